@@ -1,0 +1,49 @@
+#include "CommandStates.h"
+
+#include "resources/CommandIds.h"
+
+void CommandStates::set(Flag f, bool value)
+{
+    const int v = value ? 1 : 0;
+    if (m_flags[f] == v)
+        return;
+    m_flags[f] = v;
+    emit changed();
+}
+
+void CommandStates::clearAll()
+{
+    bool any = false;
+    for (int &v : m_flags) {
+        any = any || v;
+        v = 0;
+    }
+    if (any)
+        emit changed();
+}
+
+int CommandStates::flagForCommand(int id)
+{
+    switch (id) {
+    case Cmd::FirstRow: return FirstRow;
+    case Cmd::PrevRow: return PrevRow;
+    case Cmd::NextRow: return NextRow;
+    case Cmd::LastRow: return LastRow;
+    case Cmd::Cut: return Cut;
+    case Cmd::Copy: return Copy;
+    case Cmd::Paste: return Paste;
+    case Cmd::AddRow:
+    case Cmd::AddRows: return AddRows;
+    case Cmd::DeleteRows: return DeleteRows;
+    case Cmd::Undo: return Undo;
+    case Cmd::Redo: return Redo;
+    case Cmd::Print: return Print;
+    case Cmd::PrintPreview: return PrintPreview;
+    case Cmd::Filter: return Filter;
+    case Cmd::Find:
+    case Cmd::FindNext:
+    case Cmd::SelectAll: return Find;
+    case Cmd::Export: return Export;
+    default: return -1;
+    }
+}

@@ -1,0 +1,62 @@
+#include "CvantorZARNEApp.h"
+
+#include "CMainFrame.h"
+#include "CvantorZARNEDoc.h"
+#include "SingleInstance.h"
+#include "view/CvantorZARNEView.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+CvantorZARNEApp::CvantorZARNEApp() = default;
+
+CvantorZARNEApp::~CvantorZARNEApp()
+{
+    // The frame goes first: its view writes the settings on the way out.
+    delete m_frame;
+    m_frame = nullptr;
+}
+
+void CvantorZARNEApp::installTranslations()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const QString path = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char *name : {"qtbase_ru", "qt_ru"}) {
+        auto *t = new QTranslator(qApp);
+        if (t->load(QLatin1String(name), path))
+            QCoreApplication::installTranslator(t);
+        else
+            delete t;
+    }
+}
+
+bool CvantorZARNEApp::InitInstance()
+{
+    // 1-2: one copy per user; a second one brings the first to the front and ends.
+    m_instance = std::make_unique<SingleInstance>();
+    if (!m_instance->acquire())
+        return false;
+
+    // 3-7: the platform.
+    installTranslations();
+    QApplication::setApplicationName(QStringLiteral("vantor ZARNE"));
+    QApplication::setOrganizationName(QStringLiteral("Tesmaro"));
+
+    // 8-9: the document with its recordset (which fixes the database path and the
+    // current folder), the frame, still invisible, and the view inside it. A file
+    // named on the command line does not choose the database, so arguments are
+    // not looked at.
+    m_doc = std::make_unique<CvantorZARNEDoc>();
+    m_frame = new CMainFrame(m_doc.get());
+    m_instance->setMainWindow(m_frame);
+    m_frame->createView();
+
+    // 10.
+    m_frame->showMaximized();
+    m_frame->repaint();
+    return true;
+}

@@ -1,0 +1,460 @@
+#include "CvantorZARNESet.h"
+
+#include "DataSourceError.h"
+#include "SqlFunctions.h"
+#include "platform/MessageBoxes.h"
+#include "platform/ProgramFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace {
+
+const QString MdbSuffix = QStringLiteral(".mdb");
+
+// grid column -> field
+constexpr int GridToField[14] = {-1,
+                                 -1,
+                                 CvantorZARNESet::NAME,
+                                 CvantorZARNESet::FAK,
+                                 CvantorZARNESet::PREDMET,
+                                 CvantorZARNESet::KAFEDRA,
+                                 CvantorZARNESet::WORK,
+                                 CvantorZARNESet::ZVANIE,
+                                 CvantorZARNESet::ADUCATION,
+                                 CvantorZARNESet::DATA_BORN,
+                                 CvantorZARNESet::TELEPHONE,
+                                 CvantorZARNESet::EMAIL,
+                                 CvantorZARNESet::URL,
+                                 CvantorZARNESet::COMMENT};
+
+constexpr const char *Columns[CvantorZARNESet::FieldCount] = {
+    "NAME", "KAFEDRA", "FAK", "WORK", "ZVANIE", "DATA_BORN", "ADUCATION",
+    "TELEPHONE", "ID", "EMAIL", "URL", "COMMENT", "PREDMET"};
+
+QString describe(int rc)
+{
+    switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("База данных занята: файл открыт другой программой.");
+    case SQLITE_READONLY:
+        return QStringLiteral("База данных открыта только для чтения: изменения не могут быть записаны.");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("Файл базы данных повреждён или не является базой данных.");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("Не удаётся открыть файл базы данных.");
+    case SQLITE_FULL:
+        return QStringLiteral("Недостаточно места на диске для записи в базу данных.");
+    case SQLITE_IOERR:
+        return QStringLiteral("Ошибка чтения или записи файла базы данных.");
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("Нет прав доступа к файлу базы данных.");
+    default:
+        return QStringLiteral("Ошибка базы данных.");
+    }
+}
+
+} // namespace
+
+CvantorZARNESet::CvantorZARNESet()
+{
+    // The program's folder becomes the current directory; relative names resolve there.
+    const QString folder = ProgramFolder::path();
+    QDir::setCurrent(folder);
+    basePath = folder + QStringLiteral("vzdb");
+}
+
+CvantorZARNESet::~CvantorZARNESet()
+{
+    CloseConnection();
+}
+
+const char *CvantorZARNESet::columnName(Field f)
+{
+    return Columns[f];
+}
+
+int CvantorZARNESet::fieldForGridColumn(int gridColumn)
+{
+    return (gridColumn >= 0 && gridColumn < 14) ? GridToField[gridColumn] : -1;
+}
+
+void CvantorZARNESet::raise(int rc, const QString &context) const
+{
+    QString detail = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    QString msg = describe(rc);
+    if (!context.isEmpty())
+        msg += QLatin1Char('\n') + context;
+    if (!detail.isEmpty())
+        msg += QStringLiteral("\n(") + detail + QLatin1Char(')');
+    throw DataSourceError(msg);
+}
+
+void CvantorZARNESet::exec(const char *sql)
+{
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        raise(rc, QString());
+}
+
+CvantorZARNESet::FileState CvantorZARNESet::tryConnect(const QString &file)
+{
+    const QFileInfo fi(file);
+    if (!fi.exists() || !fi.isFile())
+        return FileState::Missing;
+
+    sqlite3 *db = nullptr;
+    // Never create a file that is not there.
+    int rc = sqlite3_open_v2(QFile::encodeName(fi.absoluteFilePath()).constData(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+        sqlite3_close_v2(db);
+        if ((rc & 0xFF) == SQLITE_CANTOPEN && !fi.isReadable())
+            throw DataSourceError(describe(SQLITE_PERM) + QLatin1Char('\n') + fi.absoluteFilePath());
+        return FileState::NotADatabase;
+    }
+    sqlite3_extended_result_codes(db, 1);
+
+    // Exclusive use while connected: once the lock is taken no other program can
+    // open the file. A read-only file gets a shared lock only.
+    rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        if (sqlite3_db_readonly(db, "main") == 1)
+            rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        else {
+            rc = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK)
+                rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        }
+    }
+    if (rc != SQLITE_OK) {
+        const int primary = rc & 0xFF;
+        const QString detail = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_close_v2(db);
+        if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
+            return FileState::NotADatabase;
+        throw DataSourceError(describe(rc) + QLatin1Char('\n') + fi.absoluteFilePath() + QStringLiteral("\n(")
+                              + detail + QLatin1Char(')'));
+    }
+    SqlFunctions::install(db);
+    m_db = db;
+    m_file = fi.absoluteFilePath();
+    return FileState::Ok;
+}
+
+bool CvantorZARNESet::OpenConnection()
+{
+    if (m_db)
+        return true;
+    QString file = basePath + MdbSuffix;
+    for (;;) {
+        if (tryConnect(file) == FileState::Ok)
+            return true;
+        // The file cannot be used as a database: let the user pick another one.
+        file = MessageBoxes::openFileName(m_dialogParent, QStringLiteral("Выбор базы данных"),
+                                          QFileInfo(file).absolutePath(),
+                                          QStringLiteral("Базы данных (*.mdb);;Все файлы (*)"));
+        if (file.isEmpty())
+            return false;
+    }
+}
+
+void CvantorZARNESet::CloseConnection()
+{
+    Close();
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+QString CvantorZARNESet::GetDatabaseName() const
+{
+    if (m_file.endsWith(MdbSuffix, Qt::CaseInsensitive))
+        return m_file.left(m_file.size() - MdbSuffix.size());
+    return m_file;
+}
+
+QString CvantorZARNESet::buildStatement() const
+{
+    QString sql = m_statement;
+    if (sql.isEmpty()) {
+        sql = QStringLiteral("SELECT ");
+        for (int i = 0; i < FieldCount; ++i)
+            sql += QLatin1String(i ? "," : "") + QLatin1String(Columns[i]);
+        sql += QStringLiteral(" FROM ZARNE");
+    }
+    QString order;
+    const qsizetype orderAt = sql.lastIndexOf(QStringLiteral(" ORDER BY "), -1, Qt::CaseInsensitive);
+    if (orderAt >= 0) {
+        order = sql.mid(orderAt);
+        sql.truncate(orderAt);
+    }
+    if (!filter.isEmpty()) {
+        if (sql.contains(QStringLiteral(" WHERE "), Qt::CaseInsensitive))
+            sql += QStringLiteral(" AND (") + filter + QLatin1Char(')');
+        else
+            sql += QStringLiteral(" WHERE ") + filter;
+    }
+    // Names sort in a Russian reader's order.
+    if (order.compare(QStringLiteral(" ORDER BY NAME"), Qt::CaseInsensitive) == 0)
+        order += QStringLiteral(" COLLATE ") + QLatin1String(SqlFunctions::CollationName);
+    return sql + order;
+}
+
+void CvantorZARNESet::prepare(const QString &sql, const QVariantList &params)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        raise(rc, QString());
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant &v = params[i];
+        if (v.isNull())
+            rc = sqlite3_bind_null(stmt, i + 1);
+        else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+            rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+        else {
+            const QByteArray t = v.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            raise(rc, QString());
+        }
+    }
+    m_stmt = stmt;
+}
+
+void CvantorZARNESet::step()
+{
+    m_cachedRow.reset();
+    m_written.fill(std::nullopt);
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) {
+        m_eof = false;
+        return;
+    }
+    m_eof = true;
+    if (rc != SQLITE_DONE)
+        raise(rc, QString());
+}
+
+void CvantorZARNESet::finalize()
+{
+    if (m_stmt) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+    }
+    m_eof = m_bof = true;
+    m_cachedRow.reset();
+    m_written.fill(std::nullopt);
+}
+
+bool CvantorZARNESet::Open(const QString &statement, const QVariantList &params)
+{
+    Close();
+    if (!OpenConnection())
+        return false;
+    m_statement = statement;
+    m_params = params;
+    prepare(buildStatement(), params);
+
+    // Results of the wrong shape are refused. The test looks for the table name
+    // after the statement's first character, as the statements name it.
+    int expected = -1;
+    if (statement.indexOf(QStringLiteral("ZARNE")) > 0)
+        expected = 13;
+    else if (statement.indexOf(QStringLiteral("OPTION")) > 0)
+        expected = 2;
+    if (expected >= 0 && sqlite3_column_count(m_stmt) != expected) {
+        finalize();
+        return false;
+    }
+    step();
+    m_bof = m_eof;
+    return true;
+}
+
+void CvantorZARNESet::Close()
+{
+    finalize();
+}
+
+void CvantorZARNESet::Requery()
+{
+    if (!m_db)
+        throw DataSourceError(QStringLiteral("Нет соединения с базой данных."));
+    finalize();
+    prepare(buildStatement(), m_params);
+    step();
+    m_bof = m_eof;
+}
+
+void CvantorZARNESet::MoveFirst()
+{
+    if (!m_stmt)
+        return;
+    sqlite3_reset(m_stmt);
+    step();
+    m_bof = m_eof;
+}
+
+void CvantorZARNESet::MoveNext()
+{
+    if (!m_stmt || m_eof)
+        return;
+    m_bof = false;
+    step();
+}
+
+void CvantorZARNESet::MoveLast()
+{
+    if (!m_stmt || (m_eof && m_bof))
+        return;
+    if (m_eof)
+        MoveFirst();
+    QList<QByteArray> last;
+    const int n = sqlite3_column_count(m_stmt);
+    while (!m_eof) {
+        last.clear();
+        for (int i = 0; i < n; ++i) {
+            const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+            last.append(t ? QByteArray(t, sqlite3_column_bytes(m_stmt, i)) : QByteArray());
+        }
+        if (m_cachedNames.size() != n) {
+            m_cachedNames.clear();
+            for (int i = 0; i < n; ++i)
+                m_cachedNames.append(QByteArray(sqlite3_column_name(m_stmt, i)));
+        }
+        step();
+    }
+    m_cachedRow = last;
+    m_eof = false;
+}
+
+int CvantorZARNESet::CountRecords()
+{
+    if (!m_stmt)
+        return -1;
+    int n = 0;
+    while (!m_eof && n < RecordLimit) {
+        MoveNext();
+        ++n;
+    }
+    return n;
+}
+
+QByteArrayView CvantorZARNESet::utf8(Field f) const
+{
+    if (m_written[f])
+        return *m_written[f];
+    if (m_cachedRow)
+        return f < m_cachedRow->size() ? QByteArrayView((*m_cachedRow)[f]) : QByteArrayView();
+    if (!m_stmt || m_eof || bindingSwitch != 1 || f >= sqlite3_column_count(m_stmt))
+        return {};
+    const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, f));
+    return t ? QByteArrayView(t, sqlite3_column_bytes(m_stmt, f)) : QByteArrayView();
+}
+
+QString CvantorZARNESet::text(Field f) const
+{
+    return QString::fromUtf8(utf8(f));
+}
+
+int CvantorZARNESet::id() const
+{
+    if (m_cachedRow)
+        return ID < m_cachedRow->size() ? (*m_cachedRow)[ID].toInt() : 0;
+    if (!m_stmt || m_eof || ID >= sqlite3_column_count(m_stmt))
+        return 0;
+    return sqlite3_column_int(m_stmt, ID);
+}
+
+int CvantorZARNESet::columnCount() const
+{
+    return m_stmt ? sqlite3_column_count(m_stmt) : 0;
+}
+
+QString CvantorZARNESet::textByName(const char *column) const
+{
+    if (m_cachedRow) {
+        const int i = int(m_cachedNames.indexOf(QByteArray(column)));
+        return i >= 0 && i < m_cachedRow->size() ? QString::fromUtf8((*m_cachedRow)[i]) : QString();
+    }
+    if (!m_stmt || m_eof)
+        throw DataSourceError(QStringLiteral("Нет текущей записи."));
+    const int n = sqlite3_column_count(m_stmt);
+    for (int i = 0; i < n; ++i) {
+        if (qstricmp(sqlite3_column_name(m_stmt, i), column) == 0) {
+            const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+            return t ? QString::fromUtf8(t, sqlite3_column_bytes(m_stmt, i)) : QString();
+        }
+    }
+    throw DataSourceError(QStringLiteral("Столбец %1 не найден.").arg(QLatin1String(column)));
+}
+
+int CvantorZARNESet::WriteField(const QString &text, int gridColumn, bool isNew)
+{
+    if (!m_db)
+        throw DataSourceError(QStringLiteral("Нет соединения с базой данных."));
+    if (!isNew && (!m_stmt || m_eof))
+        throw DataSourceError(QStringLiteral("Нет текущей записи."));
+    if (text.size() > MaxTextLength)
+        throw DataSourceError(QStringLiteral("Текст длиннее %1 символов не может быть записан в базу данных.")
+                                  .arg(MaxTextLength));
+    const int field = fieldForGridColumn(gridColumn);
+    const QByteArray value = text.toUtf8();
+
+    QByteArray sql;
+    if (isNew)
+        sql = field >= 0 ? "INSERT INTO ZARNE (" + QByteArray(Columns[field]) + ") VALUES (?1)"
+                         : QByteArray("INSERT INTO ZARNE DEFAULT VALUES");
+    else if (field >= 0)
+        sql = "UPDATE ZARNE SET " + QByteArray(Columns[field]) + " = ?1 WHERE ID = ?2";
+
+    if (!sql.isEmpty()) {
+        sqlite3_stmt *stmt = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &stmt, nullptr);
+        if (rc != SQLITE_OK)
+            raise(rc, QString());
+        if (field >= 0)
+            sqlite3_bind_text(stmt, 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+        if (!isNew)
+            sqlite3_bind_int(stmt, 2, id());
+        rc = sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE)
+            raise(rc, QStringLiteral("Изменение не записано."));
+    }
+
+    if (isNew) {
+        // Stand on the newest record, whose key the database has just assigned.
+        Open(QStringLiteral("SELECT * FROM ZARNE ORDER BY ID"));
+        MoveLast();
+    } else if (field >= 0) {
+        m_written[field] = value;
+    }
+    return id();
+}
+
+void CvantorZARNESet::Delete()
+{
+    if (!m_db || !m_stmt || m_eof)
+        throw DataSourceError(QStringLiteral("Нет текущей записи."));
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, "DELETE FROM ZARNE WHERE ID = ?1", -1, &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        raise(rc, QString());
+    sqlite3_bind_int(stmt, 1, id());
+    rc = sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        raise(rc, QStringLiteral("Запись не удалена."));
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QVariantList>
+#include <array>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+class QWidget;
+
+// The one recordset over table ZARNE and the reader of table OPTIONS: the program's
+// only gateway to the database file. It keeps one exclusive connection to
+// basePath + ".mdb" (an SQLite 3 file), opens one statement at a time and walks its
+// result forwards, binds "SELECT *" results by position, refuses results of the
+// wrong shape, counts records and writes single fields back.
+//
+// Errors of the database itself are raised as DataSourceError; refused shapes and a
+// connection the user declined are reported by Open() returning false.
+class CvantorZARNESet
+{
+public:
+    // The fields in the table's physical order.
+    enum Field { NAME, KAFEDRA, FAK, WORK, ZVANIE, DATA_BORN, ADUCATION, TELEPHONE, ID, EMAIL, URL, COMMENT, PREDMET };
+    static constexpr int FieldCount = 13;
+    static constexpr int RecordLimit = 32767;
+    static constexpr int MaxTextLength = 255;
+
+    CvantorZARNESet();
+    ~CvantorZARNESet();
+    CvantorZARNESet(const CvantorZARNESet &) = delete;
+    CvantorZARNESet &operator=(const CvantorZARNESet &) = delete;
+
+    // Full path of the database file without ".mdb".
+    QString basePath;
+    // 1 binds the 13 ZARNE columns; any other value binds none (while OPTIONS is read).
+    int bindingSwitch = 1;
+    int fieldCount = FieldCount;
+    // Condition added to the statement by Requery(); built by the program from
+    // integers only, e.g. "ID = 5".
+    QString filter;
+
+    // --- connection ---
+    bool IsConnectionOpen() const { return m_db != nullptr; }
+    // Connects to basePath + ".mdb". When that file cannot be opened as a database,
+    // asks the user for another file; false when the user declines. Raises
+    // DataSourceError for a file that exists but cannot be used (locked, unreadable).
+    bool OpenConnection();
+    void CloseConnection();
+    // The database actually connected: its full path without ".mdb".
+    QString GetDatabaseName() const;
+    // The file actually connected.
+    QString connectedFile() const { return m_file; }
+    // Owner of the file-choice dialog.
+    void setDialogParent(QWidget *parent) { m_dialogParent = parent; }
+
+    // --- the recordset ---
+    // Opens a statement (empty: the 13 columns of ZARNE). '?' in the statement take
+    // the params in order. Returns false when no connection could be made or the
+    // result has the wrong number of columns (13 for ZARNE, 2 for OPTIONS).
+    bool Open(const QString &statement = QString(), const QVariantList &params = {});
+    bool IsOpen() const { return m_stmt != nullptr; }
+    void Close();
+    void Requery();
+
+    bool IsEOF() const { return !m_stmt || m_eof; }
+    bool IsBOF() const { return !m_stmt || m_bof; }
+    void MoveFirst();
+    void MoveNext();
+    void MoveLast();
+
+    // Counts the records from the current one forwards, stopping at 32767; -1 when
+    // the recordset is not open. Leaves the cursor at the end.
+    int CountRecords();
+    // Writes text into the field shown in grid column `gridColumn` of the current
+    // record, or of a new record when isNew; returns the record's ID (after an
+    // insert, the new record's). A text over 255 characters is refused with
+    // DataSourceError and nothing is stored.
+    int WriteField(const QString &text, int gridColumn, bool isNew);
+    // Deletes the current record.
+    void Delete();
+
+    // Values of the current record.
+    QString text(Field f) const;
+    QByteArrayView utf8(Field f) const;
+    int id() const;
+    int columnCount() const;
+    QString textByName(const char *column) const;
+
+    // The field shown in a grid column (2..13), or -1.
+    static int fieldForGridColumn(int gridColumn);
+    static const char *columnName(Field f);
+
+private:
+    enum class FileState { Ok, Missing, NotADatabase };
+    FileState tryConnect(const QString &file);
+    void prepare(const QString &sql, const QVariantList &params);
+    void step();
+    void finalize();
+    [[noreturn]] void raise(int rc, const QString &context) const;
+    void exec(const char *sql);
+    QString buildStatement() const;
+
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_stmt = nullptr;
+    QString m_file;
+    QString m_statement;
+    QVariantList m_params;
+    bool m_eof = true;
+    bool m_bof = true;
+    // After MoveLast the live row is gone; the last row is kept here.
+    std::optional<QList<QByteArray>> m_cachedRow;
+    QList<QByteArray> m_cachedNames;
+    std::array<std::optional<QByteArray>, FieldCount> m_written; // fields written to the current record
+    QWidget *m_dialogParent = nullptr;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The Windows-1251 code page, which the directory's exports and its sort order use.
+namespace Cp1251 {
+
+// Byte for a character, or -1 when the code page cannot hold it.
+int encodeChar(char16_t c);
+char16_t decodeByte(unsigned char b);
+
+// Encodes text; characters the code page cannot hold become '?', and their number
+// is added to *unencodable when given.
+QByteArray encode(QStringView text, int *unencodable = nullptr);
+void appendEncoded(QByteArray &out, QStringView text, int *unencodable = nullptr);
+QString decode(QByteArrayView bytes);
+
+} // namespace Cp1251

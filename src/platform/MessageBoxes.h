@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+// Every message box and file dialog of the program goes through this module, so
+// that the kinds of box stay few and fixed (application box, error box, Yes/No
+// question) and so that tests can answer them and read what was shown.
+//
+// In answer mode (tests) nothing is shown: each box is recorded and answered from
+// the queue of prepared answers, or with its default answer when the queue is empty.
+namespace MessageBoxes {
+
+struct Shown
+{
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton answer = QMessageBox::NoButton;
+};
+
+// Application box: the program title as caption, an OK button.
+void appBox(QWidget *parent, const QString &text, QMessageBox::Icon icon = QMessageBox::NoIcon);
+// Error box: a fixed caption, the stop icon, an OK button.
+void errorBox(QWidget *parent, const QString &caption, const QString &text);
+// Yes/No question; true for Yes.
+bool question(QWidget *parent, const QString &caption, const QString &text,
+              QMessageBox::Icon icon = QMessageBox::Question);
+// Any other box: returns the button pressed.
+QMessageBox::StandardButton box(QWidget *parent, const QString &caption, const QString &text,
+                                QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+// Standard file dialogs; an empty result means cancel.
+QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
+QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                     const QString &defaultSuffix, const QString &fileName);
+
+// --- answer mode, for tests ---
+void setAnswerMode(bool on);
+bool answerMode();
+void pushAnswer(QMessageBox::StandardButton answer);
+void pushFileName(const QString &path); // "" answers cancel
+QList<Shown> takeShown();               // boxes shown since the last call
+QStringList takeFileDialogs();          // captions of the file dialogs shown since the last call
+void clear();
+
+} // namespace MessageBoxes

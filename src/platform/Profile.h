@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// The per-user profile: QSettings "Tesmaro" / "vantor ZARNE" in the native format
+// ($XDG_CONFIG_HOME/Tesmaro/vantor ZARNE.conf on Linux).
+namespace Profile {
+
+std::optional<QByteArray> readBinary(const QString &key);
+bool writeBinary(const QString &key, const QByteArray &value);
+
+// The author's web site: scheme and host, no trailing slash.
+QString authorSiteAddress();
+// The program page and the referral address built from it.
+QString programPageAddress();
+QString referralAddress();
+
+inline const QString SettingsKey = QStringLiteral("Settings/Default");
+
+} // namespace Profile

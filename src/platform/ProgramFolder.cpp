@@ -1,0 +1,73 @@
+#include "ProgramFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace ProgramFolder {
+namespace {
+QString &overridden()
+{
+    static QString o;
+    return o;
+}
+
+void copyTree(const QString &from, const QString &to)
+{
+    QDir src(from);
+    if (!src.exists())
+        return;
+    QDir().mkpath(to);
+    const auto entries = src.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QFileInfo &fi : entries) {
+        const QString target = to + QLatin1Char('/') + fi.fileName();
+        if (fi.isDir())
+            copyTree(fi.absoluteFilePath(), target);
+        else if (!QFileInfo::exists(target))
+            QFile::copy(fi.absoluteFilePath(), target);
+    }
+}
+
+QString resolve()
+{
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    if (QFileInfo(exeDir).isWritable())
+        return exeDir;
+    // Installed copy: the data installed with the program lies in ../share/vantorZARNE.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(data);
+    const QString shared = QDir(exeDir).absoluteFilePath(QStringLiteral("../share/vantorZARNE"));
+    copyTree(shared, data);
+    return data;
+}
+} // namespace
+
+QString path()
+{
+    static QString resolved;
+    if (!overridden().isEmpty())
+        return overridden();
+    if (resolved.isEmpty()) {
+        resolved = QDir::cleanPath(QFileInfo(resolve()).absoluteFilePath());
+        if (!resolved.endsWith(QLatin1Char('/')))
+            resolved += QLatin1Char('/');
+    }
+    return resolved;
+}
+
+void setOverride(const QString &folder)
+{
+    QString f = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (!f.endsWith(QLatin1Char('/')))
+        f += QLatin1Char('/');
+    overridden() = folder.isEmpty() ? QString() : f;
+}
+
+QString filePath(const QString &relative)
+{
+    return path() + relative;
+}
+
+} // namespace ProgramFolder

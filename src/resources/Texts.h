@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// Texts of the program that more than one place uses.
+namespace Texts {
+inline const QString AppTitle = QStringLiteral("vantor ZARNE");
+inline const QString Ready = QStringLiteral("к работе готов");
+inline const QString MutexName = QStringLiteral("vantor ZARNE-5D3A90E4-1B6C-4f27-8E5D-C0A47B21F963");
+inline const QString AreYouMe = QStringLiteral("UWM_ARE_YOU_ME");
+inline const QString SettingsNotSaved = QStringLiteral("Не удалось сохранить установки");
+inline const QString ErrorCaption = QStringLiteral("Ошибка");
+} // namespace Texts
+
+// The program's own version, shown everywhere as "%.2f".
+inline constexpr double ProgramVersion = 1.0;

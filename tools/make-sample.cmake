@@ -1,0 +1,6 @@
+if(NOT EXISTS "${OUT}")
+    execute_process(COMMAND "${GEN}" --records 2745 --out "${OUT}" RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "vzdb-generate failed")
+    endif()
+endif()
