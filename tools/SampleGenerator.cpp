@@ -193,8 +193,12 @@ bool generateSampleDatabase(const QString &path, const SampleOptions &options, Q
         v[9] = rnd.below(6) == 0 ? "https://staff.tu.example/" + login : QByteArray();
         v[10] = male(rnd.pick(Comments));
         v[11] = QByteArray(fk.subjects[rnd.below(5)]);
-        if (rnd.below(3) == 0)
-            v[11] += QByteArray(", ") + fk.subjects[rnd.below(5)];
+        if (rnd.below(3) == 0) {
+            const int first = int(v[11] == fk.subjects[0] ? 0 : 1);
+            const char *second = fk.subjects[(first + 1 + rnd.below(4)) % 5];
+            if (v[11] != second)
+                v[11] += QByteArray(", ") + second;
+        }
         for (int c = 0; c < 12; ++c) {
             if (v[c].isEmpty())
                 sqlite3_bind_null(ins, c + 1);
@@ -213,7 +217,7 @@ bool generateSampleDatabase(const QString &path, const SampleOptions &options, Q
                                                    : QStringLiteral("3.0 [%1]").arg(options.records))
                                    .toUtf8();
     const QByteArray thanks = (options.thanksSet ? options.thanks
-                                                 : QStringLiteral("Андрей_Лукин Мария_Сомова Олег_Тихонов Ирина_Белых"))
+                                                 : QStringLiteral("А.Лукин М.Сомова О.Тихонов И.Белых Д.Ершов"))
                                   .toUtf8();
     sqlite3_stmt *opt = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO OPTIONS (VERSION, THANKS) VALUES (?, ?)", -1, &opt, nullptr);
