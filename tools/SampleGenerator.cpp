@@ -194,8 +194,8 @@ bool generateSampleDatabase(const QString &path, const SampleOptions &options, Q
         v[10] = male(rnd.pick(Comments));
         v[11] = QByteArray(fk.subjects[rnd.below(5)]);
         if (rnd.below(3) == 0) {
-            const int first = int(v[11] == fk.subjects[0] ? 0 : 1);
-            const char *second = fk.subjects[(first + 1 + rnd.below(4)) % 5];
+            const int base = int(v[11] == fk.subjects[0] ? 0 : 1);
+            const char *second = fk.subjects[(base + 1 + rnd.below(4)) % 5];
             if (v[11] != second)
                 v[11] += QByteArray(", ") + second;
         }
