@@ -1,11 +1,333 @@
 #include "TestSupport.h"
 #include "data/CvantorZARNESet.h"
+#include "data/DataSourceError.h"
+#include "data/SqlFunctions.h"
+#include "platform/ProgramFolder.h"
 
+#include <QDir>
+#include <QFile>
+#include <QCryptographicHash>
+
+using TestSupport::query;
+
+namespace {
+QByteArray fileHash(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+} // namespace
+
+// The recordset against real database files.
 class TestData : public QObject
 {
     Q_OBJECT
+
+    QString m_dir;
+    QString db(const QString &name) const { return m_dir + name; }
+
 private slots:
-    void placeholder() { QVERIFY(true); }
+    void initTestCase()
+    {
+        m_dir = TestSupport::root() + QStringLiteral("/data/");
+        QDir().mkpath(m_dir);
+    }
+    void init() { MessageBoxes::clear(); }
+
+    void basePathIsTheProgramFolder()
+    {
+        CvantorZARNESet set;
+        QCOMPARE(set.basePath, ProgramFolder::path() + QStringLiteral("vzdb"));
+        QCOMPARE(QDir::currentPath() + QLatin1Char('/'), ProgramFolder::path());
+    }
+
+    void shapes_data()
+    {
+        QTest::addColumn<int>("zarne");
+        QTest::addColumn<int>("options");
+        QTest::addColumn<bool>("zarneAccepted");
+        QTest::addColumn<bool>("optionsAccepted");
+        QTest::newRow("13/2") << 13 << 2 << true << true;
+        QTest::newRow("12 columns") << 12 << 2 << false << true;
+        QTest::newRow("14 columns") << 14 << 2 << false << true;
+        QTest::newRow("OPTIONS 3") << 13 << 3 << true << false;
+    }
+    void shapes()
+    {
+        QFETCH(int, zarne);
+        QFETCH(int, options);
+        QFETCH(bool, zarneAccepted);
+        QFETCH(bool, optionsAccepted);
+        const QString file = TestSupport::makeShapedDatabase(db(QStringLiteral("shape.mdb")), zarne, options);
+        CvantorZARNESet set;
+        set.basePath = file.chopped(4);
+        QCOMPARE(set.Open(QStringLiteral("SELECT * FROM ZARNE")), zarneAccepted);
+        QCOMPARE(set.Open(QStringLiteral("SELECT * FROM ZARNE WHERE NAME LIKE ?"), {QStringLiteral("И%")}),
+                 zarneAccepted);
+        set.bindingSwitch = 2;
+        QCOMPARE(set.Open(QStringLiteral("SELECT * FROM OPTIONS")), optionsAccepted);
+        set.bindingSwitch = 1;
+        // Without a statement (the first open) the shape is not tested.
+        QVERIFY(set.Open());
+        QVERIFY(set.IsConnectionOpen());
+    }
+
+    void countRecords()
+    {
+        const QString file = TestSupport::makeDatabase(db(QStringLiteral("limit.mdb")), 32767);
+        CvantorZARNESet set;
+        set.basePath = file.chopped(4);
+        QCOMPARE(set.CountRecords(), -1);
+        QVERIFY(set.Open(QStringLiteral("SELECT * FROM ZARNE WHERE ID < 0")));
+        QCOMPARE(set.CountRecords(), 0);
+        QVERIFY(set.Open(QStringLiteral("SELECT * FROM ZARNE WHERE ID <= 25")));
+        QCOMPARE(set.CountRecords(), 25);
+        QVERIFY(set.Open(QStringLiteral("SELECT * FROM ZARNE ORDER BY NAME")));
+        QCOMPARE(set.CountRecords(), 32767);
+        set.Close();
+        QCOMPARE(set.CountRecords(), -1);
+        set.CloseConnection();
+        TestSupport::exec(file, QStringLiteral("INSERT INTO ZARNE (NAME) VALUES ('x')"));
+        QVERIFY(set.Open(QStringLiteral("SELECT * FROM ZARNE")));
+        QCOMPARE(set.CountRecords(), 32767);
+    }
+
+    void fieldsAreBoundByPosition()
+    {
+        const QString file = TestSupport::makeDatabase(db(QStringLiteral("fields.mdb")), 3);
+        TestSupport::exec(file, QStringLiteral("UPDATE ZARNE SET NAME='n', KAFEDRA='k', FAK='f', WORK='w', ZVANIE='z',"
+                                               " DATA_BORN='d', ADUCATION='a', TELEPHONE='t', EMAIL='e', URL='u',"
+                                               " COMMENT='c', PREDMET=NULL WHERE ID=2"));
+        CvantorZARNESet set;
+        set.basePath = file.chopped(4);
+        QVERIFY(set.Open(QStringLiteral("SELECT * FROM ZARNE WHERE ID = 2")));
+        QCOMPARE(set.id(), 2);
+        const QString expected[] = {QStringLiteral("n"), QStringLiteral("k"), QStringLiteral("f"), QStringLiteral("w"),
+                                    QStringLiteral("z"), QStringLiteral("d"), QStringLiteral("a"), QStringLiteral("t"),
+                                    QStringLiteral("2"), QStringLiteral("e"), QStringLiteral("u"), QStringLiteral("c"),
+                                    QString()};
+        for (int f = 0; f < CvantorZARNESet::FieldCount; ++f)
+            if (f != CvantorZARNESet::ID)
+                QCOMPARE(set.text(CvantorZARNESet::Field(f)), expected[f]);
+        set.bindingSwitch = 2;
+        QVERIFY(set.Open(QStringLiteral("SELECT * FROM OPTIONS")));
+        QCOMPARE(set.textByName("VERSION"), QStringLiteral("3.0 [3]"));
+        set.bindingSwitch = 1;
+    }
+
+    void writeField_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("dbColumn"); // empty: no field is written
+        const char *names[] = {"", "", "NAME", "FAK", "PREDMET", "KAFEDRA", "WORK", "ZVANIE", "ADUCATION",
+                               "DATA_BORN", "TELEPHONE", "EMAIL", "URL", "COMMENT"};
+        for (int c = 0; c <= 13; ++c)
+            QTest::newRow(qPrintable(QStringLiteral("column %1").arg(c))) << c << QString::fromLatin1(names[c]);
+    }
+    void writeField()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, dbColumn);
+        const QString file = TestSupport::makeDatabase(db(QStringLiteral("write.mdb")), 5);
+        const QString value = QStringLiteral("Текст 'с' апострофом; DROP TABLE ZARNE; --");
+        {
+            CvantorZARNESet set;
+            set.basePath = file.chopped(4);
+            QVERIFY(set.Open(QStringLiteral("SELECT * FROM ZARNE WHERE ID = 3")));
+            QCOMPARE(set.WriteField(value, column, false), 3);
+            // An add stands on the newest record afterwards.
+            QCOMPARE(set.WriteField(value, column, true), 6);
+            QCOMPARE(set.id(), 6);
+            QCOMPARE(set.WriteField(value, column, true), 7);
+        }
+        QCOMPARE(query(file, QStringLiteral("SELECT count(*) FROM ZARNE")), QStringList{QStringLiteral("7")});
+        if (dbColumn.isEmpty()) {
+            QCOMPARE(query(file, QStringLiteral("SELECT NAME FROM ZARNE WHERE ID = 6")), QStringList{QString()});
+        } else {
+            for (int id : {3, 6, 7})
+                QCOMPARE(query(file, QStringLiteral("SELECT %1 FROM ZARNE WHERE ID = %2").arg(dbColumn).arg(id)),
+                         QStringList{value});
+            // Only that column of record 3 changed.
+            QCOMPARE(query(file, QStringLiteral("SELECT count(*) FROM ZARNE WHERE %1 = ?").arg(dbColumn)).size(), 1);
+        }
+    }
+
+    void keysAreNeverReused()
+    {
+        const QString file = TestSupport::makeDatabase(db(QStringLiteral("keys.mdb")), 4);
+        CvantorZARNESet set;
+        set.basePath = file.chopped(4);
+        QVERIFY(set.Open(QStringLiteral("SELECT * FROM ZARNE WHERE ID = 4")));
+        set.Delete();
+        QCOMPARE(set.WriteField(QStringLiteral("Новый"), 2, true), 5);
+        set.filter = QStringLiteral("ID = 2");
+        QVERIFY(set.Open(QStringLiteral("SELECT * FROM ZARNE")));
+        QCOMPARE(set.id(), 2);
+        set.filter = QStringLiteral("ID = 5");
+        set.Requery();
+        QCOMPARE(set.text(CvantorZARNESet::NAME), QStringLiteral("Новый"));
+        set.filter.clear();
+    }
+
+    void longTextIsRefused()
+    {
+        const QString file = TestSupport::makeDatabase(db(QStringLiteral("long.mdb")), 2);
+        CvantorZARNESet set;
+        set.basePath = file.chopped(4);
+        QVERIFY(set.Open(QStringLiteral("SELECT * FROM ZARNE WHERE ID = 1")));
+        QVERIFY_THROWS_EXCEPTION(DataSourceError, set.WriteField(QString(256, QLatin1Char('x')), 2, false));
+        QVERIFY_THROWS_EXCEPTION(DataSourceError, set.WriteField(QString(256, QLatin1Char('x')), 2, true));
+        QCOMPARE(set.WriteField(QString(255, QChar(0x0416)), 2, false), 1);
+        set.CloseConnection();
+        QCOMPARE(query(file, QStringLiteral("SELECT count(*) FROM ZARNE")), QStringList{QStringLiteral("2")});
+        QCOMPARE(query(file, QStringLiteral("SELECT length(NAME) FROM ZARNE WHERE ID = 1")),
+                 QStringList{QStringLiteral("255")});
+    }
+
+    void likeIgnoresCase_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("match");
+        QTest::newRow("cyrillic lower") << "ив%" << "Иванов Иван" << true;
+        QTest::newRow("cyrillic upper") << "ИВАН%" << "иванов" << true;
+        QTest::newRow("yo") << "%ЁЛ%" << "Ёлкин" << true;
+        QTest::newRow("yo is not ye") << "ел%" << "Ёлкин" << false;
+        QTest::newRow("latin") << "%ABC%" << "xxabcxx" << true;
+        QTest::newRow("underscore") << "и_ан%" << "Иван" << true;
+        QTest::newRow("underscore one char") << "и_ан" << "Иван" << true;
+        QTest::newRow("too short") << "и__ан" << "Иван" << false;
+        QTest::newRow("contains") << "%доц%" << "старший доцент" << true;
+        QTest::newRow("not prefix") << "ван%" << "Иван" << false;
+        QTest::newRow("empty pattern") << "" << "" << true;
+        QTest::newRow("percent only") << "%" << "" << true;
+        QTest::newRow("backtracking") << "%a%b%c" << "aXbYaZbc" << true;
+        QTest::newRow("literal quote") << "%' OR 1=1 --%" << "x' OR 1=1 --y" << true;
+    }
+    void likeIgnoresCase()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, text);
+        QFETCH(bool, match);
+        QCOMPARE(SqlFunctions::like(pattern.toUtf8(), text.toUtf8()), match);
+    }
+
+    void likeAndOrderInStatements()
+    {
+        const QString file = TestSupport::makeDatabase(db(QStringLiteral("order.mdb")), 0);
+        const char *names[] = {"жуков", "Ёлкин", "Егоров", "абрамов", "Борисов", "Иванов", "иван", "Abramov", "Яковлев"};
+        for (const char *n : names)
+            TestSupport::exec(file, QStringLiteral("INSERT INTO ZARNE (NAME) VALUES ('%1')").arg(QString::fromUtf8(n)));
+        CvantorZARNESet set;
+        set.basePath = file.chopped(4);
+        QVERIFY(set.Open(QStringLiteral("SELECT * FROM ZARNE ORDER BY NAME")));
+        QStringList order;
+        for (; !set.IsEOF(); set.MoveNext())
+            order << set.text(CvantorZARNESet::NAME);
+        QCOMPARE(order, (QStringList{"Abramov", "абрамов", "Борисов", "Егоров", "Ёлкин", "жуков", "иван", "Иванов",
+                                     "Яковлев"}));
+        QVERIFY(set.Open(QStringLiteral("SELECT * FROM ZARNE WHERE NAME LIKE ?"), {QStringLiteral("ив%")}));
+        QCOMPARE(set.CountRecords(), 2);
+        // SQL in a bound text stays text.
+        QVERIFY(set.Open(QStringLiteral("SELECT * FROM ZARNE WHERE NAME LIKE ?"), {QStringLiteral("' OR 1=1 --%")}));
+        QCOMPARE(set.CountRecords(), 0);
+        set.CloseConnection();
+        QCOMPARE(query(file, QStringLiteral("SELECT count(*) FROM ZARNE")), QStringList{QStringLiteral("9")});
+    }
+
+    void missingFileIsNotCreated()
+    {
+        const QString file = db(QStringLiteral("missing.mdb"));
+        QFile::remove(file);
+        CvantorZARNESet set;
+        set.basePath = file.chopped(4);
+        MessageBoxes::pushFileName(QString()); // the user declines to pick one
+        QVERIFY(!set.Open(QStringLiteral("SELECT * FROM ZARNE")));
+        QVERIFY(!set.IsConnectionOpen());
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(MessageBoxes::takeFileDialogs().size(), 1);
+
+        // Picking another file connects to it, and the connection names it.
+        const QString other = TestSupport::makeDatabase(db(QStringLiteral("other.mdb")), 3);
+        MessageBoxes::pushFileName(other);
+        QVERIFY(set.Open(QStringLiteral("SELECT * FROM ZARNE")));
+        QCOMPARE(set.GetDatabaseName(), other.chopped(4));
+        QCOMPARE(set.CountRecords(), 3);
+        QVERIFY(!QFile::exists(file));
+    }
+
+    void notADatabase()
+    {
+        const QString file = db(QStringLiteral("text.mdb"));
+        {
+            QFile f(file);
+            f.open(QIODevice::WriteOnly);
+            f.write(QByteArray("this is not a database\n").repeated(200));
+        }
+        const QByteArray before = fileHash(file);
+        CvantorZARNESet set;
+        set.basePath = file.chopped(4);
+        MessageBoxes::pushFileName(QString());
+        QVERIFY(!set.Open(QStringLiteral("SELECT * FROM ZARNE")));
+        QCOMPARE(MessageBoxes::takeFileDialogs().size(), 1);
+        QCOMPARE(fileHash(file), before);
+    }
+
+    void readOnlyFile()
+    {
+        const QString file = TestSupport::makeDatabase(db(QStringLiteral("readonly.mdb")), 3);
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther);
+        const QByteArray before = fileHash(file);
+        {
+            CvantorZARNESet set;
+            set.basePath = file.chopped(4);
+            QVERIFY(set.Open(QStringLiteral("SELECT * FROM ZARNE WHERE ID = 2")));
+            QCOMPARE(set.CountRecords(), 1);
+            QVERIFY(set.Open(QStringLiteral("SELECT * FROM ZARNE WHERE ID = 2")));
+            try {
+                set.WriteField(QStringLiteral("x"), 2, false);
+                QFAIL("a read-only file took a write");
+            } catch (const DataSourceError &e) {
+                QVERIFY2(e.message().contains(QStringLiteral("только для чтения")), qPrintable(e.message()));
+            }
+        }
+        QCOMPARE(fileHash(file), before);
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    void lockedFile()
+    {
+        const QString file = TestSupport::makeDatabase(db(QStringLiteral("locked.mdb")), 3);
+        CvantorZARNESet holder;
+        holder.basePath = file.chopped(4);
+        QVERIFY(holder.Open(QStringLiteral("SELECT * FROM ZARNE")));
+        holder.Close();
+
+        CvantorZARNESet other;
+        other.basePath = file.chopped(4);
+        try {
+            other.Open(QStringLiteral("SELECT * FROM ZARNE"));
+            QFAIL("a second connection got the exclusively held file");
+        } catch (const DataSourceError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("занята")), qPrintable(e.message()));
+        }
+        QVERIFY(!other.IsConnectionOpen());
+        holder.CloseConnection();
+        QVERIFY(other.Open(QStringLiteral("SELECT * FROM ZARNE")));
+        QCOMPARE(other.CountRecords(), 3);
+    }
+
+    void missingTableIsAnError()
+    {
+        const QString file = TestSupport::makeShapedDatabase(db(QStringLiteral("notable.mdb")), 13, 2);
+        TestSupport::exec(file, QStringLiteral("DROP TABLE OPTIONS"));
+        CvantorZARNESet set;
+        set.basePath = file.chopped(4);
+        set.bindingSwitch = 2;
+        QVERIFY_THROWS_EXCEPTION(DataSourceError, set.Open(QStringLiteral("SELECT * FROM OPTIONS")));
+        set.bindingSwitch = 1;
+    }
 };
 
 VZ_TEST_MAIN(TestData)

@@ -108,11 +108,13 @@ CvantorZARNESet::FileState CvantorZARNESet::tryConnect(const QString &file)
         return FileState::Missing;
 
     sqlite3 *db = nullptr;
-    // Never create a file that is not there.
-    int rc = sqlite3_open_v2(QFile::encodeName(fi.absoluteFilePath()).constData(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    // A file marked read-only stays read-only for everybody, as its owner meant;
+    // and a file that is not there is never created.
+    const QFile::Permissions writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    const int mode = (fi.permissions() & writeBits) ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+    int rc = sqlite3_open_v2(QFile::encodeName(fi.absoluteFilePath()).constData(), &db, mode | SQLITE_OPEN_FULLMUTEX,
+                             nullptr);
     if (rc != SQLITE_OK) {
-        const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
         sqlite3_close_v2(db);
         if ((rc & 0xFF) == SQLITE_CANTOPEN && !fi.isReadable())
             throw DataSourceError(describe(SQLITE_PERM) + QLatin1Char('\n') + fi.absoluteFilePath());
@@ -183,12 +185,10 @@ QString CvantorZARNESet::GetDatabaseName() const
 QString CvantorZARNESet::buildStatement() const
 {
     QString sql = m_statement;
-    if (sql.isEmpty()) {
-        sql = QStringLiteral("SELECT ");
-        for (int i = 0; i < FieldCount; ++i)
-            sql += QLatin1String(i ? "," : "") + QLatin1String(Columns[i]);
-        sql += QStringLiteral(" FROM ZARNE");
-    }
+    // The default statement: the table itself. Its shape is checked by the loading
+    // that follows, not here.
+    if (sql.isEmpty())
+        sql = QStringLiteral("SELECT * FROM ZARNE");
     QString order;
     const qsizetype orderAt = sql.lastIndexOf(QStringLiteral(" ORDER BY "), -1, Qt::CaseInsensitive);
     if (orderAt >= 0) {

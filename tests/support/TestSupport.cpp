@@ -149,7 +149,8 @@ bool exec(const QString &path, const QString &sql)
 
 QString buildDir()
 {
-    return qEnvironmentVariable("VZ_BUILD_DIR");
+    const QString dir = qEnvironmentVariable("VZ_BUILD_DIR");
+    return dir.isEmpty() ? QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath() : dir;
 }
 
 QString programExecutable()
