@@ -1,0 +1,348 @@
+#include "GridModel.h"
+
+#include "CGridCtrl.h"
+
+#include <algorithm>
+
+// --- GridStore ---
+
+void GridStore::setUtf8(int row, int col, const char *utf8, qsizetype length)
+{
+    GridCell &c = cell(row, col);
+    if (length <= 0) {
+        m_garbage += c.length;
+        c.offset = 0;
+        c.length = 0;
+        return;
+    }
+    if (quint32(length) <= c.length) {
+        // Shorter or equal texts overwrite their old place.
+        std::copy(utf8, utf8 + length, m_text.data() + c.offset);
+        m_garbage += c.length - quint32(length);
+        c.length = quint32(length);
+        return;
+    }
+    m_garbage += c.length;
+    // utf8 may point into m_text itself (a cell copied to another); insert copies first.
+    const size_t at = m_text.size();
+    if (utf8 >= m_text.data() && utf8 < m_text.data() + m_text.size()) {
+        const std::vector<char> copy(utf8, utf8 + length);
+        m_text.insert(m_text.end(), copy.begin(), copy.end());
+    } else {
+        m_text.insert(m_text.end(), utf8, utf8 + length);
+    }
+    c.offset = quint32(at);
+    c.length = quint32(length);
+    compactIfWasteful();
+}
+
+void GridStore::setText(int row, int col, const QString &text)
+{
+    if (text.isEmpty()) {
+        setUtf8(row, col, nullptr, 0);
+        return;
+    }
+    const QByteArray u = text.toUtf8();
+    setUtf8(row, col, u.constData(), u.size());
+}
+
+quint32 GridStore::takeRow()
+{
+    if (!m_freeRows.empty()) {
+        const quint32 p = m_freeRows.back();
+        m_freeRows.pop_back();
+        return p;
+    }
+    const quint32 p = quint32(m_selectedInRow.size());
+    m_cells.resize(m_cells.size() + size_t(m_columns));
+    m_selectedInRow.push_back(0);
+    return p;
+}
+
+void GridStore::releaseRow(quint32 physical)
+{
+    GridCell *c = m_cells.data() + size_t(physical) * size_t(m_columns);
+    for (int i = 0; i < m_columns; ++i) {
+        m_garbage += c[i].length;
+        c[i] = GridCell();
+    }
+    if (m_selectedInRow[physical]) {
+        m_selectedCells -= m_selectedInRow[physical];
+        --m_selectedRows;
+        m_selectedInRow[physical] = 0;
+    }
+    m_freeRows.push_back(physical);
+}
+
+void GridStore::setRowCount(int rows)
+{
+    rows = std::max(rows, 0);
+    const int old = rowCount();
+    if (rows < old) {
+        for (int r = rows; r < old; ++r)
+            releaseRow(m_rows[size_t(r)]);
+        m_rows.resize(size_t(rows));
+        compactIfWasteful();
+    } else if (rows > old) {
+        m_rows.reserve(size_t(rows));
+        if (m_freeRows.empty()) {
+            // One growth for the whole block instead of one per row.
+            const size_t first = m_selectedInRow.size();
+            const size_t added = size_t(rows - old);
+            m_cells.resize(m_cells.size() + added * size_t(m_columns));
+            m_selectedInRow.resize(first + added, 0);
+            for (size_t i = 0; i < added; ++i)
+                m_rows.push_back(quint32(first + i));
+        } else {
+            for (int r = old; r < rows; ++r)
+                m_rows.push_back(takeRow());
+        }
+    }
+}
+
+void GridStore::setColumnCount(int columns)
+{
+    columns = std::max(columns, 0);
+    if (columns == m_columns)
+        return;
+    std::vector<GridCell> cells(m_rows.size() * size_t(columns));
+    std::vector<quint16> selected(m_rows.size(), 0);
+    m_selectedCells = 0;
+    m_selectedRows = 0;
+    const int keep = std::min(columns, m_columns);
+    for (size_t r = 0; r < m_rows.size(); ++r) {
+        const GridCell *from = m_cells.data() + size_t(m_rows[r]) * size_t(m_columns);
+        GridCell *to = cells.data() + r * size_t(columns);
+        for (int c = 0; c < keep; ++c) {
+            to[c] = from[c];
+            if (to[c].state & GVIS_SELECTED)
+                ++selected[r];
+        }
+        for (int c = keep; c < m_columns; ++c)
+            m_garbage += from[c].length;
+        m_selectedCells += selected[r];
+        if (selected[r])
+            ++m_selectedRows;
+        m_rows[r] = quint32(r);
+    }
+    m_cells.swap(cells);
+    m_selectedInRow.swap(selected);
+    m_freeRows.clear();
+    m_columns = columns;
+    compactIfWasteful();
+}
+
+void GridStore::removeRow(int row)
+{
+    releaseRow(m_rows[size_t(row)]);
+    m_rows.erase(m_rows.begin() + row);
+    compactIfWasteful();
+}
+
+void GridStore::reorder(int first, const std::vector<int> &order)
+{
+    std::vector<quint32> moved(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        moved[i] = m_rows[size_t(order[i])];
+    std::copy(moved.begin(), moved.end(), m_rows.begin() + first);
+}
+
+bool GridStore::setSelected(int row, int col, bool on)
+{
+    GridCell &c = cell(row, col);
+    if (bool(c.state & GVIS_SELECTED) == on)
+        return false;
+    quint16 &count = m_selectedInRow[m_rows[size_t(row)]];
+    if (on) {
+        c.state |= GVIS_SELECTED;
+        if (count++ == 0)
+            ++m_selectedRows;
+        ++m_selectedCells;
+    } else {
+        c.state &= ~GVIS_SELECTED;
+        if (--count == 0)
+            --m_selectedRows;
+        --m_selectedCells;
+    }
+    return true;
+}
+
+bool GridStore::clearSelection()
+{
+    if (m_selectedCells == 0)
+        return false;
+    for (size_t p = 0; p < m_selectedInRow.size() && m_selectedRows > 0; ++p) {
+        if (!m_selectedInRow[p])
+            continue;
+        GridCell *c = m_cells.data() + p * size_t(m_columns);
+        for (int i = 0; i < m_columns; ++i)
+            c[i].state &= ~GVIS_SELECTED;
+        m_selectedInRow[p] = 0;
+        --m_selectedRows;
+    }
+    m_selectedCells = 0;
+    m_selectedRows = 0;
+    return true;
+}
+
+void GridStore::setState(int row, int col, unsigned state)
+{
+    setSelected(row, col, state & GVIS_SELECTED);
+    cell(row, col).state = quint8(state & 0xFF);
+}
+
+void GridStore::compactIfWasteful()
+{
+    const size_t wastedRows = m_freeRows.size() * size_t(m_columns) * sizeof(GridCell);
+    if ((m_garbage > 1u << 20 && m_garbage * 2 > m_text.size()) || (wastedRows > 1u << 20 && m_freeRows.size() > m_rows.size()))
+        compact();
+    else if (m_rows.empty() || (m_rows.size() == 1 && m_text.size() > 4096))
+        compact();
+}
+
+void GridStore::compact()
+{
+    size_t live = 0;
+    for (size_t r = 0; r < m_rows.size(); ++r) {
+        const GridCell *c = m_cells.data() + size_t(m_rows[r]) * size_t(m_columns);
+        for (int i = 0; i < m_columns; ++i)
+            live += c[i].length;
+    }
+    std::vector<char> text;
+    text.reserve(live);
+    std::vector<GridCell> cells;
+    cells.reserve(m_rows.size() * size_t(m_columns));
+    std::vector<quint16> selected;
+    selected.reserve(m_rows.size());
+    for (size_t r = 0; r < m_rows.size(); ++r) {
+        const quint32 p = m_rows[r];
+        const GridCell *c = m_cells.data() + size_t(p) * size_t(m_columns);
+        for (int i = 0; i < m_columns; ++i) {
+            GridCell n = c[i];
+            n.offset = n.length ? quint32(text.size()) : 0;
+            text.insert(text.end(), m_text.data() + c[i].offset, m_text.data() + c[i].offset + c[i].length);
+            cells.push_back(n);
+        }
+        selected.push_back(m_selectedInRow[p]);
+        m_rows[r] = quint32(r);
+    }
+    m_text.swap(text);
+    m_cells.swap(cells);
+    m_selectedInRow.swap(selected);
+    std::vector<quint32>().swap(m_freeRows);
+    m_garbage = 0;
+}
+
+size_t GridStore::memoryBytes() const
+{
+    return m_cells.capacity() * sizeof(GridCell) + m_rows.capacity() * sizeof(quint32)
+        + m_freeRows.capacity() * sizeof(quint32) + m_selectedInRow.capacity() * sizeof(quint16) + m_text.capacity();
+}
+
+// --- GridModel ---
+
+GridModel::GridModel(CGridCtrl *grid) : QAbstractTableModel(grid), m_grid(grid)
+{
+}
+
+int GridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : std::max(store.rowCount() - 1, 0);
+}
+
+int GridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : std::max(store.columnCount() - 1, 0);
+}
+
+QVariant GridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const int row = index.row() + 1, col = index.column() + 1;
+    if (!store.contains(row, col))
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+    case Qt::ToolTipRole:
+        return store.text(row, col);
+    default:
+        return {};
+    }
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    const int row = orientation == Qt::Horizontal ? 0 : section + 1;
+    const int col = orientation == Qt::Horizontal ? section + 1 : 0;
+    if (!store.contains(row, col))
+        return {};
+    if (role == Qt::DisplayRole)
+        return store.text(row, col);
+    return {};
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (m_grid->IsCellEditable(index.row() + 1, index.column() + 1))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+void GridModel::setGridRowCount(int rows)
+{
+    rows = std::max(rows, 0);
+    const int oldModel = rowCount();
+    const int newModel = std::max(rows - 1, 0);
+    if (newModel == oldModel || store.columnCount() < 2) {
+        const bool reset = newModel != oldModel;
+        if (reset)
+            beginResetModel();
+        store.setRowCount(rows);
+        if (reset)
+            endResetModel();
+    } else if (newModel == 0) {
+        beginResetModel();
+        store.setRowCount(rows);
+        endResetModel();
+    } else if (newModel > oldModel) {
+        beginInsertRows(QModelIndex(), oldModel, newModel - 1);
+        store.setRowCount(rows);
+        endInsertRows();
+    } else {
+        beginRemoveRows(QModelIndex(), newModel, oldModel - 1);
+        store.setRowCount(rows);
+        endRemoveRows();
+    }
+}
+
+void GridModel::setGridColumnCount(int columns)
+{
+    beginResetModel();
+    store.setColumnCount(columns);
+    endResetModel();
+}
+
+void GridModel::removeGridRow(int row)
+{
+    if (row < 1) {
+        beginResetModel();
+        store.removeRow(row);
+        endResetModel();
+        return;
+    }
+    beginRemoveRows(QModelIndex(), row - 1, row - 1);
+    store.removeRow(row);
+    endRemoveRows();
+}
+
+void GridModel::reorderRows(int first, const std::vector<int> &order)
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    store.reorder(first, order);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}

@@ -1,0 +1,160 @@
+#pragma once
+
+// The grid's inner parts, shared by its source files only.
+
+#include "CGridCtrl.h"
+#include "GridModel.h"
+
+#include <QColor>
+#include <QHeaderView>
+#include <QPixmap>
+#include <QStyledItemDelegate>
+#include <vector>
+
+class QAbstractButton;
+
+// Header sections: row 0 along the top, column 0 down the left. Painted flat by the
+// grid; the column-0 sections report clicks to the owner instead of selecting.
+class GridHeader : public QHeaderView
+{
+public:
+    GridHeader(Qt::Orientation orientation, CGridCtrl *grid);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    CGridCtrl *m_grid;
+    int m_pressedRow = -1;
+};
+
+// Paints the data cells straight from the store and runs the in-place editor.
+class GridDelegate : public QStyledItemDelegate
+{
+public:
+    explicit GridDelegate(CGridCtrl *grid);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
+
+private:
+    CGridCtrl *m_grid;
+};
+
+// Colours of the grid's own look.
+namespace GridLook {
+QColor gridLine();
+QColor headerBackground();
+QColor headerLine();
+QColor headerText();
+QColor alternateRow(const QColor &base);
+QColor selection(const QColor &under, const QColor &highlight);
+QColor fromWindowsColour(quint32 colour);
+} // namespace GridLook
+
+// The page layout made by OnBeginPrinting.
+struct GridPrintLayout
+{
+    bool active = false;
+    std::vector<int> columns;   // grid columns printed, left to right
+    std::vector<int> widths;    // their widths in grid pixels
+    double scale = 1.0;         // device pixels per grid pixel
+    int rowHeight = 0;          // grid pixels
+    int headerHeight = 0;
+    int footerHeight = 0;
+    int rowsPerPage = 1;
+    int pageCount = 0;
+};
+
+struct CGridCtrl::Private
+{
+    explicit Private(CGridCtrl *grid) : q(grid) {}
+
+    CGridCtrl *q;
+    GridModel *model = nullptr;
+    GridHeader *columnHeader = nullptr; // row 0
+    GridHeader *rowHeader = nullptr;    // column 0
+    GridDelegate *delegate = nullptr;
+    QAbstractButton *corner = nullptr;
+
+    NotifyHandler notify;
+    CompareFunction compare;
+    std::vector<QPixmap> images;
+    std::vector<int> widths; // per grid column; 0 hides
+    bool applyingWidths = false;
+
+    int rowHeight = 22;
+    int headerHeight = 24;
+
+    int sortColumn = -1;
+    bool sortAscending = true;
+
+    // In-place editing.
+    CCellID editCell;
+    bool editReplace = false;
+    bool commitPending = false;
+    QString commitText;
+
+    // Mouse selection.
+    CCellID pressCell;
+    int anchorRow = -1;
+    int dragRow = -1;
+    bool dragging = false;
+    bool dragChanged = false;
+
+    GridPrintLayout print;
+    int lastUnencodable = 0;
+    bool repaintQueued = false;
+
+    GridStore &store() { return model->store; }
+    const GridStore &store() const { return model->store; }
+
+    QModelIndex indexOf(int row, int col) const { return model->index(row - 1, col - 1); }
+    static CCellID cellOf(const QModelIndex &index)
+    {
+        return index.isValid() ? CCellID(index.row() + 1, index.column() + 1) : CCellID();
+    }
+    bool isDataCell(int row, int col) const
+    {
+        return row >= 1 && col >= 1 && row < store().rowCount() && col < store().columnCount();
+    }
+
+    void applyMetrics();
+    void applyWidths();
+    void cellChanged(int row, int col);
+    void queueRepaint();
+
+    // Selection by the user, with the owner's notifications.
+    bool selectRows(int from, int to, bool keepOthers);
+    bool toggleRow(int row);
+    bool rowFullySelected(int row) const;
+    void userSelect(int row, int col, Qt::KeyboardModifiers modifiers, bool fromMouse);
+
+    // One cell changed the way typing changes it: refused by a non-zero Begin, End
+    // only when the text really differs. Returns true when the text changed.
+    bool changeCellAsUser(int row, int col, const QString &text);
+    void finishEdit();
+    void moveAfterEdit(int key);
+
+    void headerClicked(int col);
+    void rowHeaderPressed(int row, Qt::MouseButton button);
+    void rowHeaderReleased(int row, Qt::MouseButton button);
+    void rowHeaderContextMenu(int row);
+    void paintCorner();
+
+    int visibleColumnAfter(int col) const; // next column to the right with width > 0, or -1
+};

@@ -1,0 +1,171 @@
+// The grid's text operations: export to a file and the clipboard.
+
+#include "CGridCtrl.h"
+
+#include "GridPrivate.h"
+#include "platform/Cp1251.h"
+#include "platform/MessageBoxes.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSaveFile>
+
+namespace {
+
+bool needsQuotes(const QString &value, const QString &separator)
+{
+    if (!separator.isEmpty() && value.contains(separator))
+        return true;
+    for (const QChar c : value)
+        if (c == u'"' || c == u'\r' || c == u'\n')
+            return true;
+    return false;
+}
+
+// Pieces of one pasted line: cells end at a tab or a comma; the separator after the
+// last cell (as the grid's own copy writes it) does not start another cell.
+QStringList pastePieces(QStringView line)
+{
+    QStringList pieces;
+    if (line.endsWith(u'\r'))
+        line.chop(1);
+    if (line.isEmpty())
+        return pieces;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == u'\t' || line[i] == u',') {
+            pieces.append(line.mid(start, i - start).trimmed().toString());
+            start = i + 1;
+        }
+    }
+    if (start < line.size())
+        pieces.append(line.mid(start).trimmed().toString());
+    return pieces;
+}
+
+} // namespace
+
+bool CGridCtrl::SaveAsText(const QString &path, const QString &separator)
+{
+    d->lastUnencodable = 0;
+    int unencodable = 0;
+    const QByteArray sep = Cp1251::encode(separator, &unencodable);
+    QByteArray out;
+    out.reserve(qsizetype(RowCount()) * 160);
+    for (int r = 0; r < RowCount(); ++r) {
+        for (int c = 2; c < ColumnCount(); ++c) {
+            if (c > 2)
+                out += sep;
+            const QString value = CellText(r, c);
+            if (needsQuotes(value, separator)) {
+                QString quoted = value;
+                quoted.replace(u'"', QStringLiteral("\"\""));
+                out += '"';
+                Cp1251::appendEncoded(out, quoted, &unencodable);
+                out += '"';
+            } else {
+                Cp1251::appendEncoded(out, value, &unencodable);
+            }
+        }
+        out += "\r\n";
+    }
+    d->lastUnencodable = unencodable;
+
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit()) {
+        MessageBoxes::appBox(this, QStringLiteral("Unable to save grid list"));
+        return false;
+    }
+    return true;
+}
+
+int CGridCtrl::LastUnencodableCount() const
+{
+    return d->lastUnencodable;
+}
+
+QString CGridCtrl::SelectionAsText() const
+{
+    // Hidden columns are left out: what the user cannot see is not copied, and a
+    // copied row pastes back into the same visible columns.
+    QString text;
+    bool firstRow = true;
+    CCellID cell = NextSelectedCell();
+    while (cell.IsValid()) {
+        const int row = cell.row;
+        QString line;
+        bool any = false;
+        for (; cell.IsValid() && cell.row == row; cell = NextSelectedCell(cell)) {
+            if (ColumnWidth(cell.col) <= 0)
+                continue;
+            line += CellText(cell.row, cell.col);
+            line += u'\t';
+            any = true;
+        }
+        if (!any)
+            continue;
+        if (!firstRow)
+            text += u'\n';
+        text += line;
+        firstRow = false;
+    }
+    return text;
+}
+
+void CGridCtrl::CopyToClipboard()
+{
+    if (SelectedCount() == 0)
+        return;
+    QGuiApplication::clipboard()->setText(SelectionAsText());
+}
+
+void CGridCtrl::PasteFromClipboard()
+{
+    const QString text = QGuiApplication::clipboard()->text();
+    if (text.isEmpty() || RowCount() < 2 || ColumnCount() < 2)
+        return;
+    d->finishEdit();
+    CCellID start = GetFocusCell();
+    if (!start.IsValid())
+        start = NextSelectedCell();
+    if (!start.IsValid())
+        start = TopLeftVisibleCell();
+    if (!start.IsValid() || start.row < 1)
+        return;
+    if (start.col <= 1)
+        start.col = 2;
+
+    QList<QStringView> lines = QStringView(text).split(u'\n');
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    int row = start.row;
+    for (const QStringView line : lines) {
+        if (row >= RowCount())
+            break;
+        int col = start.col;
+        for (const QString &piece : pastePieces(line)) {
+            while (col < ColumnCount() && ColumnWidth(col) <= 0)
+                ++col;
+            if (col >= ColumnCount())
+                break;
+            d->changeCellAsUser(row, col, piece);
+            ++col;
+        }
+        ++row;
+    }
+    Refresh();
+}
+
+void CGridCtrl::CutToClipboard()
+{
+    if (SelectedCount() == 0)
+        return;
+    d->finishEdit();
+    CopyToClipboard();
+    for (CCellID cell = NextSelectedCell(); cell.IsValid(); cell = NextSelectedCell(cell)) {
+        if (ColumnWidth(cell.col) > 0)
+            d->changeCellAsUser(cell.row, cell.col, QString());
+    }
+    Refresh();
+}
