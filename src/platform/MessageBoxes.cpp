@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QPrintDialog>
 #include <QMutex>
 #include <QQueue>
 #include <QThread>
@@ -114,6 +115,21 @@ QString saveFileName(QWidget *parent, const QString &caption, const QString &dir
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
+}
+
+bool printDialog(QWidget *parent, QPrinter *printer)
+{
+    {
+        auto &s = answers();
+        QMutexLocker lock(&s.mutex);
+        if (s.on) {
+            s.fileDialogs.append(QStringLiteral("print"));
+            const auto a = s.answers.isEmpty() ? QMessageBox::Ok : s.answers.dequeue();
+            return a == QMessageBox::Ok || a == QMessageBox::Yes;
+        }
+    }
+    QPrintDialog dialog(printer, parent);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void setAnswerMode(bool on)

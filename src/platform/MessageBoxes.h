@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QString>
 
+class QPrinter;
 class QWidget;
 
 // Every message box and file dialog of the program goes through this module, so
@@ -39,6 +40,10 @@ QMessageBox::StandardButton box(QWidget *parent, const QString &caption, const Q
 QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
 QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
                      const QString &defaultSuffix, const QString &fileName);
+
+// The standard print dialog; true when the user chose to print. In answer mode the
+// next queued answer decides (Ok when none).
+bool printDialog(QWidget *parent, QPrinter *printer);
 
 // --- answer mode, for tests ---
 void setAnswerMode(bool on);

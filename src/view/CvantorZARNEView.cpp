@@ -3,42 +3,304 @@
 #include "ProgramState.h"
 #include "app/CMainFrame.h"
 #include "app/CvantorZARNEDoc.h"
+#include "data/DataSourceError.h"
+#include "platform/DialogUnits.h"
 #include "platform/MessageBoxes.h"
+#include "resources/CommandIds.h"
 #include "resources/Texts.h"
+#include "search/CMyEdit.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QResizeEvent>
+#include <QTimerEvent>
+
+namespace {
+// Positions of the strip's controls in dialog units (x, y, width, height).
+const QRect QuickSearchRect(4, 3, 180, 12);
+const QRect CountLabelRect(193, 5, 119, 8);
+const QRect ProgressRect(190, 3, 185, 13);
+const QRect BlankCounterRect(324, 5, 64, 8);
+} // namespace
 
 CvantorZARNEView::CvantorZARNEView(CvantorZARNEDoc *doc, CMainFrame *frame)
-    : QWidget(frame), m_doc(doc), m_frame(frame)
+    : QWidget(frame), m_doc(doc), m_frame(frame), m_grid(nullptr)
 {
     setObjectName(QStringLiteral("mainView"));
+
+    m_quickSearch = new CMyEdit(this);
+    m_quickSearch->setObjectName(QStringLiteral("quickSearch"));
+    ControlId::set(m_quickSearch, Ctl::QuickSearch);
+    m_quickSearch->setEnabled(false);
+
+    m_countLabel = new QLabel(QStringLiteral("Нет связи с базой данных"), this);
+    m_countLabel->setObjectName(QStringLiteral("recordCount"));
+    ControlId::set(m_countLabel, Ctl::RecordCount);
+
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("progress"));
+    m_progress->setTextVisible(false);
+    ControlId::set(m_progress, Ctl::Progress);
+    m_progress->hide();
+
+    m_blankCounter = new QLabel(QStringLiteral("0"), this);
+    m_blankCounter->setObjectName(QStringLiteral("blankCounter"));
+    ControlId::set(m_blankCounter, Ctl::BlankCounter);
+    m_blankCounter->hide();
+
+    m_banner = new QLabel(this);
+    m_banner->setObjectName(QStringLiteral("banner"));
+    ControlId::set(m_banner, Ctl::Banner);
+    m_banner->hide();
+
+    // The grid's row menu: its first item's text changes with the row it is for.
+    m_contextMenu = new QMenu(this);
+    m_contextMenu->setObjectName(QStringLiteral("rowMenu"));
+    m_selectRowAction = m_contextMenu->addAction(QStringLiteral("Выделить строку"));
+    m_selectRowAction->setData(Cmd::SelectContextRow);
+    m_deleteRowAction = m_contextMenu->addAction(QStringLiteral("Удалить строку"));
+    m_deleteRowAction->setData(Cmd::DeleteContextRow);
+    m_contextMenu->addSeparator();
+    m_contextMenu->addAction(QStringLiteral("Показать все записи"))->setData(Cmd::ShowAll);
+    connect(m_contextMenu, &QMenu::triggered, this, [this](QAction *a) { OnCommand(a->data().toInt()); });
+
     auto &st = programState();
     st.helpContext = 100;
     st.updateCheckStarted = 0;
     st.recordset = nullptr;
+    batchEditActive = 0;
+    quickSearchFocus = 0;
     st.databaseReady = 0;
+    shownRecordCount = 0;
     st.blankRowCount = 0;
+    layoutStrip();
 }
 
 CvantorZARNEView::~CvantorZARNEView()
 {
+    m_timer.stop();
     auto &st = programState();
-    if (m_settingsRead && !st.settings.write())
-        MessageBoxes::appBox(this, Texts::SettingsNotSaved);
+    if (m_gridCreated && m_grid.RowCount() > 0) {
+        for (int i = 0; i < SettingsRecord::ColumnCount; ++i)
+            st.settings.columnWidth[i] = m_grid.ColumnWidth(i + 1);
+        if (!st.settings.write())
+            MessageBoxes::appBox(this, Texts::SettingsNotSaved);
+    }
     if (st.view == this)
         st.view = nullptr;
+    if (st.recordset == &m_doc->recordset())
+        st.recordset = nullptr;
+}
+
+CvantorZARNESet &CvantorZARNEView::recordset()
+{
+    return m_doc->recordset();
+}
+
+void CvantorZARNEView::addCommandHandler(CommandTarget *handler)
+{
+    m_handlers.append(handler);
 }
 
 void CvantorZARNEView::OnInitialUpdate()
 {
     auto &st = programState();
+    // 1-2: the recordset and the settings.
     st.recordset = &m_doc->recordset();
+    st.recordset->setDialogParent(this);
     st.settings = SettingsRecord();
-    if (st.settings.read())
+    const bool settingsRead = st.settings.read();
+    if (settingsRead)
         st.bannerHidden = st.settings.hideBanner;
-    m_settingsRead = true;
+
+    // 3-4: the grid and its columns.
+    m_grid.CreateGrid(QRect(), this, Ctl::Grid);
+    m_grid.setObjectName(QStringLiteral("grid"));
+    m_grid.SetNotifyHandler([this](int code, int row, int col) { return onGridNotify(code, row, col); });
+    m_grid.SetCompareFunction([](const CGridCtrl &g, int col, int a, int b) {
+        const bool blankA = g.CellBackColor(a, col) == BlankRowColor;
+        const bool blankB = g.CellBackColor(b, col) == BlankRowColor;
+        // Blank rows stay below the records, whichever way the column is sorted.
+        if (blankA || blankB) {
+            if (blankA == blankB)
+                return 0;
+            const int below = g.SortAscending() ? 1 : -1;
+            return blankA ? below : -below;
+        }
+        return CompareTexts(g.CellText(a, col), g.CellText(b, col));
+    });
+    m_grid.show();
+    m_gridCreated = true;
+    ColumnSetup(settingsRead ? st.settings.columnWidth.data() : nullptr);
+    layoutStrip();
+
+    // 6.
     st.view = this;
+
+    // 7: the first connection, the start-up check and the first loading.
+    try {
+        {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            struct Restore { ~Restore() { QApplication::restoreOverrideCursor(); } } restore;
+            if (!recordset().IsOpen())
+                recordset().Open();
+        }
+        if (recordset().IsConnectionOpen()) {
+            startupDatabaseCheck();
+            ShowAll();
+            st.databaseReady = 1;
+        }
+        m_timer.start(ViewTimerPeriodMs, this);
+    } catch (const DataSourceError &) {
+        if (closeSplash)
+            closeSplash();
+        MessageBoxes::errorBox(this, Texts::ErrorCaption, QStringLiteral("Не удалось установить соединение с базой данных."));
+        st.totalRecordCount = -1;
+        recordset().CloseConnection();
+    }
+
+    // 8-9.
+    m_banner->setVisible(st.bannerHidden == 0);
+    m_quickSearch->insertItem(m_quickSearch->count(), QString());
+    layoutStrip();
 }
 
-bool CvantorZARNEView::OnCommand(int)
+void CvantorZARNEView::startupDatabaseCheck()
 {
+    auto &set = recordset();
+    const QString name = set.GetDatabaseName();
+    if (name.trimmed().compare(set.basePath.trimmed(), Qt::CaseInsensitive) == 0)
+        return;
+    const bool yes = MessageBoxes::question(
+        this, Texts::AppTitle,
+        QStringLiteral("Выбранный файл не является базой данных по умолчанию (vzdb.mdb). Сделать его таковым?\n"
+                       "ВНИМАНИЕ: если файл vzdb.mdb уже существует, он будет перезаписан."),
+        QMessageBox::NoIcon);
+    if (!yes) {
+        set.basePath = name;
+        return;
+    }
+    const QString picked = set.connectedFile();
+    set.CloseConnection();
+    const QString target = set.basePath + QStringLiteral(".mdb");
+    // Copy beside the target first, so a failed copy never leaves half a file.
+    const QString temp = target + QStringLiteral(".part");
+    QFile::remove(temp);
+    const bool copied = QFile::copy(picked, temp);
+    if (copied && (!QFile::exists(target) || QFile::remove(target)) && QFile::rename(temp, target))
+        return;
+    QFile::remove(temp);
+    MessageBoxes::appBox(this, QStringLiteral("Не удалось сохранить файл!"));
+    set.basePath = name;
+}
+
+bool CvantorZARNEView::OnCommand(int id)
+{
+    const int flag = CommandStates::flagForCommand(id);
+    auto &flags = programState().commandStates;
+    switch (id) {
+    case Cmd::ShowAll:
+        ShowAll();
+        return true;
+    case Cmd::FirstRow:
+    case Cmd::PrevRow:
+    case Cmd::NextRow:
+    case Cmd::LastRow:
+        if (flags.on(CommandStates::Flag(flag)))
+            navigate(id);
+        return true;
+    case Cmd::SelectAll:
+        if (flags.on(CommandStates::Find))
+            selectAll();
+        return true;
+    case Cmd::SelectContextRow:
+        toggleContextRow();
+        return true;
+    case Cmd::DefaultWidths:
+        DefaultWidths();
+        return true;
+    case Cmd::Print:
+    case Cmd::PrintDirect:
+    case Cmd::PrintPreview:
+        OnPrintCommand(id);
+        return true;
+    default:
+        break;
+    }
+    for (CommandTarget *h : std::as_const(m_handlers))
+        if (h->OnCommand(id))
+            return true;
     return false;
+}
+
+void CvantorZARNEView::SetStatusLine(const QString &text)
+{
+    if (m_frame)
+        m_frame->SetStatusLine(text);
+}
+
+QString CvantorZARNEView::statusLine() const
+{
+    return m_frame ? m_frame->statusLine() : QString();
+}
+
+QRect CvantorZARNEView::gridGeometry() const
+{
+    return m_grid.geometry();
+}
+
+void CvantorZARNEView::layoutStrip()
+{
+    auto place = [this](QWidget *w, const QRect &dlu) {
+        QRect r = DialogUnits::toPixels(this, dlu);
+        r.setHeight(qMax(r.height(), w->sizeHint().height()));
+        w->setGeometry(r);
+    };
+    place(m_quickSearch, QuickSearchRect);
+    place(m_countLabel, CountLabelRect);
+    place(m_progress, ProgressRect);
+    place(m_blankCounter, BlankCounterRect);
+
+    if (!m_gridCreated)
+        return;
+    const int cx = width();
+    const int cy = height();
+    int top;
+    if (cx > 755 || programState().bannerHidden) {
+        top = 30;
+        m_banner->move(cx - 170, 2);
+    } else {
+        top = 58;
+        m_banner->move(5, 29);
+    }
+    m_banner->resize(163, 26);
+    m_banner->update();
+    m_grid.setGeometry(QRect(QPoint(1, top), QPoint(cx - 1 - 1, cy + 4 - 1)));
+    m_grid.update();
+}
+
+void CvantorZARNEView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutStrip();
+}
+
+void CvantorZARNEView::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_timer.timerId()) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    if (timerTicks <= 4)
+        ++timerTicks;
+    if (timerTicks >= 2 && closeSplash)
+        closeSplash();
+    if (timerTicks == 4 && onReminderTick) {
+        m_timer.stop();
+        onReminderTick();
+        m_timer.start(ViewTimerPeriodMs, this);
+    }
 }

@@ -1,0 +1,3 @@
+#pragma once
+class QPrinter;
+namespace Printing { QPrinter &sharedPrinter(); }

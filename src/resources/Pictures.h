@@ -1,0 +1,3 @@
+#pragma once
+#include <QPixmap>
+namespace Pictures { QPixmap rowMarkers(); }

@@ -1,0 +1,44 @@
+// Printing and preview of the grid, with the view's four hooks.
+#include "CvantorZARNEView.h"
+
+#include "platform/MessageBoxes.h"
+#include "platform/Printing.h"
+#include "resources/CommandIds.h"
+
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+bool CvantorZARNEView::PreparePrinting()
+{
+    if (m_grid.RowCount() > 1)
+        return true;
+    MessageBoxes::appBox(this, QStringLiteral("Нет строк для печати!"));
+    return false;
+}
+
+void CvantorZARNEView::PrintTo(QPrinter *printer)
+{
+    // Column 0 holds only row markers: it is left off the paper.
+    m_grid.SetColumnWidth(0, 0);
+    m_grid.PrintAll(printer);
+    m_grid.SetColumnWidth(0, 20);
+}
+
+void CvantorZARNEView::OnPrintCommand(int id)
+{
+    if (!PreparePrinting())
+        return;
+    QPrinter &printer = Printing::sharedPrinter();
+    if (id == Cmd::PrintPreview) {
+        QPrintPreviewDialog preview(&printer, this);
+        preview.setObjectName(QStringLiteral("printPreview"));
+        preview.setWindowTitle(QStringLiteral("Предварительный просмотр"));
+        connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *p) { PrintTo(p); });
+        preview.exec();
+        return;
+    }
+    if (id == Cmd::Print && !MessageBoxes::printDialog(this, &printer))
+        return;
+    PrintTo(&printer);
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "TestSupport.h"
+
+#include "app/CMainFrame.h"
+#include "app/CvantorZARNEDoc.h"
+#include "components/CGridCtrl.h"
+#include "resources/CommandIds.h"
+#include "view/CvantorZARNEView.h"
+#include "view/ProgramState.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMimeData>
+#include <functional>
+#include <memory>
+
+// The real main window on a database of its own in the test's program folder.
+namespace ViewFixture {
+
+inline QStringList sorted(QStringList l)
+{
+    l.sort();
+    return l;
+}
+
+class Window
+{
+public:
+    // records >= 0: a generated database of that many records; otherwise
+    // `prepare` makes (or removes) the file itself.
+    explicit Window(int records, const std::function<void(const QString &)> &prepare = {})
+    {
+        m_db = TestSupport::programFolder() + QStringLiteral("vzdb.mdb");
+        if (records >= 0)
+            TestSupport::makeDatabase(m_db, records);
+        else if (prepare)
+            prepare(m_db);
+        auto &st = programState();
+        st.commandStates.clearAll();
+        st.totalRecordCount = 0;
+        st.bannerHidden = 0;
+        st.localBaseVersion.clear();
+        st.thanksText.clear();
+        m_doc = std::make_unique<CvantorZARNEDoc>();
+        m_frame = new CMainFrame(m_doc.get());
+        m_frame->resize(1280, 800);
+        m_frame->createView();
+        m_frame->show();
+        QCoreApplication::processEvents();
+    }
+    ~Window()
+    {
+        delete m_frame;
+        m_doc.reset();
+    }
+    Window(const Window &) = delete;
+    Window &operator=(const Window &) = delete;
+
+    CMainFrame *frame() const { return m_frame; }
+    CvantorZARNEView *view() const { return m_frame->view(); }
+    CGridCtrl &grid() const { return view()->grid(); }
+    QString dbPath() const { return m_db; }
+    QString statusLine() const { return m_frame->statusLine(); }
+    void closeDatabase() { view()->recordset().CloseConnection(); }
+
+    // Runs a command as the menu, the command bar or an accelerator would.
+    void command(int id) { m_frame->OnCommand(id); }
+
+    bool flag(CommandStates::Flag f) const { return programState().commandStates.on(f); }
+    QStringList enabledFlags() const
+    {
+        static const char *names[] = {"FirstRow", "PrevRow", "NextRow", "LastRow", "Cut", "Copy",
+                                      "Paste", "AddRows", "DeleteRows", "Undo", "Redo", "Print",
+                                      "PrintPreview", "Filter", "Find", "Export"};
+        QStringList on;
+        for (int f = 0; f < CommandStates::Count; ++f)
+            if (programState().commandStates.on(CommandStates::Flag(f)))
+                on << QLatin1String(names[f]);
+        return on;
+    }
+    bool clipboardHasText() const
+    {
+        const QMimeData *m = QApplication::clipboard()->mimeData();
+        return m && m->hasText();
+    }
+
+    // A click on a cell as the user makes it.
+    void click(int row, int col, Qt::KeyboardModifiers mods = Qt::NoModifier, Qt::MouseButton button = Qt::LeftButton)
+    {
+        CGridCtrl &g = grid();
+        g.ScrollToCell(row, qMax(col, 2));
+        QCoreApplication::processEvents();
+        const QRect r = g.CellRect(row, col);
+        QTest::mouseClick(g.CellWidget(row, col), button, mods, r.center());
+    }
+    void clickRowNumber(int row, Qt::KeyboardModifiers mods = Qt::NoModifier) { click(row, 0, mods); }
+    // A right click: the press, then the context-menu request it makes.
+    void rightClick(int row, int col, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        click(row, col, mods, Qt::RightButton);
+        CGridCtrl &g = grid();
+        QWidget *w = g.CellWidget(row, col);
+        const QPoint at = g.CellRect(row, col).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, w->mapToGlobal(at), mods);
+        QApplication::sendEvent(w, &event);
+    }
+
+private:
+    QString m_db;
+    std::unique_ptr<CvantorZARNEDoc> m_doc;
+    CMainFrame *m_frame = nullptr;
+};
+
+} // namespace ViewFixture

@@ -1,0 +1,395 @@
+#include "TestSupport.h"
+#include "ViewFixture.h"
+
+#include "app/CMainFrame.h"
+#include "app/CvantorZARNEDoc.h"
+#include "data/CvantorZARNESet.h"
+#include "platform/ProgramFolder.h"
+#include "view/CvantorZARNEView.h"
+#include "view/ProgramState.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QSettings>
+
+using namespace ViewFixture;
+
+// The main view on a real frame: loading, counts, command states, selection,
+// navigation, sorting, layout, settings and printing.
+class TestView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        TestSupport::removeSettings();
+        MessageBoxes::clear();
+    }
+
+    void startupLoadsTheDirectorySortedByName()
+    {
+        Window w(2745);
+        CGridCtrl &g = w.grid();
+        QCOMPARE(g.RowCount(), 2746);
+        QCOMPARE(g.ColumnCount(), 14);
+        QCOMPARE(w.view()->countLabel()->text(), QStringLiteral("Показано записей: 2745  (из 2745)"));
+        QCOMPARE(programState().totalRecordCount, 2745);
+        QCOMPARE(programState().databaseReady, 1);
+        QCOMPARE(programState().localBaseVersion, QStringLiteral("3.0 [2745]"));
+        QCOMPARE(w.frame()->windowTitle(),
+                 QStringLiteral("vantor ZARNE - ") + ProgramFolder::path() + QStringLiteral("vzdb.mdb"));
+        QCOMPARE(g.CellText(0, 2), QStringLiteral("Фамилия Имя Отчество"));
+        QCOMPARE(g.ColumnWidth(1), 0);
+        QVERIFY(g.CellState(1, 1) & GVIS_READONLY);
+        // Names in the order a Russian reader expects, case ignored.
+        for (int r = 2; r < g.RowCount(); ++r)
+            QVERIFY2(g.CellText(r - 1, 2).toLower() <= g.CellText(r, 2).toLower()
+                         || g.CellText(r - 1, 2).toLower().replace(QChar(0x451), QChar(0x435))
+                                <= g.CellText(r, 2).toLower().replace(QChar(0x451), QChar(0x435)),
+                     qPrintable(g.CellText(r - 1, 2) + QStringLiteral(" > ") + g.CellText(r, 2)));
+        // Every shown record is the stored one.
+        const QString id = g.CellText(100, 1);
+        w.closeDatabase();
+        QCOMPARE(TestSupport::query(w.dbPath(), QStringLiteral("SELECT NAME FROM ZARNE WHERE ID = ") + id),
+                 QStringList{g.CellText(100, 2)});
+        QVERIFY(!w.view()->progressBar()->isVisible());
+        QVERIFY(TestSupport::takeBoxes().isEmpty());
+    }
+
+    void commandStatesAfterStartup()
+    {
+        Window w(50);
+        QCOMPARE(w.enabledFlags(), QStringList({"AddRows", "Print", "PrintPreview", "Filter", "Find", "Export"}));
+    }
+
+    void commandStatesFollowTheSelection_data()
+    {
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<QStringList>("enabled");
+        QTest::addColumn<QString>("status");
+        const QStringList always{"AddRows", "Print", "PrintPreview", "Filter", "Find", "Export"};
+        const QStringList edit{"Cut", "Copy", "DeleteRows"};
+        QTest::newRow("first") << QList<int>{1} << (QStringList{"NextRow", "LastRow"} + edit + always)
+                               << "Выделена строка номер 1";
+        QTest::newRow("last") << QList<int>{10} << (QStringList{"FirstRow", "PrevRow"} + edit + always)
+                              << "Выделена строка номер 10";
+        QTest::newRow("middle") << QList<int>{5}
+                                << (QStringList{"FirstRow", "PrevRow", "NextRow", "LastRow"} + edit + always)
+                                << "Выделена строка номер 5";
+        QTest::newRow("two") << QList<int>{2, 5} << (edit + always) << "Выделено ячеек: 24 (в 2 строках)";
+        QTest::newRow("none") << QList<int>{} << always << "Выделение снято";
+    }
+    void commandStatesFollowTheSelection()
+    {
+        QFETCH(QList<int>, rows);
+        QFETCH(QStringList, enabled);
+        QFETCH(QString, status);
+        Window w(10);
+        w.clickRowNumber(3);
+        w.clickRowNumber(3); // deselect again: nothing selected
+        for (int i = 0; i < rows.size(); ++i)
+            w.clickRowNumber(rows[i], i > 0 ? Qt::ControlModifier : Qt::NoModifier);
+        QCOMPARE(w.statusLine(), status);
+        QStringList expected = enabled;
+        if (!rows.isEmpty() && w.clipboardHasText())
+            expected << "Paste";
+        QCOMPARE(sorted(w.enabledFlags()), sorted(expected));
+    }
+
+    void selectionTextsCountRows_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("21") << 21 << "Выделено ячеек: 252 (в 21 строке)";
+        QTest::newRow("11") << 11 << "Выделено ячеек: 132 (в 11 строках)";
+        QTest::newRow("2") << 2 << "Выделено ячеек: 24 (в 2 строках)";
+    }
+    void selectionTextsCountRows()
+    {
+        QFETCH(int, rows);
+        QFETCH(QString, status);
+        Window w(30);
+        for (int r = 1; r <= rows; ++r)
+            w.clickRowNumber(r, r > 1 ? Qt::ControlModifier : Qt::NoModifier);
+        QCOMPARE(w.statusLine(), status);
+        // Clicking a fully selected row takes it out again.
+        w.clickRowNumber(1, Qt::ControlModifier);
+        QCOMPARE(w.view()->SelectedRowCount(), rows - 1);
+    }
+
+    void navigation()
+    {
+        Window w(6);
+        w.clickRowNumber(3);
+        w.command(Cmd::NextRow);
+        QCOMPARE(w.statusLine(), QStringLiteral("Выделена строка номер 4"));
+        w.command(Cmd::LastRow);
+        QCOMPARE(w.statusLine(), QStringLiteral("Выделена строка номер 6"));
+        QVERIFY(!w.flag(CommandStates::NextRow));
+        w.command(Cmd::NextRow); // disabled: nothing happens
+        QCOMPARE(w.statusLine(), QStringLiteral("Выделена строка номер 6"));
+        w.command(Cmd::PrevRow);
+        QCOMPARE(w.statusLine(), QStringLiteral("Выделена строка номер 5"));
+        w.command(Cmd::FirstRow);
+        QCOMPARE(w.statusLine(), QStringLiteral("Выделена строка номер 1"));
+        QVERIFY(!w.flag(CommandStates::PrevRow));
+        QCOMPARE(w.grid().GetFocusCell().row, 1);
+    }
+
+    void selectAll()
+    {
+        Window one(1);
+        one.command(Cmd::SelectAll);
+        QCOMPARE(one.statusLine(), QStringLiteral("Выделена строка номер 1"));
+        // With one data row the navigation commands keep their state.
+        QVERIFY(!one.flag(CommandStates::NextRow));
+    }
+
+    void rightClickMenu()
+    {
+        Window w(8);
+        QMenu *menu = w.view()->contextMenu();
+        const QList<QAction *> items = menu->actions();
+        QCOMPARE(items.size(), 4);
+        QCOMPARE(items[3]->text(), QStringLiteral("Показать все записи"));
+
+        w.rightClick(4, 3);
+        QCOMPARE(w.statusLine(), QStringLiteral("Строка: 4 Колонка: 2"));
+        QCOMPARE(items[0]->text(), QStringLiteral("Выделить строку"));
+        QVERIFY(items[0]->isEnabled() && items[1]->isEnabled());
+        QCOMPARE(items[1]->text(), QStringLiteral("Удалить строку"));
+        menu->hide();
+        items[0]->trigger();
+        QVERIFY(w.view()->IsRowFullySelected(4));
+        QCOMPARE(w.statusLine(), QStringLiteral("Выделена строка номер 4"));
+
+        w.rightClick(4, 0);
+        QCOMPARE(w.statusLine(), QStringLiteral("Строка: 4 Колонка: 0"));
+        QCOMPARE(items[0]->text(), QStringLiteral("Cнять выделение строки"));
+        menu->hide();
+
+        w.rightClick(6, 2, Qt::ControlModifier);
+        QCOMPARE(items[0]->text(), QStringLiteral("Добавить строку к выделению"));
+        menu->hide();
+        items[0]->trigger();
+        QCOMPARE(w.view()->SelectedRowCount(), 2);
+        w.rightClick(4, 2, Qt::ControlModifier);
+        QCOMPARE(items[0]->text(), QStringLiteral("Отнять от выделения"));
+        menu->hide();
+        items[0]->trigger();
+        QVERIFY(!w.view()->IsRowSelected(4));
+        QVERIFY(w.view()->IsRowFullySelected(6));
+
+        w.rightClick(0, 3);
+        QVERIFY(!items[0]->isEnabled());
+        QVERIFY(!items[1]->isEnabled());
+        menu->hide();
+    }
+
+    void sortOrder_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("sign");
+        QTest::newRow("cyrillic before latin") << "Яковлев" << "Abramov" << -1;
+        QTest::newRow("yo before a") << "ёлка" << "арбуз" << -1;
+        QTest::newRow("prefix first") << "Иван" << "Иванов" << -1;
+        QTest::newRow("case ignored") << "иванов" << "ИВАНОВ" << 0;
+        QTest::newRow("trailing spaces") << "Петров  " << "Петров" << 0;
+        QTest::newRow("empty first") << "" << "Абрамов" << -1;
+        QTest::newRow("empty second") << "Абрамов" << "" << 1;
+        QTest::newRow("both empty") << "" << "" << 0;
+        QTest::newRow("letters before digits") << "Б" << "1" << -1;
+        QTest::newRow("alphabet") << "Борисов" << "Абрамов" << 1;
+    }
+    void sortOrder()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, sign);
+        const int r = CvantorZARNEView::CompareTexts(a, b);
+        QCOMPARE((r > 0) - (r < 0), sign);
+        const int back = CvantorZARNEView::CompareTexts(b, a);
+        QCOMPARE((back > 0) - (back < 0), -sign);
+    }
+
+    void headerSortKeepsBlankRowsBelow()
+    {
+        Window w(6);
+        CGridCtrl &g = w.grid();
+        g.SetRowCount(9);
+        for (int r = 7; r <= 8; ++r)
+            w.view()->FillRow(r, true);
+        g.SetCellText(8, 3, QStringLiteral("ААА"));
+        for (bool ascending : {true, false}) {
+            g.SortByColumn(3, ascending);
+            QCOMPARE(g.CellBackColor(7, 3), BlankRowColor);
+            QCOMPARE(g.CellBackColor(8, 3), BlankRowColor);
+            for (int r = 2; r <= 6; ++r) {
+                const int c = CvantorZARNEView::CompareTexts(g.CellText(r - 1, 3), g.CellText(r, 3));
+                QVERIFY(ascending ? c <= 0 : c >= 0);
+            }
+        }
+    }
+
+    void limitOfRecords()
+    {
+        Window w(32767);
+        QCOMPARE(TestSupport::takeBoxes(), QStringList{QStringLiteral("vantor ZARNE|Достигнут предел числа записей!")});
+        QCOMPARE(w.grid().RowCount(), 1);
+        QCOMPARE(w.view()->countLabel()->text(), QStringLiteral("Показано записей: 0  (из 0)"));
+        QCOMPARE(w.enabledFlags(), QStringList({"AddRows"}));
+    }
+
+    void emptyTable()
+    {
+        Window w(0);
+        QCOMPARE(TestSupport::takeBoxes(), QStringList{QStringLiteral("vantor ZARNE|База данных не содержит записей")});
+        QCOMPARE(w.grid().RowCount(), 1);
+        QCOMPARE(programState().databaseReady, 1);
+        QVERIFY(!w.view()->quickSearchBox()->isEnabled());
+        QCOMPARE(w.enabledFlags(), QStringList({"AddRows"}));
+    }
+
+    void wrongShapes_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::newRow("12") << 12;
+        QTest::newRow("14") << 14;
+    }
+    void wrongShapes()
+    {
+        QFETCH(int, columns);
+        Window w(-1, [&](const QString &path) { TestSupport::makeShapedDatabase(path, columns, 2); });
+        QCOMPARE(TestSupport::takeBoxes(), QStringList{QStringLiteral("vantor ZARNE|Не удалось подключиться к БД!")});
+        QCOMPARE(w.grid().RowCount(), 1);
+        QCOMPARE(w.frame()->windowTitle(), QStringLiteral("vantor ZARNE - Связь с базой данных не установлена"));
+        QCOMPARE(w.view()->countLabel()->text(), QStringLiteral("Нет связи с базой данных"));
+        QCOMPARE(w.statusLine(), QStringLiteral("Не удалось получить данные"));
+        QVERIFY(w.enabledFlags().isEmpty());
+    }
+
+    void missingDatabasePickedAndMadeDefault_data()
+    {
+        QTest::addColumn<bool>("makeDefault");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void missingDatabasePickedAndMadeDefault()
+    {
+        QFETCH(bool, makeDefault);
+        const QString other = TestSupport::makeDatabase(TestSupport::root() + QStringLiteral("/picked.mdb"), 7);
+        MessageBoxes::pushFileName(other);
+        MessageBoxes::pushAnswer(makeDefault ? QMessageBox::Yes : QMessageBox::No);
+        Window w(-1, [](const QString &path) { QFile::remove(path); });
+        const auto boxes = MessageBoxes::takeShown();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].caption, QStringLiteral("vantor ZARNE"));
+        QCOMPARE(boxes[0].text, QStringLiteral("Выбранный файл не является базой данных по умолчанию (vzdb.mdb). "
+                                               "Сделать его таковым?\nВНИМАНИЕ: если файл vzdb.mdb уже существует, "
+                                               "он будет перезаписан."));
+        QCOMPARE(boxes[0].icon, QMessageBox::NoIcon);
+        QCOMPARE(w.grid().RowCount(), 8);
+        QCOMPARE(QFile::exists(w.dbPath()), makeDefault);
+        QCOMPARE(w.view()->recordset().GetDatabaseName() + QStringLiteral(".mdb"), makeDefault ? w.dbPath() : other);
+    }
+
+    void declinedPickLeavesNoConnection()
+    {
+        MessageBoxes::pushFileName(QString());
+        Window w(-1, [](const QString &path) { QFile::remove(path); });
+        QCOMPARE(programState().databaseReady, 0);
+        QCOMPARE(w.view()->countLabel()->text(), QStringLiteral("Нет связи с базой данных"));
+        QCOMPARE(w.grid().RowCount(), 1);
+        QVERIFY(TestSupport::takeBoxes().isEmpty());
+        QVERIFY(!QFile::exists(w.dbPath()));
+    }
+
+    void storedWidths()
+    {
+        SettingsRecord r;
+        r.setDefaults();
+        for (int i = 0; i < 13; ++i)
+            r.columnWidth[i] = 50 + i;
+        r.columnWidth[2] = 0;     // column 3 hidden
+        r.columnWidth[4] = 1001;  // column 5 back to its default
+        QVERIFY(r.write());
+        {
+            Window w(5);
+            CGridCtrl &g = w.grid();
+            QCOMPARE(g.ColumnWidth(0), 20);
+            QCOMPARE(g.ColumnWidth(1), 50);
+            QCOMPARE(g.ColumnWidth(2), 51);
+            QCOMPARE(g.ColumnWidth(3), 0);
+            QCOMPARE(g.ColumnWidth(5), 113);
+            QCOMPARE(g.ColumnWidth(13), 62);
+            g.SetColumnWidth(2, 300);
+            w.command(Cmd::DefaultWidths);
+            QCOMPARE(g.ColumnWidth(3), 93);
+            g.SetColumnWidth(4, 140);
+        }
+        SettingsRecord back;
+        QVERIFY(back.read());
+        QCOMPARE(back.columnWidth[0], 0);
+        QCOMPARE(back.columnWidth[1], 255);
+        QCOMPARE(back.columnWidth[3], 140);
+        QCOMPARE(back.autoCheck, 1);
+    }
+
+    void bannerLayout_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<QPoint>("banner");
+        QTest::addColumn<int>("gridTop");
+        QTest::newRow("755") << 755 << false << QPoint(5, 29) << 58;
+        QTest::newRow("756") << 756 << false << QPoint(756 - 170, 2) << 30;
+        QTest::newRow("755 hidden") << 755 << true << QPoint(755 - 170, 2) << 30;
+    }
+    void bannerLayout()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, hidden);
+        QFETCH(QPoint, banner);
+        QFETCH(int, gridTop);
+        Window w(3);
+        programState().bannerHidden = hidden;
+        w.view()->resize(width, 400);
+        QCOMPARE(w.view()->banner()->geometry(), QRect(banner, QSize(163, 26)));
+        QCOMPARE(w.view()->gridGeometry(), QRect(QPoint(1, gridTop), QPoint(width - 2, 403)));
+        programState().bannerHidden = 0;
+    }
+
+    void printing()
+    {
+        Window w(120);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString pdf = TestSupport::root() + QStringLiteral("/view.pdf");
+        printer.setOutputFileName(pdf);
+        w.grid().SetColumnWidth(0, 35);
+        w.view()->PrintTo(&printer);
+        QCOMPARE(w.grid().ColumnWidth(0), 20);
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page ") >= 2);
+    }
+
+    void nothingToPrint()
+    {
+        Window w(0);
+        TestSupport::takeBoxes();
+        w.command(Cmd::Print);
+        QCOMPARE(TestSupport::takeBoxes(), QStringList{QStringLiteral("vantor ZARNE|Нет строк для печати!")});
+    }
+};
+
+VZ_TEST_MAIN(TestView)
+#include "tst_view.moc"
