@@ -8,7 +8,9 @@
 #include "platform/MessageBoxes.h"
 #include "resources/CommandIds.h"
 #include "resources/Texts.h"
+#include "editing/EditController.h"
 #include "search/CMyEdit.h"
+#include "search/SearchController.h"
 
 #include <QApplication>
 #include <QFile>
@@ -66,6 +68,12 @@ CvantorZARNEView::CvantorZARNEView(CvantorZARNEDoc *doc, CMainFrame *frame)
     m_contextMenu->addSeparator();
     m_contextMenu->addAction(QStringLiteral("Показать все записи"))->setData(Cmd::ShowAll);
     connect(m_contextMenu, &QMenu::triggered, this, [this](QAction *a) { OnCommand(a->data().toInt()); });
+
+    // The subsystems that take the view's other commands.
+    m_search = new SearchController(this);
+    addCommandHandler(m_search);
+    m_editing = new EditController(this);
+    addCommandHandler(m_editing);
 
     auto &st = programState();
     st.helpContext = 100;

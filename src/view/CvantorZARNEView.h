@@ -9,6 +9,8 @@
 #include <functional>
 
 class CMainFrame;
+class EditController;
+class SearchController;
 class CvantorZARNEDoc;
 class CvantorZARNESet;
 class QComboBox;
@@ -80,6 +82,8 @@ public:
     QMenu *contextMenu() const { return m_contextMenu; }
     int contextRow() const { return m_contextRow; }
     QRect gridGeometry() const;
+    SearchController *searchController() const { return m_search; }
+    EditController *editController() const { return m_editing; }
     bool lastLoadingOverLimit() const { return m_overLimit; }
 
     // Controllers of other subsystems take the commands the view does not handle
@@ -139,4 +143,6 @@ private:
     bool m_gridCreated = false;
     bool m_overLimit = false; // the last loading stopped at the record limit
     QList<CommandTarget *> m_handlers;
+    SearchController *m_search = nullptr;
+    EditController *m_editing = nullptr;
 };
