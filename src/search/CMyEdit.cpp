@@ -53,5 +53,16 @@ void CMyEdit::keyPressEvent(QKeyEvent *event)
         if (CommandTarget *target = ControlId::targetFor(parentWidget()))
             target->OnCommand(Cmd::QuickSearchEnter);
     }
+    // The arrow keys walk the list. From a text that is no item of it they start at
+    // its first (down) or last (up) item, not next to an item chosen long ago.
+    const bool up = event->key() == Qt::Key_Up;
+    if ((up || event->key() == Qt::Key_Down) && !(event->modifiers() & Qt::AltModifier) && count() > 0
+        && lineEdit()->text() != itemText(currentIndex())) {
+        const int index = up ? count() - 1 : 0;
+        setCurrentIndex(index);
+        emit activated(index);
+        event->accept();
+        return;
+    }
     QComboBox::keyPressEvent(event);
 }

@@ -167,7 +167,8 @@ int CvantorZARNEView::Loading(const QString &statement, const QVariantList &para
                 set.Close();
                 set.fieldCount = CvantorZARNESet::FieldCount;
                 set.bindingSwitch = 1;
-                m_doc->SetTitle(set.GetDatabaseName() + QStringLiteral(".mdb"));
+                // The file itself: the same as the name + ".mdb", also for a file named otherwise.
+                m_doc->SetTitle(set.connectedFile());
                 SetStatusLine(Texts::Ready);
             }
         }
