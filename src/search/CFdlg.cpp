@@ -116,7 +116,8 @@ CFdlg::CFdlg(FilterFields &fields, QWidget *parent)
 
     const int margin = DialogUnits::toPixelsX(this, 6);
     auto *body = new QVBoxLayout;
-    body->setContentsMargins(margin, DialogUnits::toPixelsY(this, 2), margin, margin);
+    body->setContentsMargins(margin, DialogUnits::toPixelsY(this, 4), margin, margin);
+    body->setSpacing(DialogUnits::toPixelsY(this, 6));
     body->addWidget(group);
     body->addLayout(buttons);
 
