@@ -8,35 +8,38 @@
 
 namespace {
 
-// Appends the code point's UTF-8 bytes.
-void appendUtf8(std::string &out, char32_t c)
+// Writes the code point's UTF-8 bytes.
+char *putUtf8(char *out, char32_t c)
 {
     if (c < 0x80) {
-        out += char(c);
+        *out++ = char(c);
     } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
+        *out++ = char(0xC0 | (c >> 6));
+        *out++ = char(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
+        *out++ = char(0xE0 | (c >> 12));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
     } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
+        *out++ = char(0xF0 | (c >> 18));
+        *out++ = char(0x80 | ((c >> 12) & 0x3F));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
     }
+    return out;
 }
 
 // Lower case, character by character, as the LIKE of the database has it (Latin
 // and Cyrillic letters, Ё and ё among them). Bytes that are not UTF-8 are kept.
 void foldUtf8(std::string &out, const unsigned char *s, const unsigned char *e)
 {
-    out.clear();
+    // A folded character takes at most half as many bytes again as the original.
+    out.resize(size_t(e - s) * 3 / 2 + 4);
+    char *p = out.data();
     while (s < e) {
         const unsigned char b = *s;
         if (b < 0x80) {
-            out += char(b >= 'A' && b <= 'Z' ? b + 32 : b);
+            *p++ = char(b >= 'A' && b <= 'Z' ? b + 32 : b);
             ++s;
             continue;
         }
@@ -60,13 +63,14 @@ void foldUtf8(std::string &out, const unsigned char *s, const unsigned char *e)
                 c = (c << 6) | (s[i] & 0x3F);
         }
         if (!valid) {
-            out += char(b);
+            *p++ = char(b);
             ++s;
             continue;
         }
-        appendUtf8(out, SqlFunctions::fold(c));
+        p = putUtf8(p, SqlFunctions::fold(c));
         s += len;
     }
+    out.resize(size_t(p - out.data()));
 }
 
 inline bool endsWord(char c)
