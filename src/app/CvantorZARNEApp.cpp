@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QScreen>
 #include <QTranslator>
 
 CvantorZARNEApp::CvantorZARNEApp() = default;
@@ -55,7 +56,13 @@ bool CvantorZARNEApp::InitInstance()
     m_instance->setMainWindow(m_frame);
     m_frame->createView();
 
-    // 10.
+    // 10. A sensible restored size first, for desktops that do not maximise.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        QRect restored(QPoint(), area.size() * 9 / 10);
+        restored.moveCenter(area.center());
+        m_frame->setGeometry(restored);
+    }
     m_frame->showMaximized();
     m_frame->repaint();
     return true;

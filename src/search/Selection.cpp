@@ -66,6 +66,7 @@ void CvantorZARNEView::CountRefresh()
     else
         m_countLabel->setText(
             QStringLiteral("Показано записей: %1  (из %2)").arg(shownRecordCount).arg(st.totalRecordCount));
+    layoutStrip();
 
     if (st.blankRowCount > 0) {
         m_blankCounter->setText(QStringLiteral("пустых строк: %1").arg(st.blankRowCount));

@@ -269,6 +269,12 @@ void CvantorZARNEView::layoutStrip()
     };
     place(m_quickSearch, QuickSearchRect);
     place(m_countLabel, CountLabelRect);
+    // The counts may need more room than the form gives them in this font; they
+    // may take it up to the blank-row counter.
+    const int countRight = DialogUnits::toPixelsX(this, BlankCounterRect.x()) - 4;
+    m_countLabel->resize(qMin(qMax(m_countLabel->width(), m_countLabel->sizeHint().width()),
+                              countRight - m_countLabel->x()),
+                         m_countLabel->height());
     place(m_progress, ProgressRect);
     place(m_blankCounter, BlankCounterRect);
 
