@@ -516,10 +516,16 @@ private slots:
         QTest::mouseClick(m_frame->windowHandle(), Qt::BackButton, {},
                           m_frame->statusBar()->mapTo(m_frame, QPoint(5, 5)));
         QCOMPARE(m_issued, (QList<int>{32811, 32811}));
+        // Two quick presses are two commands, the second arriving as a double click.
+        m_issued.clear();
+        QTest::mouseDClick(m_frame->windowHandle(), Qt::BackButton, {},
+                           m_frame->statusBar()->mapTo(m_frame, QPoint(5, 5)));
+        QCOMPARE(m_issued, (QList<int>{32811, 32811}));
+        m_issued.clear();
         // Other buttons are not accelerators.
         QTest::mouseClick(m_frame->statusBar(), Qt::LeftButton);
         QTest::mouseClick(m_frame->statusBar(), Qt::ForwardButton);
-        QCOMPARE(m_issued.size(), 2);
+        QCOMPARE(m_issued, QList<int>{});
     }
 
     void menuAndStatusBarToggles()

@@ -313,10 +313,9 @@ bool CMainFrame::eventFilter(QObject *watched, QEvent *e)
             QAction *a = action(m.id);
             if (!a || !a->isEnabled())
                 break;
+            // A quick second press arrives as a double click; it is a press all the same.
             me->accept();
-            // A quick second press arrives as a press and a double click: one command.
-            if (e->type() == QEvent::MouseButtonPress)
-                OnCommand(m.id);
+            OnCommand(m.id);
             return true;
         }
         break;
