@@ -7,6 +7,7 @@
 #include "platform/DialogUnits.h"
 #include "platform/MessageBoxes.h"
 #include "resources/CommandIds.h"
+#include "resources/Pictures.h"
 #include "resources/Texts.h"
 #include "editing/EditController.h"
 #include "search/CMyEdit.h"
@@ -55,6 +56,7 @@ CvantorZARNEView::CvantorZARNEView(CvantorZARNEDoc *doc, CMainFrame *frame)
 
     m_banner = new QLabel(this);
     m_banner->setObjectName(QStringLiteral("banner"));
+    m_banner->setPixmap(Pictures::bitmap(155));
     ControlId::set(m_banner, Ctl::Banner);
     m_banner->hide();
 
