@@ -1002,6 +1002,16 @@ void CGridCtrl::changeEvent(QEvent *event)
         d->applyMetrics();
 }
 
+void CGridCtrl::focusInEvent(QFocusEvent *event)
+{
+    // Gaining the keyboard focus makes no focus cell: until the user or the owner
+    // picks one, there is none (a search then starts at the first cell).
+    const bool hadCurrent = currentIndex().isValid();
+    QTableView::focusInEvent(event);
+    if (!hadCurrent && currentIndex().isValid())
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+}
+
 bool CGridCtrl::eventFilter(QObject *object, QEvent *event)
 {
     if (object == d->corner && event->type() == QEvent::Paint) {

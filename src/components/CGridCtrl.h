@@ -1,0 +1,157 @@
+#pragma once
+
+#include "GridTypes.h"
+
+#include <QByteArrayView>
+#include <QPixmap>
+#include <QTableView>
+#include <functional>
+#include <memory>
+
+class QPainter;
+class QPrinter;
+class GridModel;
+
+// The directory grid: a table of cells (text, image, background colour, state bits)
+// with one fixed header row and one fixed header column, whole-row selection mode,
+// an in-place editor, clipboard operations, header-click sorting and printing.
+// Rows and columns count from 0; row 0 and column 0 are the fixed headers.
+//
+// Texts are kept compactly (UTF-8, no object per cell), so that 32766 x 14 cells
+// fill fast and cost little memory.
+//
+// The owner receives notifications through one handler, called synchronously with
+// the code, the row and the column; a result of 0 accepts (for GVN_BEGINLABELEDIT,
+// a non-zero result refuses the edit).
+class CGridCtrl : public QTableView
+{
+    Q_OBJECT
+public:
+    using NotifyHandler = std::function<int(int code, int row, int col)>;
+    // <0, 0, >0 for two cells of one column; used by header-click sorting for every
+    // column but column 1, which compares as integers.
+    using CompareFunction = std::function<int(const CGridCtrl &grid, int col, int rowA, int rowB)>;
+
+    explicit CGridCtrl(QWidget *parent = nullptr);
+    ~CGridCtrl() override;
+
+    // Sets the grid up as a child of parent: whole-row selection, sorting on header
+    // click, hidden columns kept hidden. Returns true.
+    bool CreateGrid(const QRect &rect, QWidget *parent, int id);
+
+    void SetNotifyHandler(NotifyHandler handler);
+    void SetCompareFunction(CompareFunction compare);
+
+    // --- shape ---
+    int RowCount() const;
+    int ColumnCount() const;
+    bool SetRowCount(int rows);        // keeps the rows it has
+    bool SetColumnCount(int columns);
+    void SetHeaderRowCount(int rows = 1);
+    void SetHeaderColumnCount(int columns = 1);
+    int HeaderRowCount() const;
+    int HeaderColumnCount() const;
+    bool IsCellInGrid(int row, int col) const;
+    bool RemoveRow(int row);           // the rows below move up
+
+    // --- cells ---
+    QString CellText(int row, int col) const; // "" outside the grid
+    bool SetCellText(int row, int col, const QString &text); // also sets GVIS_MODIFIED
+    // Fast fill of a cell's text from UTF-8 (no modified bit, no repaint).
+    void SetCellTextUtf8(int row, int col, const char *utf8, int length);
+    // The cell's text as stored, without making a string; valid until the cell or
+    // the grid's shape changes. Empty outside the grid.
+    QByteArrayView CellUtf8(int row, int col) const;
+    bool SetCellItem(const CellItem &item);
+    bool GetCellItem(CellItem &item) const;
+    unsigned CellState(int row, int col) const;
+    bool SetCellState(int row, int col, unsigned state); // replaces the bits
+    quint32 CellBackColor(int row, int col) const;       // CLR_DEFAULT when not set
+    bool SetCellBackColor(int row, int col, quint32 colour);
+    int CellImage(int row, int col) const;
+    bool SetCellImage(int row, int col, int image);
+    bool IsCellBeingEdited(int row, int col) const;
+    bool IsCellEditable(int row, int col) const;
+
+    // --- columns ---
+    int ColumnWidth(int col) const;
+    bool SetColumnWidth(int col, int width); // 0 hides the column
+    void SetImageList(const QPixmap &strip, int imageWidth); // white is transparent
+    int ImageCount() const;
+    // A strip of the grid's own 10-pixel row markers (image 0: a record row), for
+    // owners that have no picture of their own.
+    static QPixmap DefaultImageStrip();
+
+    // --- selection and focus ---
+    // The first selected cell after `from` in row order; CCellID() to start and
+    // when none is left.
+    CCellID NextSelectedCell(CCellID from = CCellID()) const;
+    int SelectedCount() const;
+    void ClearSelection();
+    void SelectRow(int row, bool add = false);
+    void SelectRange(const CCellRange &range, bool forceRepaint = true);
+    CCellID GetFocusCell() const;
+    CCellID MoveFocusTo(int row, int col); // returns the previous focus cell
+    void ScrollToCell(int row, int col);
+    CCellID TopLeftVisibleCell() const;
+    void Refresh();
+
+    // --- text and clipboard ---
+    // Rows from 0, columns 2 to the last, joined by separator; returns false and
+    // shows "Unable to save grid list" when the file cannot be written.
+    // A value holding the separator, a double quote, CR or LF is quoted as CSV does.
+    // Written in cp1251; characters it cannot hold become '?' and are counted.
+    bool SaveAsText(const QString &path, const QString &separator);
+    int LastUnencodableCount() const; // of the last SaveAsText
+    void CopyToClipboard();
+    void PasteFromClipboard();
+    void CutToClipboard();
+    QString SelectionAsText() const;
+
+    // --- sorting ---
+    // Stable. While the comparison runs, SortColumn() and SortAscending() already
+    // give the new order, so a comparison can keep rows at the bottom either way.
+    void SortByColumn(int col, bool ascending);
+    int SortColumn() const;
+    bool SortAscending() const;
+
+    // --- printing ---
+    // Begin: lays the visible columns out across the page and counts the pages.
+    void OnBeginPrinting(QPrinter *printer);
+    int PrintPageCount() const;
+    void OnPrint(QPainter *painter, QPrinter *printer, int page); // page from 1
+    void OnEndPrinting();
+    // All pages between begin and end, as a print run does.
+    void PrintAll(QPrinter *printer);
+
+    // --- for the editor and the model ---
+    int Notify(int code, int row, int col);
+
+signals:
+    // Emitted after the cell texts changed in a way the owner did not do itself.
+    void cellTextChanged(int row, int col);
+
+protected:
+    // In-place editing, mouse and keyboard handling are the grid's own.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    bool eventFilter(QObject *object, QEvent *event) override;
+
+protected slots:
+    void commitData(QWidget *editor) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+private:
+    class Private;
+    std::unique_ptr<Private> d;
+    friend class GridModel;
+    friend class GridHeader;
+    friend class GridDelegate;
+};
