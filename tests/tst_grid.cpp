@@ -275,6 +275,68 @@ private slots:
         QVERIFY(!(g.CellState(3, 4) & GVIS_MODIFIED));
     }
 
+    void leavingTheEditorCommits_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("col");
+        QTest::newRow("click on another cell") << QStringLiteral("click") << 4 << 2;
+        QTest::newRow("Down") << QStringLiteral("down") << 3 << 3;
+        QTest::newRow("Tab") << QStringLiteral("tab") << 2 << 4;
+    }
+
+    void leavingTheEditorCommits()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, row);
+        QFETCH(int, col);
+        Fixture f(5);
+        CGridCtrl &g = *f.grid;
+        f.click(2, 3);
+        QTest::keyClick(g.viewport(), Qt::Key_F2);
+        QVERIFY(f.editor());
+        typeText(f.editor(), QStringLiteral("!"));
+        f.take();
+        if (how == QLatin1String("click"))
+            f.click(4, 2);
+        else
+            QTest::keyClick(f.editor(), how == QLatin1String("tab") ? Qt::Key_Tab : Qt::Key_Down);
+        QCOMPARE(g.CellText(2, 3), QStringLiteral("r2c3!"));
+        QCOMPARE(editEvents(f.take()), QList<Event>({{GVN_ENDLABELEDIT, 2, 3}}));
+        QVERIFY(!g.IsCellBeingEdited(2, 3));
+        QCOMPARE(g.GetFocusCell(), CCellID(row, col));
+        QVERIFY(g.hasFocus());
+    }
+
+    void ownerShortcutsWinOverTheGridKeys()
+    {
+        Fixture f(4);
+        CGridCtrl &g = *f.grid;
+        QWidget window;
+        window.resize(1100, 600);
+        g.setParent(&window);
+        int copies = 0, deletes = 0;
+        QAction copy(&window), remove(&window);
+        copy.setShortcut(QKeySequence::Copy);
+        remove.setShortcut(QKeySequence(Qt::Key_Delete));
+        window.addAction(&copy);
+        window.addAction(&remove);
+        connect(&copy, &QAction::triggered, [&] { ++copies; });
+        connect(&remove, &QAction::triggered, [&] { ++deletes; });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        g.setFocus();
+        f.click(2, 3);
+        QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
+        QTest::keyClick(g.viewport(), Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(g.viewport(), Qt::Key_Delete);
+        QCOMPARE(copies, 1);
+        QCOMPARE(deletes, 1);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
+        QCOMPARE(g.CellText(2, 3), QStringLiteral("r2c3"));
+        g.setParent(nullptr);
+    }
+
     void escapeCancelsTyping()
     {
         Fixture f(3);

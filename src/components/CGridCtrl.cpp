@@ -340,6 +340,9 @@ bool CGridCtrl::SetRowCount(int rows)
     d->model->setGridRowCount(rows);
     if (d->anchorRow >= rows)
         d->anchorRow = -1;
+    // A grid emptied for new contents shows no old sort order.
+    if (rows <= 1)
+        d->sortColumn = -1;
     return true;
 }
 
@@ -964,9 +967,16 @@ bool CGridCtrl::edit(const QModelIndex &index, EditTrigger trigger, QEvent *even
     if (currentIndex() != index)
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     const bool opened = QTableView::edit(index, trigger, event);
-    if (!opened)
+    if (!opened) {
         d->editCell = CCellID();
-    return opened;
+        return false;
+    }
+    // The view selects a new line editor's text; F2 and a double click are for
+    // correcting it, so the cursor goes to its end instead.
+    if (!d->editReplace)
+        if (auto *line = qobject_cast<QLineEdit *>(indexWidget(index)))
+            line->end(false);
+    return true;
 }
 
 void CGridCtrl::commitData(QWidget *editor)
