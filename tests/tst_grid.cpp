@@ -500,6 +500,7 @@ private slots:
         QCOMPARE(g.NextSelectedCell(CCellID(7, 13)), CCellID(12, 1)); // from the last column on
         QCOMPARE(f.selectedRows(), QList<int>({3, 7, 12, 15}));
         QCOMPARE(g.SelectedCount(), 40);
+        QCOMPARE(g.SelectedRowCount(), 4);
 
         g.SetCellState(15, 6, 0);
         QCOMPARE(g.SelectedCount(), 39);
@@ -510,6 +511,7 @@ private slots:
         QCOMPARE(f.selectedRows(), QList<int>({2, 3, 4}));
         g.ClearSelection();
         QCOMPARE(g.SelectedCount(), 0);
+        QCOMPARE(g.SelectedRowCount(), 0);
         QCOMPARE(g.NextSelectedCell(), CCellID());
         QVERIFY(!(g.CellState(3, 2) & GVIS_SELECTED));
     }

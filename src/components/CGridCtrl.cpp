@@ -598,6 +598,11 @@ int CGridCtrl::SelectedCount() const
     return d->store().selectedCells();
 }
 
+int CGridCtrl::SelectedRowCount() const
+{
+    return d->store().selectedRows();
+}
+
 void CGridCtrl::ClearSelection()
 {
     if (d->store().clearSelection())
