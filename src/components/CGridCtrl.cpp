@@ -268,6 +268,8 @@ CGridCtrl::CGridCtrl(QWidget *parent) : QTableView(parent), d(std::make_unique<P
         SetColumnWidth(section + 1, std::min(w, 1000));
     });
     connect(d->model, &QAbstractItemModel::modelReset, this, [this] { d->applyWidths(); });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { d->rowHeader->viewport()->update(); });
 
     if ((d->corner = findChild<QAbstractButton *>()))
         d->corner->installEventFilter(this);
