@@ -86,7 +86,8 @@ public:
     // The first selected cell after `from` in row order; CCellID() to start and
     // when none is left.
     CCellID NextSelectedCell(CCellID from = CCellID()) const;
-    int SelectedCount() const;
+    int SelectedCount() const;    // cells
+    int SelectedRowCount() const; // rows holding at least one selected cell
     void ClearSelection();
     void SelectRow(int row, bool add = false);
     void SelectRange(const CCellRange &range, bool forceRepaint = true);
@@ -145,6 +146,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     bool eventFilter(QObject *object, QEvent *event) override;
 
 protected slots:
