@@ -706,6 +706,7 @@ void CGridCtrl::SortByColumn(int col, bool ascending)
         return;
     d->finishEdit();
     d->sortColumn = col;
+    emit sortStarting(col);
     d->sortAscending = ascending;
     const int n = RowCount() - 1;
     std::vector<int> order(static_cast<size_t>(n));

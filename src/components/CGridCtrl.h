@@ -135,6 +135,9 @@ public:
 signals:
     // Emitted after the cell texts changed in a way the owner did not do itself.
     void cellTextChanged(int row, int col);
+    // A sort by this column begins: the comparisons that follow see the rows as
+    // they stand now (row numbers do not move until the sort is over).
+    void sortStarting(int col);
 
 protected:
     // In-place editing, mouse and keyboard handling are the grid's own.

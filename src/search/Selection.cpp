@@ -25,20 +25,20 @@ bool ctrlHeld()
     return QApplication::keyboardModifiers() & Qt::ControlModifier;
 }
 
-// Lower case as the ANSI code page has it, then the code page's bytes.
-QByteArray sortKey(const QString &text)
+} // namespace
+
+// Lower case as the ANSI code page has it, trailing spaces gone, then the code
+// page's bytes.
+QByteArray CvantorZARNEView::SortKey(const QString &text)
 {
     qsizetype end = text.size();
     while (end > 0 && text[end - 1] == QLatin1Char(' '))
         --end;
     return Cp1251::encode(QStringView(text).left(end).toString().toLower());
 }
-} // namespace
 
-int CvantorZARNEView::CompareTexts(const QString &a, const QString &b)
+int CvantorZARNEView::CompareSortKeys(const QByteArray &ka, const QByteArray &kb)
 {
-    const QByteArray ka = sortKey(a);
-    const QByteArray kb = sortKey(b);
     if (ka == kb)
         return 0;
     if (ka.isEmpty())
@@ -56,6 +56,20 @@ int CvantorZARNEView::CompareTexts(const QString &a, const QString &b)
             return x < y ? -1 : 1;
     }
     return ka.size() < kb.size() ? -1 : 1;
+}
+
+int CvantorZARNEView::CompareTexts(const QString &a, const QString &b)
+{
+    return CompareSortKeys(SortKey(a), SortKey(b));
+}
+
+const QByteArray &CvantorZARNEView::sortKeyOf(int row)
+{
+    if (!m_sortKeyMade[size_t(row)]) {
+        m_sortKeys[size_t(row)] = SortKey(m_grid.CellText(row, m_sortKeyColumn));
+        m_sortKeyMade[size_t(row)] = true;
+    }
+    return m_sortKeys[size_t(row)];
 }
 
 void CvantorZARNEView::CountRefresh()

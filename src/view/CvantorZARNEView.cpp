@@ -130,7 +130,13 @@ void CvantorZARNEView::OnInitialUpdate()
     m_grid.CreateGrid(QRect(), this, Ctl::Grid);
     m_grid.setObjectName(QStringLiteral("grid"));
     m_grid.SetNotifyHandler([this](int code, int row, int col) { return onGridNotify(code, row, col); });
-    m_grid.SetCompareFunction([](const CGridCtrl &g, int col, int a, int b) {
+    // Header-click sorting compares keys made once per sort, not texts.
+    connect(&m_grid, &CGridCtrl::sortStarting, this, [this](int col) {
+        m_sortKeys.assign(size_t(m_grid.RowCount()), QByteArray());
+        m_sortKeyMade.assign(size_t(m_grid.RowCount()), false);
+        m_sortKeyColumn = col;
+    });
+    m_grid.SetCompareFunction([this](const CGridCtrl &g, int col, int a, int b) {
         const bool blankA = g.CellBackColor(a, col) == BlankRowColor;
         const bool blankB = g.CellBackColor(b, col) == BlankRowColor;
         // Blank rows stay below the records, whichever way the column is sorted.
@@ -140,7 +146,9 @@ void CvantorZARNEView::OnInitialUpdate()
             const int below = g.SortAscending() ? 1 : -1;
             return blankA ? below : -below;
         }
-        return CompareTexts(g.CellText(a, col), g.CellText(b, col));
+        if (col != m_sortKeyColumn || size_t(qMax(a, b)) >= m_sortKeys.size())
+            return CompareTexts(g.CellText(a, col), g.CellText(b, col));
+        return CompareSortKeys(sortKeyOf(a), sortKeyOf(b));
     });
     m_grid.show();
     m_gridCreated = true;

@@ -7,6 +7,7 @@
 #include <QVariantList>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 class CMainFrame;
 class EditController;
@@ -63,6 +64,9 @@ public:
     QString statusLine() const;
     // The comparison used when a header click sorts a text column.
     static int CompareTexts(const QString &a, const QString &b);
+    // The same comparison on keys made by SortKey.
+    static QByteArray SortKey(const QString &text);
+    static int CompareSortKeys(const QByteArray &a, const QByteArray &b);
 
     // --- printing ---
     void PrintTo(QPrinter *printer); // the begin, page and end hooks
@@ -126,6 +130,7 @@ private:
     void layoutStrip();
     void startupDatabaseCheck();
     int firstSelectedRow() const;
+    const QByteArray &sortKeyOf(int row);
 
     CvantorZARNEDoc *m_doc;
     CMainFrame *m_frame;
@@ -143,6 +148,9 @@ private:
     bool m_gridCreated = false;
     bool m_overLimit = false; // the last loading stopped at the record limit
     QList<CommandTarget *> m_handlers;
+    std::vector<QByteArray> m_sortKeys;
+    std::vector<bool> m_sortKeyMade;
+    int m_sortKeyColumn = -1;
     SearchController *m_search = nullptr;
     EditController *m_editing = nullptr;
 };
