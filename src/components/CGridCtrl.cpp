@@ -299,7 +299,8 @@ bool CGridCtrl::CreateGrid(const QRect &rect, QWidget *parent, int id)
         setParent(parent);
     setGeometry(rect);
     ControlId::set(this, id);
-    setObjectName(QStringLiteral("MFCGridCtrl"));
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("MFCGridCtrl"));
     show();
     return true;
 }
