@@ -1,7 +1,9 @@
 // Selection, navigation, the count refresh and the sort order of the main view.
 #include "view/CvantorZARNEView.h"
 
+#include "data/SqlFunctions.h"
 #include "platform/Cp1251.h"
+#include "platform/Utf8.h"
 #include "resources/CommandIds.h"
 #include "view/ProgramState.h"
 
@@ -29,12 +31,25 @@ bool ctrlHeld()
 
 // Lower case as the ANSI code page has it, trailing spaces gone, then the code
 // page's bytes.
+QByteArray CvantorZARNEView::SortKey(QByteArrayView utf8)
+{
+    qsizetype end = utf8.size();
+    while (end > 0 && utf8[end - 1] == ' ')
+        --end;
+    QByteArray key;
+    key.reserve(end);
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
+    const auto *e = p + end;
+    while (p < e) {
+        const int b = Cp1251::encodeChar(char16_t(SqlFunctions::fold(Utf8::next(p, e))));
+        key.append(char(b < 0 ? '?' : b));
+    }
+    return key;
+}
+
 QByteArray CvantorZARNEView::SortKey(const QString &text)
 {
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1] == QLatin1Char(' '))
-        --end;
-    return Cp1251::encode(QStringView(text).left(end).toString().toLower());
+    return SortKey(QByteArrayView(text.toUtf8()));
 }
 
 int CvantorZARNEView::CompareSortKeys(const QByteArray &ka, const QByteArray &kb)
@@ -66,7 +81,7 @@ int CvantorZARNEView::CompareTexts(const QString &a, const QString &b)
 const QByteArray &CvantorZARNEView::sortKeyOf(int row)
 {
     if (!m_sortKeyMade[size_t(row)]) {
-        m_sortKeys[size_t(row)] = SortKey(m_grid.CellText(row, m_sortKeyColumn));
+        m_sortKeys[size_t(row)] = SortKey(m_grid.CellUtf8(row, m_sortKeyColumn));
         m_sortKeyMade[size_t(row)] = true;
     }
     return m_sortKeys[size_t(row)];

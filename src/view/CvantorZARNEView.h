@@ -66,6 +66,7 @@ public:
     static int CompareTexts(const QString &a, const QString &b);
     // The same comparison on keys made by SortKey.
     static QByteArray SortKey(const QString &text);
+    static QByteArray SortKey(QByteArrayView utf8);
     static int CompareSortKeys(const QByteArray &a, const QByteArray &b);
 
     // --- printing ---
