@@ -13,7 +13,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QTimer>
 #include <QProgressBar>
 #include <QSettings>
 
@@ -380,6 +383,26 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
         QVERIFY(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page ") >= 2);
+    }
+
+    void printPreview()
+    {
+        Window w(120);
+        int pages = -1;
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+            if (!preview)
+                return;
+            seen = true;
+            if (auto *widget = preview->findChild<QPrintPreviewWidget *>())
+                pages = widget->pageCount();
+            preview->reject();
+        });
+        w.command(Cmd::PrintPreview);
+        QVERIFY(seen);
+        QVERIFY2(pages >= 2, qPrintable(QString::number(pages)));
+        QCOMPARE(w.grid().ColumnWidth(0), 20);
     }
 
     void nothingToPrint()
