@@ -289,6 +289,20 @@ private slots:
         QTRY_COMPARE(HelpViewer::shownTopic(), 102);
         dialog.hide();
     }
+
+    void viewerGoesWithItsOwner()
+    {
+        auto *owner = new QDialog;
+        owner->show();
+        QVERIFY(HelpViewer::showTopic(103, owner));
+        QCOMPARE(HelpViewer::shownTopic(), 103);
+        delete owner;
+        QVERIFY(!HelpViewer::window());
+        QCOMPARE(HelpViewer::shownTopic(), 0);
+        QVERIFY(HelpViewer::showTopic(100));
+        QCOMPARE(HelpViewer::shownTopic(), 100);
+        QVERIFY(!HelpViewer::window()->parentWidget());
+    }
 };
 
 VZ_TEST_MAIN(TestHelp)

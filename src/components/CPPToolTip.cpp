@@ -231,7 +231,7 @@ private:
 };
 
 CPPToolTip::CPPToolTip(QWidget *owner)
-    : QObject(nullptr)
+    : QObject(owner)
     , m_owner(owner)
 {
     for (QTimer *t : {&m_initialTimer, &m_autoPopTimer}) {
