@@ -65,6 +65,21 @@ private slots:
         QVERIFY(TestSupport::takeBoxes().isEmpty());
     }
 
+    void tips()
+    {
+        Window w(5);
+        CPPToolTip &tips = w.view()->tooltip();
+        QCOMPARE(tips.toolText(w.view()->countLabel()),
+                 QStringLiteral("Число показанных записей\nи общее число записей в базе данных"));
+        QCOMPARE(tips.toolText(w.view()->quickSearchBox()),
+                 QStringLiteral("Строка сортировки записей\nпо первым буквам поля \"Фамилия Имя отчество\""));
+        QCOMPARE(tips.toolText(w.view()->banner()),
+                 QStringLiteral("Посетить web-сайт автора программы\n(https://tesmaro.example)"));
+        QCOMPARE(tips.toolCount(w.view()->blankCounter()), 0);
+        // The banner is a link: the hand cursor over it.
+        QCOMPARE(w.view()->banner()->cursor().shape(), Qt::PointingHandCursor);
+    }
+
     void commandStatesAfterStartup()
     {
         Window w(50);

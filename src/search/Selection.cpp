@@ -100,12 +100,10 @@ void CvantorZARNEView::CountRefresh()
     if (st.blankRowCount > 0) {
         m_blankCounter->setText(QStringLiteral("пустых строк: %1").arg(st.blankRowCount));
         m_blankCounter->show();
-        if (registerBlankCounterTip)
-            registerBlankCounterTip(true);
+        m_tooltip.AddTool(m_blankCounter, QStringLiteral("Число не внесённых в базу данных строк"));
     } else {
         m_blankCounter->hide();
-        if (registerBlankCounterTip)
-            registerBlankCounterTip(false);
+        m_tooltip.RemoveTool(m_blankCounter);
     }
 
     auto &flags = st.commandStates;

@@ -2,10 +2,12 @@
 
 #include "ProgramState.h"
 #include "app/CMainFrame.h"
+#include "app/MakeStaticHyperlink.h"
 #include "app/CvantorZARNEDoc.h"
 #include "data/DataSourceError.h"
 #include "platform/DialogUnits.h"
 #include "platform/MessageBoxes.h"
+#include "platform/Profile.h"
 #include "resources/CommandIds.h"
 #include "resources/Pictures.h"
 #include "resources/Texts.h"
@@ -30,7 +32,7 @@ const QRect BlankCounterRect(324, 5, 64, 8);
 } // namespace
 
 CvantorZARNEView::CvantorZARNEView(CvantorZARNEDoc *doc, CMainFrame *frame)
-    : QWidget(frame), m_doc(doc), m_frame(frame), m_grid(nullptr)
+    : QWidget(frame), m_doc(doc), m_frame(frame), m_grid(nullptr), m_tooltip(this)
 {
     setObjectName(QStringLiteral("mainView"));
 
@@ -155,6 +157,15 @@ void CvantorZARNEView::OnInitialUpdate()
     ColumnSetup(settingsRead ? st.settings.columnWidth.data() : nullptr);
     layoutStrip();
 
+    // 5: the tips.
+    m_tooltip.Create(this, true);
+    if (st.settings.hideBanner == 0)
+        m_tooltip.AddTool(m_banner, QStringLiteral("Посетить web-сайт автора программы\n(") + Profile::authorSiteAddress()
+                                        + QLatin1Char(')'));
+    m_tooltip.AddTool(m_countLabel, QStringLiteral("Число показанных записей\nи общее число записей в базе данных"));
+    m_tooltip.AddTool(m_quickSearch,
+                      QStringLiteral("Строка сортировки записей\nпо первым буквам поля \"Фамилия Имя отчество\""));
+
     // 6.
     st.view = this;
 
@@ -182,6 +193,7 @@ void CvantorZARNEView::OnInitialUpdate()
 
     // 8-9.
     m_banner->setVisible(st.bannerHidden == 0);
+    MakeStaticHyperlink(this, Ctl::Banner);
     m_quickSearch->insertItem(m_quickSearch->count(), QString());
     layoutStrip();
 }

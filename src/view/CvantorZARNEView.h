@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/CGridCtrl.h"
+#include "components/CPPToolTip.h"
 #include "platform/CommandTarget.h"
 
 #include <QBasicTimer>
@@ -85,6 +86,7 @@ public:
     QLabel *banner() const { return m_banner; }
     QProgressBar *progressBar() const { return m_progress; }
     QMenu *contextMenu() const { return m_contextMenu; }
+    CPPToolTip &tooltip() { return m_tooltip; }
     int contextRow() const { return m_contextRow; }
     QRect gridGeometry() const;
     SearchController *searchController() const { return m_search; }
@@ -99,8 +101,6 @@ public:
     std::function<int(int row, int col)> onEndEdit;
     // Called by every count refresh to empty the undo and redo histories.
     std::function<void()> clearEditHistories;
-    // Registers (true) or removes (false) the blank-row counter's tip.
-    std::function<void(bool)> registerBlankCounterTip;
     // The view timer's reminder step.
     std::function<void()> onReminderTick;
     // Closing the splash window.
@@ -136,6 +136,7 @@ private:
     CvantorZARNEDoc *m_doc;
     CMainFrame *m_frame;
     CGridCtrl m_grid;
+    CPPToolTip m_tooltip;
     QComboBox *m_quickSearch = nullptr;
     QLabel *m_countLabel = nullptr;
     QProgressBar *m_progress = nullptr;
