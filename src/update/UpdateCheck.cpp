@@ -120,7 +120,10 @@ void OnViewTimerTick(int timerTicks)
     st.updateCheckStarted = 1;
     checkRunning = true;
     QThread *thread = QThread::create([] {
-        UpdateCheckThread();
+        {
+            GuiThread::WorkerScope worker;
+            UpdateCheckThread();
+        }
         checkRunning = false;
         busy = false;
     });
