@@ -42,6 +42,8 @@ struct Response
     qint64 dropAfter = -1;
     // Stop after this many body bytes until release() (-1: do not hold).
     qint64 holdAfter = -1;
+    // A Location header (redirects).
+    QByteArray location;
 };
 
 class HttpServer
@@ -132,6 +134,8 @@ private:
         }
         QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + r.reason + "\r\n";
         head += "Content-Type: application/octet-stream\r\nConnection: close\r\n";
+        if (!r.location.isEmpty())
+            head += "Location: " + r.location + "\r\n";
         if (r.contentLength)
             head += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
         head += "\r\n";

@@ -136,6 +136,7 @@ private slots:
     void transferFailures_data();
     void transferFailures();
     void pageWithFileAddress();
+    void redirects();
     void badArchives_data();
     void badArchives();
     void hostileNamesStayInside();
@@ -568,6 +569,43 @@ void TestUpdateDownload::pageWithFileAddress()
     verifyOldDatabaseKept({"vzdb.mdb"});
 }
 
+void TestUpdateDownload::redirects()
+{
+    // http to http is followed.
+    Response moved;
+    moved.status = 302;
+    moved.reason = "Found";
+    moved.location = m_server->url(QStringLiteral("/elsewhere/")).toUtf8();
+    m_server->serve(PagePath, moved);
+    Response page;
+    page.body = updatePage("1.0", Cp1251::encode(NewVersion), QByteArray::number(NewRecords),
+                           m_server->url(ZipPath).toUtf8());
+    m_server->serve(QStringLiteral("/elsewhere/"), page);
+    // The archive's address sends us to a local file: never followed.
+    const QString target = TestSupport::root() + QStringLiteral("/outside.zip");
+    QFile outside(target);
+    QVERIFY(outside.open(QIODevice::WriteOnly));
+    outside.write(newDatabaseZip());
+    outside.close();
+    Response toFile;
+    toFile.status = 302;
+    toFile.reason = "Found";
+    toFile.location = "file://" + QFile::encodeName(target);
+    m_server->serve(ZipPath, toFile);
+
+    MessageBoxes::pushAnswer(QMessageBox::Yes);
+    startManual();
+    waitManual();
+    QCOMPARE(m_boxesAtRefill,
+             (QStringList{loadQuestion(NewVersion, NewRecords),
+                          app(QStringLiteral("Сервер перенаправил запрос по недопустимому адресу.\n")
+                              + m_server->url(ZipPath)),
+                          NotUpdated}));
+    QCOMPARE(m_server->requests(QStringLiteral("/elsewhere/")), 1);
+    QCOMPARE(m_server->requests(ZipPath), 1);
+    verifyOldDatabaseKept({"1.tmp", "vzdb.mdb"});
+}
+
 // ------------------------------------------------------------------ archives that are not installed
 
 void TestUpdateDownload::badArchives_data()
@@ -763,7 +801,9 @@ void TestUpdateDownload::manualRunWhileAutomaticCheckRuns()
     QCOMPARE(m_server->requests(PagePath), 1);
 
     // Afterwards the manual run works.
-    m_server->serve(PagePath, Response{200, "OK", updatePage("1.0", "3.0", "10", m_server->url(ZipPath).toUtf8())});
+    Response page;
+    page.body = updatePage("1.0", "3.0", "10", m_server->url(ZipPath).toUtf8());
+    m_server->serve(PagePath, page);
     MessageBoxes::pushAnswer(QMessageBox::No);
     startManual();
     waitManual();

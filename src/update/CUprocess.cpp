@@ -60,9 +60,9 @@ CUprocess::CUprocess(QWidget *owner) : QDialog(owner)
                                DialogUnits::toPixelsX(this, 7), DialogUnits::toPixelsY(this, 4));
     layout->addLayout(left, 1);
     layout->addWidget(m_cancel, 0, Qt::AlignVCenter);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    setMinimumWidth(DialogUnits::toPixelsX(this, 221));
     m_status->setMinimumWidth(fontMetrics().horizontalAdvance(UpdateTexts::LoadingFile + QStringLiteral("  ")));
+    const QSize hint = sizeHint();
+    setFixedSize(qMax(hint.width(), DialogUnits::toPixelsX(this, 221)), hint.height());
 
     if (owner) {
         const QPoint origin = owner->mapToGlobal(QPoint(0, 0));
