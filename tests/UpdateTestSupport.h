@@ -195,13 +195,7 @@ struct ZipItem
 
 inline quint32 crc32Of(const QByteArray &data)
 {
-    quint32 crc = 0xFFFFFFFFu;
-    for (char ch : data) {
-        crc ^= static_cast<unsigned char>(ch);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
+    return quint32(::crc32(0L, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
 }
 
 inline QByteArray makeZip(const QList<ZipItem> &items)

@@ -14,6 +14,7 @@
 #include "editing/EditController.h"
 #include "search/CMyEdit.h"
 #include "search/SearchController.h"
+#include "update/UpdateCheck.h"
 
 #include <QApplication>
 #include <QFile>
@@ -339,4 +340,5 @@ void CvantorZARNEView::timerEvent(QTimerEvent *event)
         onReminderTick();
         m_timer.start(ViewTimerPeriodMs, this);
     }
+    UpdateCheck::OnViewTimerTick(timerTicks);
 }
