@@ -3,10 +3,12 @@
 #include "CMainFrame.h"
 #include "CvantorZARNEDoc.h"
 #include "SingleInstance.h"
+#include "resources/Pictures.h"
 #include "view/CvantorZARNEView.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QScreen>
 #include <QTranslator>
 
 CvantorZARNEApp::CvantorZARNEApp() = default;
@@ -45,6 +47,8 @@ bool CvantorZARNEApp::InitInstance()
     installTranslations();
     QApplication::setApplicationName(QStringLiteral("vantor ZARNE"));
     QApplication::setOrganizationName(QStringLiteral("Tesmaro"));
+    QApplication::setWindowIcon(Pictures::appIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("vantorZARNE"));
 
     // 8-9: the document with its recordset (which fixes the database path and the
     // current folder), the frame, still invisible, and the view inside it. A file
@@ -55,7 +59,13 @@ bool CvantorZARNEApp::InitInstance()
     m_instance->setMainWindow(m_frame);
     m_frame->createView();
 
-    // 10.
+    // 10. A sensible restored size first, for desktops that do not maximise.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        QRect restored(QPoint(), area.size() * 9 / 10);
+        restored.moveCenter(area.center());
+        m_frame->setGeometry(restored);
+    }
     m_frame->showMaximized();
     m_frame->repaint();
     return true;

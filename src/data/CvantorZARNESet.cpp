@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <charconv>
 #include <sqlite3.h>
 
 namespace {
@@ -116,11 +117,12 @@ CvantorZARNESet::FileState CvantorZARNESet::tryConnect(const QString &file)
         return FileState::Missing;
 
     sqlite3 *db = nullptr;
+    // One thread at a time uses the connection, so SQLite need not lock each call.
     // A file marked read-only stays read-only for everybody, as its owner meant;
     // and a file that is not there is never created.
     const QFile::Permissions writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     const int mode = (fi.permissions() & writeBits) ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
-    int rc = sqlite3_open_v2(QFile::encodeName(fi.absoluteFilePath()).constData(), &db, mode | SQLITE_OPEN_FULLMUTEX,
+    int rc = sqlite3_open_v2(QFile::encodeName(fi.absoluteFilePath()).constData(), &db, mode | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(db);
@@ -253,20 +255,49 @@ void CvantorZARNESet::prepare(const QString &sql, const QVariantList &params)
         }
     }
     m_stmt = stmt;
+    m_rows.clear();
+    m_rows.columns = sqlite3_column_count(stmt);
+    for (int c = 0; c < m_rows.columns; ++c)
+        m_rows.names.append(QByteArray(sqlite3_column_name(stmt, c)));
 }
 
-void CvantorZARNESet::step()
+void CvantorZARNESet::Rows::clear()
 {
-    m_cachedRow.reset();
-    m_written.fill(std::nullopt);
+    columns = 0;
+    names.clear();
+    bytes.clear();
+    start.clear();
+    length.clear();
+    count = 0;
+    complete = false;
+}
+
+bool CvantorZARNESet::fetchNext()
+{
+    if (!m_stmt || m_rows.complete)
+        return false;
     const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW) {
-        m_eof = false;
-        return;
+    if (rc == SQLITE_DONE) {
+        m_rows.complete = true;
+        return false;
     }
-    m_eof = true;
-    if (rc != SQLITE_DONE)
+    if (rc != SQLITE_ROW)
         raise(rc, QString());
+    for (int c = 0; c < m_rows.columns; ++c) {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c));
+        const int n = sqlite3_column_bytes(m_stmt, c);
+        m_rows.start.push_back(quint32(m_rows.bytes.size()));
+        m_rows.length.push_back(t ? n : -1);
+        if (t)
+            m_rows.bytes.append(t, n);
+    }
+    ++m_rows.count;
+    return true;
+}
+
+void CvantorZARNESet::moved()
+{
+    m_written.fill(std::nullopt);
 }
 
 void CvantorZARNESet::finalize()
@@ -275,9 +306,10 @@ void CvantorZARNESet::finalize()
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
     }
+    m_rows.clear();
+    m_pos = -1;
     m_eof = m_bof = true;
-    m_cachedRow.reset();
-    m_written.fill(std::nullopt);
+    moved();
 }
 
 bool CvantorZARNESet::Open(const QString &statement, const QVariantList &params)
@@ -300,8 +332,7 @@ bool CvantorZARNESet::Open(const QString &statement, const QVariantList &params)
         finalize();
         return false;
     }
-    step();
-    m_bof = m_eof;
+    MoveFirst();
     return true;
 }
 
@@ -316,50 +347,45 @@ void CvantorZARNESet::Requery()
         throw DataSourceError(QStringLiteral("Нет соединения с базой данных."));
     finalize();
     prepare(buildStatement(), m_params);
-    step();
-    m_bof = m_eof;
+    MoveFirst();
 }
 
 void CvantorZARNESet::MoveFirst()
 {
     if (!m_stmt)
         return;
-    sqlite3_reset(m_stmt);
-    step();
-    m_bof = m_eof;
+    moved();
+    if (m_rows.count == 0)
+        fetchNext();
+    m_pos = 0;
+    m_eof = m_bof = m_rows.count == 0;
 }
 
 void CvantorZARNESet::MoveNext()
 {
     if (!m_stmt || m_eof)
         return;
+    moved();
     m_bof = false;
-    step();
+    if (m_pos + 1 < m_rows.count || fetchNext())
+        ++m_pos;
+    else {
+        m_pos = m_rows.count;
+        m_eof = true;
+    }
 }
 
 void CvantorZARNESet::MoveLast()
 {
-    if (!m_stmt || (m_eof && m_bof))
+    if (!m_stmt)
         return;
-    if (m_eof)
-        MoveFirst();
-    QList<QByteArray> last;
-    const int n = sqlite3_column_count(m_stmt);
-    while (!m_eof) {
-        last.clear();
-        for (int i = 0; i < n; ++i) {
-            const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
-            last.append(t ? QByteArray(t, sqlite3_column_bytes(m_stmt, i)) : QByteArray());
-        }
-        if (m_cachedNames.size() != n) {
-            m_cachedNames.clear();
-            for (int i = 0; i < n; ++i)
-                m_cachedNames.append(QByteArray(sqlite3_column_name(m_stmt, i)));
-        }
-        step();
+    moved();
+    while (fetchNext()) {
     }
-    m_cachedRow = last;
-    m_eof = false;
+    if (m_rows.count > 0) {
+        m_pos = m_rows.count - 1;
+        m_eof = m_bof = false;
+    }
 }
 
 int CvantorZARNESet::CountRecords()
@@ -374,16 +400,22 @@ int CvantorZARNESet::CountRecords()
     return n;
 }
 
+QByteArrayView CvantorZARNESet::cell(int column) const
+{
+    if (!m_stmt || m_eof || m_pos < 0 || m_pos >= m_rows.count || column < 0 || column >= m_rows.columns)
+        return {};
+    const size_t i = size_t(m_pos) * size_t(m_rows.columns) + size_t(column);
+    const qint32 n = m_rows.length[i];
+    return n < 0 ? QByteArrayView() : QByteArrayView(m_rows.bytes.constData() + m_rows.start[i], n);
+}
+
 QByteArrayView CvantorZARNESet::utf8(Field f) const
 {
     if (m_written[f])
         return *m_written[f];
-    if (m_cachedRow)
-        return f < m_cachedRow->size() ? QByteArrayView((*m_cachedRow)[f]) : QByteArrayView();
-    if (!m_stmt || m_eof || bindingSwitch != 1 || f >= sqlite3_column_count(m_stmt))
+    if (bindingSwitch != 1)
         return {};
-    const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, f));
-    return t ? QByteArrayView(t, sqlite3_column_bytes(m_stmt, f)) : QByteArrayView();
+    return cell(f);
 }
 
 QString CvantorZARNESet::text(Field f) const
@@ -393,33 +425,24 @@ QString CvantorZARNESet::text(Field f) const
 
 int CvantorZARNESet::id() const
 {
-    if (m_cachedRow)
-        return ID < m_cachedRow->size() ? (*m_cachedRow)[ID].toInt() : 0;
-    if (!m_stmt || m_eof || ID >= sqlite3_column_count(m_stmt))
-        return 0;
-    return sqlite3_column_int(m_stmt, ID);
+    const QByteArrayView t = cell(ID);
+    int v = 0;
+    std::from_chars(t.data(), t.data() + t.size(), v);
+    return v;
 }
 
 int CvantorZARNESet::columnCount() const
 {
-    return m_stmt ? sqlite3_column_count(m_stmt) : 0;
+    return m_stmt ? m_rows.columns : 0;
 }
 
 QString CvantorZARNESet::textByName(const char *column) const
 {
-    if (m_cachedRow) {
-        const int i = int(m_cachedNames.indexOf(QByteArray(column)));
-        return i >= 0 && i < m_cachedRow->size() ? QString::fromUtf8((*m_cachedRow)[i]) : QString();
-    }
     if (!m_stmt || m_eof)
         throw DataSourceError(QStringLiteral("Нет текущей записи."));
-    const int n = sqlite3_column_count(m_stmt);
-    for (int i = 0; i < n; ++i) {
-        if (qstricmp(sqlite3_column_name(m_stmt, i), column) == 0) {
-            const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
-            return t ? QString::fromUtf8(t, sqlite3_column_bytes(m_stmt, i)) : QString();
-        }
-    }
+    for (int i = 0; i < m_rows.columns; ++i)
+        if (qstricmp(m_rows.names[i].constData(), column) == 0)
+            return QString::fromUtf8(cell(i));
     throw DataSourceError(QStringLiteral("Столбец %1 не найден.").arg(QLatin1String(column)));
 }
 

@@ -6,6 +6,7 @@
 #include <QVariantList>
 #include <array>
 #include <optional>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -102,8 +103,10 @@ private:
     FileState tryConnect(const QString &file);
     QString fileToConnect() const;
     void prepare(const QString &sql, const QVariantList &params);
-    void step();
+    bool fetchNext();
+    void moved();
     void finalize();
+    QByteArrayView cell(int column) const;
     [[noreturn]] void raise(int rc, const QString &context) const;
     void exec(const char *sql);
     QString buildStatement() const;
@@ -116,9 +119,21 @@ private:
     QVariantList m_params;
     bool m_eof = true;
     bool m_bof = true;
-    // After MoveLast the live row is gone; the last row is kept here.
-    std::optional<QList<QByteArray>> m_cachedRow;
-    QList<QByteArray> m_cachedNames;
+    // The rows read so far, kept so that the cursor can go back to the first
+    // record without running the statement again (every loading counts first and
+    // then fills).
+    struct Rows
+    {
+        int columns = 0;
+        QList<QByteArray> names;
+        QByteArray bytes;
+        std::vector<quint32> start;
+        std::vector<qint32> length; // -1: NULL
+        int count = 0;
+        bool complete = false;
+        void clear();
+    } m_rows;
+    int m_pos = -1;
     std::array<std::optional<QByteArray>, FieldCount> m_written; // fields written to the current record
     QWidget *m_dialogParent = nullptr;
 };
