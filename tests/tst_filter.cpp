@@ -3,6 +3,7 @@
 #include "ViewFixture.h"
 
 #include "platform/DialogUnits.h"
+#include "resources/Pictures.h"
 #include "search/CFdlg.h"
 #include "search/CMyEdit.h"
 #include "search/SearchController.h"
@@ -113,8 +114,14 @@ private slots:
             QVERIFY(d->isModal());
             QCOMPARE(int(programState().helpContext), 101);
             QCOMPARE(d->picture()->objectName(), QStringLiteral("filterPicture"));
-            QCOMPARE(d->picture()->size(), QSize(DialogUnits::toPixelsX(d, 239), DialogUnits::toPixelsY(d, 67)));
+            // Across the top, at the picture's own proportions.
+            QCOMPARE(d->picture()->width(), DialogUnits::toPixelsX(d, 239));
+            QCOMPARE(d->picture()->width(), d->width());
             QCOMPARE(d->picture()->geometry().topLeft(), QPoint(0, 0));
+            const QSize drawn = Pictures::bitmapSize(145);
+            QVERIFY(qAbs(d->picture()->height() * drawn.width() - d->picture()->width() * drawn.height()) <= drawn.width());
+            QVERIFY(!d->picture()->pixmap().isNull());
+            QCOMPARE(d->picture()->pixmap().deviceIndependentSize().toSize(), d->picture()->size());
             QCOMPARE(d->findChild<QGroupBox *>()->title(), QStringLiteral("Данные для выборки"));
 
             // The fields, top to bottom, each with its label.
@@ -151,11 +158,13 @@ private slots:
             }
 
             // The tips.
-            QCOMPARE(d->showButton()->toolTip(),
+            CPPToolTip &tips = d->tooltip();
+            QVERIFY(tips.isCreated());
+            QCOMPARE(tips.toolText(d->showButton()),
                      QStringLiteral("Показать записи, содержащие введённые в информационные поля строки"));
-            QCOMPARE(d->clearButton()->toolTip(), QStringLiteral("Очистить информационные поля от введённой информации"));
-            QCOMPARE(d->closeButton()->toolTip(), QStringLiteral("Закрыть диалоговое окно функции фильтр"));
-            const QMap<int, QString> tips{
+            QCOMPARE(tips.toolText(d->clearButton()), QStringLiteral("Очистить информационные поля от введённой информации"));
+            QCOMPARE(tips.toolText(d->closeButton()), QStringLiteral("Закрыть диалоговое окно функции фильтр"));
+            const QMap<int, QString> texts{
                 {1009, "строка поиска по фамилии, имени и отчеству преподавателя"},
                 {1010, "Кафедра, на которой работает преподаватель"},
                 {1012, "Факультет, на котором ведёт занятия и/или работает преподаватель"},
@@ -164,8 +173,10 @@ private slots:
                 {1014, "Должность преподавателя на кафедре"},
                 {1046, "Комментарий"},
                 {1054, "Учебные дисциплины, которым обучает преподаватель"}};
-            for (auto it = tips.begin(); it != tips.end(); ++it)
-                QCOMPARE(d->field(it.key())->toolTip(), it.value());
+            for (auto it = texts.begin(); it != texts.end(); ++it) {
+                QCOMPARE(tips.toolCount(d->field(it.key())), 1);
+                QCOMPARE(tips.toolText(d->field(it.key())), it.value());
+            }
 
             QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(d->field(1009)));
             QTest::mouseClick(d->closeButton(), Qt::LeftButton);
@@ -393,6 +404,7 @@ private slots:
         TestSupport::takeBoxes();
         QVERIFY(!w.flag(CommandStates::Filter));
         QVERIFY(!filter(w, [](CFdlg *) {}));
+        QVERIFY(!withModal([&] { w.view()->OnCommand(Cmd::Filter); }, [](QDialog *) {}));
         QSignalSpy loadings(w.view(), &CvantorZARNEView::loaded);
         w.command(Cmd::FilterShow);
         QCOMPARE(loadings.size(), 0);

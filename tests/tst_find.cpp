@@ -350,14 +350,36 @@ private slots:
         QCOMPARE(w->grid().GetFocusCell(), CCellID(1, 5));
     }
 
+    void theKeysOfTheMainWindow()
+    {
+        auto w = open(WalkRows);
+        w->frame()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w->frame()));
+        w->grid().setFocus();
+        QTest::keyClick(w->frame(), Qt::Key_F3); // no text yet: the dialog
+        CDlg2 *d = dialog(*w);
+        QVERIFY(d && d->isVisible());
+        type(d->findEdit(), QStringLiteral("qz"));
+        QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+        w->frame()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w->frame()));
+        w->grid().MoveFocusTo(-1, -1);
+        QTest::keyClick(w->frame(), Qt::Key_F3);
+        QCOMPARE(w->grid().GetFocusCell(), CCellID(1, 2));
+        QTest::keyClick(w->frame(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(dialog(*w) && dialog(*w)->isVisible());
+    }
+
     void nothingWithoutRecords()
     {
         Window w(0);
         TestSupport::takeBoxes();
         QVERIFY(!w.flag(CommandStates::Find));
-        w.command(Cmd::Find);
-        w.command(Cmd::FindNext);
-        w.command(Cmd::FindInTable);
+        // Also when the keys reach the commands while their menu items are grey.
+        for (int id : {int(Cmd::Find), int(Cmd::FindNext), int(Cmd::FindInTable)}) {
+            w.command(id);
+            w.view()->OnCommand(id);
+        }
         QVERIFY(!w.view()->searchController()->findDialog());
         QVERIFY(TestSupport::takeBoxes().isEmpty());
     }
@@ -372,7 +394,7 @@ private slots:
         w->view()->searchController()->QuickSearch(QStringLiteral("Ы"));
         QVERIFY(!w->flag(CommandStates::Find));
         QTest::mouseClick(d->findButton(), Qt::LeftButton);
-        w->command(Cmd::FindNext);
+        w->view()->OnCommand(Cmd::FindNext);
         QVERIFY(TestSupport::takeBoxes().isEmpty());
     }
 };

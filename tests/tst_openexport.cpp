@@ -84,6 +84,7 @@ class TestOpenExport : public QObject
     Q_OBJECT
 
     QList<Record> m_all;
+    QHash<int, Record> m_byId;
 
     std::unique_ptr<Window> open(int generated, const QString &extra = QString())
     {
@@ -92,15 +93,12 @@ class TestOpenExport : public QObject
             if (!extra.isEmpty())
                 QVERIFY(TestSupport::exec(path, extra));
             m_all = records(path);
+            m_byId.clear();
+            for (const Record &r : m_all)
+                m_byId.insert(r.id(), r);
         });
     }
-    Record recordOf(int id) const
-    {
-        for (const Record &r : m_all)
-            if (r.id() == id)
-                return r;
-        return {};
-    }
+    Record recordOf(int id) const { return m_byId.value(id); }
     static void runExport(Window &w, const QString &file = exportFile())
     {
         MessageBoxes::takeFileDialogs();
@@ -145,6 +143,19 @@ private slots:
             QVERIFY(rec["NAME"].startsWith(QStringLiteral("Ив")));
             QCOMPARE(lines[r], exported(rec));
         }
+    }
+
+    void exportOfALargeDirectory()
+    {
+        // Large enough to be written in parts: every row once, in grid order.
+        auto w = open(9000, QStringLiteral("UPDATE ZARNE SET COMMENT = 'ауд. 5, \"Б\"' WHERE ID % 1000 = 0"));
+        runExport(*w);
+        QVERIFY(TestSupport::takeBoxes().isEmpty());
+        const QList<QStringList> lines = parseCsv(Cp1251::decode(readFile(exportFile())));
+        QCOMPARE(lines.size(), 9001);
+        QCOMPARE(lines[0], Titles);
+        for (int r = 1; r <= 9000; ++r)
+            QCOMPARE(lines[r], exported(recordOf(w->grid().CellText(r, 1).toInt())));
     }
 
     void exportInTheOrderOfTheLastSort()
@@ -217,12 +228,14 @@ private slots:
             Window w(0);
             TestSupport::takeBoxes();
             runExport(w);
+            w.view()->OnCommand(Cmd::Export); // as the accelerator reaches it
             QVERIFY(MessageBoxes::takeFileDialogs().isEmpty());
         }
         auto w = open(50);
         w->view()->searchController()->QuickSearch(QStringLiteral("Ыы"));
         QCOMPARE(w->grid().RowCount(), 1);
         runExport(*w);
+        w->view()->OnCommand(Cmd::Export);
         QVERIFY(MessageBoxes::takeFileDialogs().isEmpty());
         QVERIFY(TestSupport::takeBoxes().isEmpty());
         QVERIFY(!QFile::exists(exportFile()));

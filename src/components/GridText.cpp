@@ -11,6 +11,9 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -39,6 +42,43 @@ char *writeValue(char *out, QByteArrayView value, QByteArrayView separator, int 
     out = Cp1251::encodeUtf8(out, value.sliced(from), unencodable);
     *out++ = '"';
     return out;
+}
+
+// The export's text of rows [from, to): straight from the cells' UTF-8 into one
+// buffer, no string made for any cell.
+struct ExportPart
+{
+    QByteArray bytes;
+    int unencodable = 0;
+};
+
+void encodeRows(const CGridCtrl &grid, int from, int to, const QByteArray &sep, const QByteArray &sepUtf8,
+                ExportPart &part)
+{
+    const int columns = grid.ColumnCount();
+    QByteArray &out = part.bytes;
+    out = QByteArray(qsizetype(to - from) * 160 + 64, Qt::Uninitialized);
+    qsizetype used = 0;
+    for (int r = from; r < to; ++r) {
+        for (int c = 2; c < columns; ++c) {
+            const QByteArrayView value = grid.CellUtf8(r, c);
+            const qsizetype room = sep.size() + 2 * value.size() + 4;
+            if (out.size() - used < room)
+                out.resize(std::max(out.size() * 2, used + room));
+            char *p = out.data() + used;
+            if (c > 2) {
+                std::memcpy(p, sep.constData(), size_t(sep.size()));
+                p += sep.size();
+            }
+            p = writeValue(p, value, sepUtf8, &part.unencodable);
+            used = p - out.constData();
+        }
+        if (out.size() - used < 2)
+            out.resize(used + 64);
+        out[used++] = '\r';
+        out[used++] = '\n';
+    }
+    out.truncate(used);
 }
 
 // Pieces of one pasted line: cells end at a tab or a comma; the separator after the
@@ -70,34 +110,37 @@ bool CGridCtrl::SaveAsText(const QString &path, const QString &separator)
     int unencodable = 0;
     const QByteArray sep = Cp1251::encode(separator, &unencodable);
     const QByteArray sepUtf8 = separator.toUtf8();
-    // Straight from the cells' UTF-8 into one buffer: no string is made for any cell.
-    QByteArray out(qsizetype(RowCount()) * 160 + 64, Qt::Uninitialized);
-    qsizetype used = 0;
-    for (int r = 0; r < RowCount(); ++r) {
-        for (int c = 2; c < ColumnCount(); ++c) {
-            const QByteArrayView value = CellUtf8(r, c);
-            const qsizetype room = sep.size() + 2 * value.size() + 4;
-            if (out.size() - used < room)
-                out.resize(std::max(out.size() * 2, used + room));
-            char *p = out.data() + used;
-            if (c > 2) {
-                std::memcpy(p, sep.constData(), size_t(sep.size()));
-                p += sep.size();
-            }
-            p = writeValue(p, value, sepUtf8, &unencodable);
-            used = p - out.constData();
+
+    // A large grid is encoded in parts side by side; meanwhile the cells are only
+    // read, and this thread waits for all parts before anything else happens.
+    const int rows = RowCount();
+    const int parts = rows >= 4096 ? int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)) : 1;
+    std::vector<ExportPart> text(static_cast<size_t>(parts));
+    std::vector<std::thread> workers;
+    auto encodePart = [&](int i) {
+        encodeRows(*this, int(qint64(rows) * i / parts), int(qint64(rows) * (i + 1) / parts), sep, sepUtf8,
+                   text[size_t(i)]);
+    };
+    for (int i = 1; i < parts; ++i) {
+        try {
+            workers.emplace_back(encodePart, i);
+        } catch (const std::system_error &) {
+            encodePart(i); // no thread to be had: this one does it
         }
-        if (out.size() - used < 2)
-            out.resize(used + 64);
-        out[used++] = '\r';
-        out[used++] = '\n';
     }
-    out.truncate(used);
+    encodePart(0);
+    for (std::thread &t : workers)
+        t.join();
+    for (const ExportPart &part : text)
+        unencodable += part.unencodable;
     d->lastUnencodable = unencodable;
 
     QSaveFile file(path);
     file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit()) {
+    bool ok = file.open(QIODevice::WriteOnly);
+    for (const ExportPart &part : text)
+        ok = ok && file.write(part.bytes) == part.bytes.size();
+    if (!ok || !file.commit()) {
         MessageBoxes::appBox(this, QStringLiteral("Unable to save grid list"));
         return false;
     }

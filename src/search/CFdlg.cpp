@@ -3,6 +3,7 @@
 #include "CMyEdit.h"
 #include "CleaningRule.h"
 #include "platform/DialogUnits.h"
+#include "resources/Pictures.h"
 #include "resources/CommandIds.h"
 #include "view/ProgramState.h"
 
@@ -50,12 +51,6 @@ int tableIndex(int control)
     return -1;
 }
 
-// The header picture (bitmap 145); drawn elsewhere, empty until it is there.
-QPixmap headerPicture()
-{
-    return QPixmap();
-}
-
 } // namespace
 
 CFdlg::CFdlg(FilterFields &fields, QWidget *parent)
@@ -68,11 +63,22 @@ CFdlg::CFdlg(FilterFields &fields, QWidget *parent)
 
     m_picture = new QLabel(this);
     m_picture->setObjectName(QStringLiteral("filterPicture"));
-    const QSize pictureSize(DialogUnits::toPixelsX(this, 239), DialogUnits::toPixelsY(this, 67));
-    m_picture->setFixedSize(pictureSize);
-    const QPixmap header = headerPicture();
-    if (!header.isNull())
-        m_picture->setPixmap(header.scaled(pictureSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    // Across the whole width of the dialog; its height follows the picture's own
+    // proportions, so nothing in it is stretched.
+    const int pictureWidth = DialogUnits::toPixelsX(this, 239);
+    const QSize drawn = Pictures::bitmapSize(145);
+    const int pictureHeight = drawn.isEmpty() ? DialogUnits::toPixelsY(this, 67)
+                                              : (pictureWidth * drawn.height() + drawn.width() / 2) / drawn.width();
+    m_picture->setFixedSize(pictureWidth, pictureHeight);
+    if (!drawn.isEmpty()) {
+        // Drawn at least as large as needed, then brought to the exact size.
+        const qreal dpr = devicePixelRatioF();
+        QPixmap header = Pictures::bitmap(145, dpr * pictureWidth / drawn.width())
+                             .scaled(QSize(pictureWidth, pictureHeight) * dpr, Qt::IgnoreAspectRatio,
+                                     Qt::SmoothTransformation);
+        header.setDevicePixelRatio(dpr);
+        m_picture->setPixmap(header);
+    }
 
     auto *group = new QGroupBox(QStringLiteral("Данные для выборки"), this);
     group->setObjectName(QStringLiteral("filterGroup"));
@@ -144,6 +150,7 @@ CFdlg::CFdlg(FilterFields &fields, QWidget *parent)
     // The dialog's initialisation: the fields show the filter texts.
     UpdateData(false);
     programState().helpContext = 101;
+    m_tooltip.Create(this, true);
     registerTips();
 }
 
@@ -182,7 +189,7 @@ void CFdlg::registerTips()
 
 void CFdlg::registerTip(QWidget *control, const QString &text)
 {
-    control->setToolTip(text);
+    m_tooltip.AddTool(control, text);
 }
 
 void CFdlg::onFieldEdited(int index)

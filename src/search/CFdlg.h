@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RecordFilter.h"
+#include "components/CPPToolTip.h"
 #include "platform/CommandTarget.h"
 
 #include <QDialog>
@@ -36,6 +37,7 @@ public:
     QPushButton *clearButton() const { return m_clear; }
     QPushButton *closeButton() const { return m_close; }
     QLabel *picture() const { return m_picture; }
+    CPPToolTip &tooltip() { return m_tooltip; }
 
 public slots:
     void reject() override;
@@ -51,6 +53,7 @@ private:
     void onClear();
 
     FilterFields &m_fields;
+    CPPToolTip m_tooltip{this};
     std::array<CMyEdit *, FilterFieldCount> m_edits{}; // in the order of the field table
     QLabel *m_picture;
     QPushButton *m_show;
