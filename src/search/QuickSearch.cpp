@@ -86,21 +86,19 @@ void SearchController::onQuickSearchPicked(int index)
 
 bool SearchController::isInQuickSearchBox(const QWidget *w) const
 {
-    if (!w)
-        return false;
-    const CMyEdit *b = box(m_view);
-    if (w == b || b->isAncestorOf(w))
-        return true;
     // The open list is a window of its own but still part of the box.
-    const QWidget *list = b->view() ? b->view()->window() : nullptr;
-    return list && list != b->window() && (w == list || list->isAncestorOf(w));
+    for (; w; w = w->parentWidget())
+        if (w == m_box || (w == m_boxList && m_boxList != m_box->window()))
+            return true;
+    return false;
 }
 
 void SearchController::onFocusChanged(QWidget *old, QWidget *now)
 {
     const bool was = isInQuickSearchBox(old);
     const bool is = isInQuickSearchBox(now);
-    if (was == is)
+    // A box that loses the focus because the view is being taken down changes nothing.
+    if (was == is || !qobject_cast<CvantorZARNEView *>(parent()))
         return;
     auto &st = programState();
     auto &flags = st.commandStates;

@@ -15,6 +15,8 @@
 SearchController::SearchController(CvantorZARNEView *view) : QObject(view), m_view(view)
 {
     auto *box = static_cast<CMyEdit *>(view->quickSearchBox());
+    m_box = box;
+    m_boxList = box->view()->window();
     connect(box->lineEdit(), &QLineEdit::textEdited, this, &SearchController::onQuickSearchEdited);
     connect(box, &QComboBox::activated, this, &SearchController::onQuickSearchPicked);
     connect(qApp, &QApplication::focusChanged, this, &SearchController::onFocusChanged);

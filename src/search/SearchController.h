@@ -55,6 +55,10 @@ private:
     void exportText();
 
     CvantorZARNEView *m_view;
+    // The box and its list window, kept here: focus changes are reported also while
+    // the view is being taken down.
+    QPointer<QWidget> m_box;
+    QPointer<QWidget> m_boxList;
     FindOptions m_find;
     int m_findDialogOpen = 0;
     QPointer<CDlg2> m_findDialog;
