@@ -157,12 +157,12 @@ int CvantorZARNEView::Loading(const QString &statement, const QVariantList &para
                         FillRow(i, false);
                         set.MoveNext();
                         if (i % stride == 0 && clock.elapsed() >= nextPaint) {
-                            m_progress->setValue(i);
-                            m_progress->repaint();
+                            m_progress->setValue(i); // repaints the bar at once
                             nextPaint = clock.elapsed() + ProgressPaintMs;
                         }
                     }
-                    m_progress->setValue(n);
+                    // No last step: the bar is hidden right away, and each step costs
+                    // a repaint.
                 }
             }
             if (!overLimit) {
