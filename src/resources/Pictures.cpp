@@ -1,10 +1,259 @@
 #include "Pictures.h"
 
-#include "components/CGridCtrl.h"
+#include "CommandIds.h"
+
+#include <QGuiApplication>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QtGlobal>
+
+#include <cmath>
+#include <functional>
+
+// The resources live in the static library vzcore; nothing else would pull them
+// into the executable, so they are registered the first time a picture is asked for.
+static void registerPictureResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(resources);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
 
 namespace Pictures {
+namespace {
+
+struct Drawing
+{
+    int id;
+    const char *file;
+    QSize size;
+};
+
+const Drawing drawings[] = {
+    {145, ":/pictures/filter-145.svg", {359, 109}},
+    {155, ":/pictures/banner-155.svg", {163, 26}},
+    {161, ":/pictures/icon-161-32.svg", {32, 32}},
+    {163, ":/pictures/about-163.svg", {300, 95}},
+    {170, ":/pictures/splash-170.svg", {496, 369}},
+    {175, ":/pictures/about-175.svg", {70, 68}},
+};
+
+const char *const toolbarFiles[ToolbarImageCount] = {
+    ":/pictures/toolbar/00-filter.svg",      ":/pictures/toolbar/01-find.svg",
+    ":/pictures/toolbar/02-cut.svg",         ":/pictures/toolbar/03-copy.svg",
+    ":/pictures/toolbar/04-paste.svg",       ":/pictures/toolbar/05-undo.svg",
+    ":/pictures/toolbar/06-redo.svg",        ":/pictures/toolbar/07-print.svg",
+    ":/pictures/toolbar/08-print-preview.svg", ":/pictures/toolbar/09-first-row.svg",
+    ":/pictures/toolbar/10-previous-row.svg", ":/pictures/toolbar/11-next-row.svg",
+    ":/pictures/toolbar/12-last-row.svg",    ":/pictures/toolbar/13-delete-rows.svg",
+    ":/pictures/toolbar/14-add-row.svg",     ":/pictures/toolbar/15-show-all.svg",
+    ":/pictures/toolbar/16-update.svg",      ":/pictures/toolbar/17-about.svg",
+};
+
+const int toolbarCommands[ToolbarImageCount] = {
+    Cmd::Filter,   Cmd::Find,     Cmd::Cut,     Cmd::Copy,       Cmd::Paste,  Cmd::Undo,
+    Cmd::Redo,     Cmd::Print,    Cmd::PrintPreview, Cmd::FirstRow, Cmd::PrevRow, Cmd::NextRow,
+    Cmd::LastRow,  Cmd::DeleteRows, Cmd::AddRow, Cmd::ShowAll,   Cmd::Update, Cmd::AppAbout,
+};
+
+const char *const markerFile = ":/pictures/markers-144.svg";
+
+// Renders an SVG at `logical` × `ratio` device pixels onto transparency; `area`, when
+// given, is the part of the drawing to show.
+QImage render(const QString &file, QSize logical, qreal ratio, const QRectF &area = QRectF())
+{
+    registerPictureResources();
+    const QSize device(qRound(logical.width() * ratio), qRound(logical.height() * ratio));
+    QImage image(device, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QSvgRenderer renderer(file);
+    if (renderer.isValid()) {
+        if (!area.isEmpty())
+            renderer.setViewBox(area);
+        QPainter p(&image);
+        renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(device)));
+    }
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
+QImage toolbarStrip(qreal ratio)
+{
+    const int cell = qRound(ToolbarImageSize * ratio);
+    QImage strip(cell * ToolbarImageCount, cell, QImage::Format_ARGB32_Premultiplied);
+    strip.fill(Qt::transparent);
+    QPainter p(&strip);
+    for (int i = 0; i < ToolbarImageCount; ++i) {
+        QImage one = render(QLatin1String(toolbarFiles[i]), {ToolbarImageSize, ToolbarImageSize}, ratio);
+        one.setDevicePixelRatio(1);
+        p.drawImage(i * cell, 0, one);
+    }
+    p.end();
+    strip.setDevicePixelRatio(ratio);
+    return strip;
+}
+
+// The marker strip as a Windows bitmap resource would hold it: opaque, on white.
+QImage markerBitmap(qreal ratio)
+{
+    QImage drawn = render(QLatin1String(markerFile), {RowMarkerWidth * RowMarkerCount, RowMarkerHeight}, ratio);
+    QImage onWhite(drawn.size(), QImage::Format_RGB32);
+    onWhite.fill(Qt::white);
+    QPainter p(&onWhite);
+    drawn.setDevicePixelRatio(1);
+    p.drawImage(0, 0, drawn);
+    p.end();
+    onWhite.setDevicePixelRatio(ratio);
+    return onWhite;
+}
+
+QImage renderBitmap(int id, qreal ratio)
+{
+    if (id == 128)
+        return toolbarStrip(ratio);
+    if (id == 144)
+        return markerBitmap(ratio);
+    for (const Drawing &d : drawings)
+        if (d.id == id)
+            return render(QLatin1String(d.file), d.size, ratio);
+    return {};
+}
+
+// Pictures are asked for again on every repaint of a dialog; render each once.
+QPixmap cached(const QString &key, const std::function<QImage()> &make)
+{
+    static QHash<QString, QPixmap> cache;
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    QPixmap pm = QPixmap::fromImage(make());
+    cache.insert(key, pm);
+    return pm;
+}
+
+qreal normalisedRatio(qreal ratio)
+{
+    // Ratios like 1.25 give fractional picture sizes; round to a quarter so the
+    // cache does not grow with every value a screen reports.
+    if (!(ratio > 0) || !std::isfinite(ratio))
+        return 1.0;
+    return qBound(1.0, std::round(ratio * 4.0) / 4.0, 8.0);
+}
+
+QPixmap sized(const QString &file, int size, const QRectF &area = QRectF())
+{
+    return cached(QStringLiteral("%1@%2 %3,%4").arg(file).arg(size).arg(area.x()).arg(area.width()),
+                  [&] { return render(file, {size, size}, 1.0, area); });
+}
+
+} // namespace
+
+QSize bitmapSize(int id)
+{
+    if (id == 128)
+        return {ToolbarImageSize * ToolbarImageCount, ToolbarImageSize};
+    if (id == 144)
+        return {RowMarkerWidth * RowMarkerCount, RowMarkerHeight};
+    for (const Drawing &d : drawings)
+        if (d.id == id)
+            return d.size;
+    return {};
+}
+
+QPixmap bitmap(int id)
+{
+    return bitmap(id, 1.0);
+}
+
+QPixmap bitmap(int id, qreal devicePixelRatio)
+{
+    if (bitmapSize(id).isEmpty())
+        return {};
+    const qreal ratio = normalisedRatio(devicePixelRatio);
+    return cached(QStringLiteral("bitmap %1@%2").arg(id).arg(ratio), [&] { return renderBitmap(id, ratio); });
+}
+
+QIcon appIcon()
+{
+    QIcon icon;
+    // Small sizes have drawings of their own, on whole pixels; the 22 is the 24
+    // without its outer ring. From 48 up the full drawing reads well.
+    icon.addPixmap(sized(QStringLiteral(":/pictures/app-icon-16.svg"), 16));
+    icon.addPixmap(sized(QStringLiteral(":/pictures/app-icon-24.svg"), 22, QRectF(1, 1, 22, 22)));
+    icon.addPixmap(sized(QStringLiteral(":/pictures/app-icon-24.svg"), 24));
+    icon.addPixmap(sized(QStringLiteral(":/pictures/app-icon-32.svg"), 32));
+    for (int size : {48, 64, 128, 256})
+        icon.addPixmap(sized(QStringLiteral(":/pictures/app-icon.svg"), size));
+    return icon;
+}
+
+QIcon icon(int id)
+{
+    QIcon result;
+    if (id == 161) {
+        result.addPixmap(sized(QStringLiteral(":/pictures/icon-161-16.svg"), 16));
+        for (int size : {24, 32, 48, 64})
+            result.addPixmap(sized(QStringLiteral(":/pictures/icon-161-32.svg"), size));
+    }
+    return result;
+}
+
+QIcon toolbarIcon(int index)
+{
+    if (index < 0 || index >= ToolbarImageCount)
+        return {};
+    const QString file = QLatin1String(toolbarFiles[index]);
+    QIcon result;
+    for (int size : {16, 24, 32, 48, 64})
+        result.addPixmap(sized(file, size));
+    return result;
+}
+
+int toolbarIndex(int commandId)
+{
+    for (int i = 0; i < ToolbarImageCount; ++i)
+        if (toolbarCommands[i] == commandId)
+            return i;
+    return -1;
+}
+
+QIcon commandIcon(int commandId)
+{
+    return toolbarIcon(toolbarIndex(commandId));
+}
+
 QPixmap rowMarkers()
 {
-    return CGridCtrl::DefaultImageStrip();
+    // Whole ratios only: the marker is drawn on whole pixels, and a fractional
+    // scale would leave pale half-tones at its edge that the white rule keeps.
+    const qreal ratio = std::ceil(normalisedRatio(qApp ? qApp->devicePixelRatio() : 1.0));
+    return cached(QStringLiteral("markers@%1").arg(ratio), [&] {
+        // The grid's image list takes white as transparent.
+        QImage image = markerBitmap(ratio).convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                if ((line[x] & 0xFFFFFFu) == 0xFFFFFFu)
+                    line[x] = 0;
+        }
+        return image;
+    });
 }
+
+QPixmap rowMarker(int index)
+{
+    if (index < 0 || index >= RowMarkerCount)
+        return {};
+    const QPixmap strip = rowMarkers();
+    const qreal ratio = strip.devicePixelRatio();
+    const int w = qRound(RowMarkerWidth * ratio);
+    QPixmap one = strip.copy(index * w, 0, w, strip.height());
+    one.setDevicePixelRatio(ratio);
+    return one;
+}
+
 } // namespace Pictures
