@@ -2,14 +2,23 @@
 
 #include "platform/CommandTarget.h"
 
+#include <QHash>
 #include <QMainWindow>
+#include <memory>
 
 class CvantorZARNEDoc;
 class CvantorZARNEView;
+class LockKeys;
 class QLabel;
+class QMenu;
+class QTimer;
+class QToolBar;
 
 // The program's one top-level window: menu, command bar, status bar and the main
-// view as its client.
+// view as its client. Every menu item, button and accelerator arrives here as
+// OnCommand(id); the frame keeps the bars and the printer set-up to itself and hands
+// everything else to the view. Which commands may be used is decided in one place,
+// UpdateCommandStates(), from the program's command-state flags.
 class CMainFrame : public QMainWindow, public CommandTarget
 {
     Q_OBJECT
@@ -28,10 +37,44 @@ public:
 
     bool OnCommand(int id) override;
 
+    // Enables the menu items and buttons from the command-state flags and sets the
+    // check marks of "Меню", "Строка статуса" and "Баннер". Runs whenever a flag
+    // changes and before a menu opens; call it after changing `bannerHidden`.
+    void UpdateCommandStates();
+
+    // The action of a menu item, button or accelerator-only command; null if none.
+    QAction *action(int id) const { return m_actions.value(id); }
+    QToolBar *commandBar() const { return m_commandBar; }
+
+signals:
+    // Every command, before it is carried out.
+    void commandIssued(int id);
+
+protected:
+    bool event(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    QMenu *createPopupMenu() override;
+
 private:
+    QAction *commandAction(int id);
+    void buildMenu();
+    void buildAccelerators();
+    void buildCommandBar();
+    void buildStatusBar();
+    void showPrompt(const QString &tip);
+    void scheduleLockRefresh();
+    void refreshLockIndicators();
     void updateCaption();
 
     CvantorZARNEDoc *m_doc;
     CvantorZARNEView *m_view = nullptr;
+    QHash<int, QAction *> m_actions;
+    QToolBar *m_commandBar = nullptr;
     QLabel *m_messagePane = nullptr;
+    QLabel *m_indicators[3] = {};
+    bool m_promptShown = false;
+    std::unique_ptr<LockKeys> m_lockKeys;
+    QTimer *m_lockTimer = nullptr;
+    bool m_lockRefreshPending = false;
 };

@@ -1,11 +1,35 @@
 #include "Printing.h"
 
+#include <QCoreApplication>
+#include <QPageSetupDialog>
 #include <QPrinter>
 
 namespace Printing {
+
+namespace {
+QPrinter *thePrinter = nullptr;
+
+void dropPrinter()
+{
+    delete thePrinter;
+    thePrinter = nullptr;
+}
+} // namespace
+
 QPrinter &sharedPrinter()
 {
-    static QPrinter printer(QPrinter::HighResolution);
-    return printer;
+    if (!thePrinter) {
+        thePrinter = new QPrinter(QPrinter::HighResolution);
+        // The printer's back end must go while the application still exists.
+        qAddPostRoutine(dropPrinter);
+    }
+    return *thePrinter;
 }
+
+bool pageSetup(QWidget *parent)
+{
+    QPageSetupDialog dialog(&sharedPrinter(), parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 } // namespace Printing
