@@ -386,7 +386,9 @@ private slots:
     {
         Window w(0);
         TestSupport::takeBoxes();
-        w.command(Cmd::Print);
+        // The menu item is grey; the handler itself still refuses.
+        QVERIFY(!w.frame()->action(Cmd::Print)->isEnabled());
+        w.frame()->OnCommand(Cmd::Print);
         QCOMPARE(TestSupport::takeBoxes(), QStringList{QStringLiteral("vantor ZARNE|Нет строк для печати!")});
     }
 };

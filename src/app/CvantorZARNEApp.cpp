@@ -3,6 +3,7 @@
 #include "CMainFrame.h"
 #include "CvantorZARNEDoc.h"
 #include "SingleInstance.h"
+#include "resources/Pictures.h"
 #include "view/CvantorZARNEView.h"
 
 #include <QApplication>
@@ -46,6 +47,8 @@ bool CvantorZARNEApp::InitInstance()
     installTranslations();
     QApplication::setApplicationName(QStringLiteral("vantor ZARNE"));
     QApplication::setOrganizationName(QStringLiteral("Tesmaro"));
+    QApplication::setWindowIcon(Pictures::appIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("vantorZARNE"));
 
     // 8-9: the document with its recordset (which fixes the database path and the
     // current folder), the frame, still invisible, and the view inside it. A file

@@ -33,12 +33,15 @@ void copyTree(const QString &from, const QString &to)
 QString resolve()
 {
     const QString exeDir = QCoreApplication::applicationDirPath();
-    if (QFileInfo(exeDir).isWritable())
+    // An installed copy keeps the data installed with it in ../share/vantorZARNE; a
+    // build or a portable copy keeps it beside the executable.
+    const QString shared = QDir(exeDir).absoluteFilePath(QStringLiteral("../share/vantorZARNE"));
+    const bool installed = QFileInfo::exists(shared + QStringLiteral("/vzdb.mdb"))
+                           && !QFileInfo::exists(exeDir + QStringLiteral("/vzdb.mdb"));
+    if (!installed && QFileInfo(exeDir).isWritable())
         return exeDir;
-    // Installed copy: the data installed with the program lies in ../share/vantorZARNE.
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(data);
-    const QString shared = QDir(exeDir).absoluteFilePath(QStringLiteral("../share/vantorZARNE"));
     copyTree(shared, data);
     return data;
 }

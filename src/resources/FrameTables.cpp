@@ -1,5 +1,7 @@
 #include "FrameTables.h"
 
+#include "Pictures.h"
+
 #include "CommandIds.h"
 
 #include <QHash>
@@ -203,16 +205,7 @@ QString toolTip(int id)
 
 QIcon toolbarIcon(int index)
 {
-    // A neutral stand-in until the program's own pictures are drawn.
-    Q_UNUSED(index);
-    QPixmap pm(ToolbarImageSize, ToolbarImageSize);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setPen(QColor(96, 96, 96));
-    p.setBrush(QColor(212, 212, 212));
-    p.drawRect(2, 2, ToolbarImageSize - 5, ToolbarImageSize - 5);
-    p.end();
-    return QIcon(pm);
+    return Pictures::toolbarIcon(index);
 }
 
 } // namespace FrameTables

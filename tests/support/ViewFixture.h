@@ -66,8 +66,15 @@ public:
     QString statusLine() const { return m_frame->statusLine(); }
     void closeDatabase() { view()->recordset().CloseConnection(); }
 
-    // Runs a command as the menu, the command bar or an accelerator would.
-    void command(int id) { m_frame->OnCommand(id); }
+    // Runs a command as the menu or the command bar would: through its action,
+    // which does nothing while the command is disabled.
+    void command(int id)
+    {
+        if (QAction *a = m_frame->action(id))
+            a->trigger();
+        else
+            m_frame->OnCommand(id);
+    }
 
     bool flag(CommandStates::Flag f) const { return programState().commandStates.on(f); }
     QStringList enabledFlags() const
