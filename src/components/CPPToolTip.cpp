@@ -7,9 +7,48 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QScreen>
 #include <QToolTip>
 #include <QWidget>
+
+#if defined(VZ_HAVE_XCB) && QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#include <cstdlib>
+#include <cstring>
+#endif
+
+namespace {
+
+// Whether the desktop blends translucent windows. An X11 desktop without a
+// compositing manager shows their transparent parts black; there the balloon is
+// cut to its outline instead.
+bool desktopComposites()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return true;
+#if defined(VZ_HAVE_XCB) && QT_CONFIG(xcb)
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return false;
+    static const char name[] = "_NET_WM_CM_S0";
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    if (!atom)
+        return false;
+    xcb_get_selection_owner_reply_t *owner =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+    const bool composited = owner && owner->owner != XCB_NONE;
+    std::free(owner);
+    std::free(atom);
+    return composited;
+#else
+    return false;
+#endif
+}
+
+} // namespace
 
 // The popup window: a rounded box, with a pointer towards the control in the
 // balloon look, in the system's tooltip colours and font.
@@ -48,6 +87,7 @@ public:
         m_text = text;
         m_cursor = cursor;
         m_control = control;
+        m_composited = desktopComposites();
         place();
         show();
         update();
@@ -73,18 +113,23 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QPainterPath outline = shape();
-
-        // A soft shadow: widening, fading strokes of the outline a little below it.
-        p.setBrush(Qt::NoBrush);
-        for (int i = Shadow; i >= 1; --i) {
-            QPen pen(QColor(0, 0, 0, 5 + (Shadow - i) * 3), i * 2.0);
-            pen.setJoinStyle(Qt::RoundJoin);
-            p.setPen(pen);
-            p.drawPath(outline.translated(0, 1.5));
-        }
-
         const QColor base = palette().color(QPalette::ToolTipBase);
         const QColor ink = palette().color(QPalette::ToolTipText);
+
+        if (m_composited) {
+            // A soft shadow: widening, fading strokes of the outline a little below it.
+            p.setBrush(Qt::NoBrush);
+            for (int i = Shadow; i >= 1; --i) {
+                QPen pen(QColor(0, 0, 0, 4 + (Shadow - i) * 3), i * 2.0);
+                pen.setJoinStyle(Qt::RoundJoin);
+                p.setPen(pen);
+                p.drawPath(outline.translated(0, 1.5));
+            }
+        } else {
+            // Cut to the outline by the mask: the edge blends into the tip's own colour.
+            p.fillRect(rect(), base);
+        }
+
         QColor border = ink;
         border.setAlpha(90);
         p.setPen(QPen(border, 1.0));
@@ -123,6 +168,16 @@ private:
         return body.united(stem).simplified();
     }
 
+    // The outline with its border pixels.
+    QRegion maskRegion() const
+    {
+        QPainterPathStroker stroker;
+        stroker.setWidth(2.0);
+        stroker.setJoinStyle(Qt::RoundJoin);
+        const QPainterPath outline = shape();
+        return QRegion(stroker.createStroke(outline).united(outline).simplified().toFillPolygon().toPolygon());
+    }
+
     void place()
     {
         QScreen *screen = QGuiApplication::screenAt(m_cursor);
@@ -158,6 +213,10 @@ private:
         m_stemX = stemGlobalX - window.left();
         m_textRect = QRect(m_body.left() + Margin, m_body.top() + Margin, tr.width(), tr.height());
         setGeometry(window);
+        if (m_composited)
+            clearMask();
+        else
+            setMask(maskRegion());
     }
 
     bool m_balloon;
@@ -168,6 +227,7 @@ private:
     QRect m_textRect;
     int m_stemX = 0;
     bool m_stemUp = true;
+    bool m_composited = true;
 };
 
 CPPToolTip::CPPToolTip(QWidget *owner)
