@@ -3,6 +3,7 @@
 #include "ProgramState.h"
 #include "app/CMainFrame.h"
 #include "app/CvantorZARNEDoc.h"
+#include "app/ShellController.h"
 #include "data/DataSourceError.h"
 #include "platform/DialogUnits.h"
 #include "platform/MessageBoxes.h"
@@ -74,6 +75,7 @@ CvantorZARNEView::CvantorZARNEView(CvantorZARNEDoc *doc, CMainFrame *frame)
     addCommandHandler(m_search);
     m_editing = new EditController(this);
     addCommandHandler(m_editing);
+    addCommandHandler(new ShellController(this));
 
     auto &st = programState();
     st.helpContext = 100;
@@ -123,6 +125,8 @@ void CvantorZARNEView::OnInitialUpdate()
     const bool settingsRead = st.settings.read();
     if (settingsRead)
         st.bannerHidden = st.settings.hideBanner;
+    if (onSettingsRead)
+        onSettingsRead();
 
     // 3-4: the grid and its columns.
     m_grid.CreateGrid(QRect(), this, Ctl::Grid);

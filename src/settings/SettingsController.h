@@ -1,0 +1,42 @@
+#pragma once
+
+#include "components/CPPToolTip.h"
+#include "platform/CommandTarget.h"
+
+#include <QObject>
+
+class CvantorZARNEView;
+
+// The settings and notices of the main view: the settings dialog (Ctrl+T on its
+// general page, Ctrl+U on the update page), the reminder a few seconds after
+// start-up, and the banner in the view's top strip with its "Баннер" command.
+class SettingsController : public QObject, public CommandTarget
+{
+    Q_OBJECT
+public:
+    enum { GeneralTab = 0, UpdateTab = 1 };
+    static constexpr int BannerPicture = 155;
+
+    SettingsController(CvantorZARNEView *view, QObject *parent);
+    ~SettingsController() override;
+
+    bool OnCommand(int id) override;
+
+    // The first update, once the settings are read: the banner's picture, its tip
+    // (unless it is to stay hidden) and its link.
+    void SetUpBanner();
+
+    // The tip of the banner, as the pointer shows it.
+    static QString BannerTip();
+    CPPToolTip &bannerToolTip() { return m_tip; }
+
+private:
+    void OnSettings(int firstTab);
+    void OnBanner();
+    void OnBannerClick();
+    void OnReminderTick();
+
+    CvantorZARNEView *m_view;
+    // The view's tip for the banner.
+    CPPToolTip m_tip;
+};
