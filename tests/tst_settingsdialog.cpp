@@ -3,7 +3,9 @@
 #include "ViewFixture.h"
 
 #include "components/CPPToolTip.h"
+#include "platform/HelpViewer.h"
 #include "platform/Profile.h"
+#include "platform/ProgramFolder.h"
 #include "platform/ShellOpen.h"
 #include "settings/CMainTools.h"
 #include "settings/CNotify.h"
@@ -12,6 +14,8 @@
 #include "view/ProgramState.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -212,6 +216,26 @@ private slots:
         }));
         QCOMPARE(helpWhileOpen, 104);
         QCOMPARE(int(programState().helpContext), 100);
+    }
+
+    void helpInTheDialogShowsItsTopic()
+    {
+        QDir().mkpath(ProgramFolder::filePath(QStringLiteral("vzhelp")));
+        QFile page(HelpViewer::topicPath(104));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write("<html><body><h1>Настройки программы</h1></body></html>");
+        page.close();
+        Window w(5);
+        pastStartupNotices(w);
+        int topic = 0;
+        QVERIFY(withSettings(w, Cmd::Settings, [&](CTool *d) {
+            QVERIFY(QTest::qWaitForWindowActive(d));
+            QTest::keyClick(d->mainPage()->findChild<QCheckBox *>(QStringLiteral("bannerBox")), Qt::Key_F1);
+            QTRY_VERIFY(HelpViewer::shownTopic() != 0);
+            topic = HelpViewer::shownTopic();
+            HelpViewer::window()->close();
+        }));
+        QCOMPARE(topic, 104);
     }
 
     void lastUpdateDate_data()

@@ -8,13 +8,15 @@
 #include "resources/Texts.h"
 #include "view/ProgramState.h"
 
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace {
@@ -29,6 +31,37 @@ const QString SpecialThanksTo = QStringLiteral("Соколовой Ирине В
 
 constexpr int LineWidth = 42;     // characters of the source text per line of the list
 constexpr int LongestWord = 19;   // longer words are left out of the list
+
+// The header picture at the top left of a band as wide as the dialog; the band goes
+// on with the colours of the picture's right edge.
+class HeaderBand : public QWidget
+{
+public:
+    HeaderBand(const QPixmap &picture, QWidget *parent) : QWidget(parent), m_picture(picture)
+    {
+        const QSize size = m_picture.deviceIndependentSize().toSize();
+        setMinimumSize(size);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        const int edge = int(m_picture.width()) - 1;
+        m_edge = m_picture.copy(edge, 0, 1, m_picture.height());
+        m_edge.setDevicePixelRatio(m_picture.devicePixelRatio());
+    }
+    QSize sizeHint() const override { return minimumSize(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const int w = minimumWidth();
+        if (width() > w)
+            p.drawPixmap(QRect(w, 0, width() - w, height()), m_edge);
+        p.drawPixmap(0, 0, m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+    QPixmap m_edge;
+};
 
 QLabel *pictureLabel(int id, QWidget *parent)
 {
@@ -45,7 +78,7 @@ CAboutDlg::CAboutDlg(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("aboutBox"));
     setWindowTitle(Caption);
 
-    auto *header = pictureLabel(HeaderPicture, this);
+    auto *header = new HeaderBand(Pictures::bitmap(HeaderPicture, devicePixelRatioF()), this);
     header->setObjectName(QStringLiteral("aboutHeader"));
     auto *side = pictureLabel(SidePicture, this);
     side->setObjectName(QStringLiteral("aboutPicture"));
@@ -64,32 +97,26 @@ CAboutDlg::CAboutDlg(QWidget *parent) : QDialog(parent)
     facts->addWidget(m_records, 1, 1);
     facts->setColumnStretch(1, 1);
 
-    // The credit: the author's name is a link placed in the gap of the first line.
-    auto *credit = new QLabel(QStringLiteral("Автор программы:\n© 2007, все права защищены"), this);
-    credit->setObjectName(QStringLiteral("credit"));
+    // The credit over two lines; the author's name in the first is a link.
+    auto *creditFirst = new QLabel(QStringLiteral("Автор программы:"), this);
+    creditFirst->setObjectName(QStringLiteral("credit"));
     auto *author = new QLabel(AuthorName, this);
     author->setObjectName(QStringLiteral("authorLink"));
     ControlId::set(author, AuthorLink);
-    const int gap = credit->fontMetrics().horizontalAdvance(QStringLiteral("Автор программы: "));
-    auto *creditBox = new QWidget(this);
-    credit->setParent(creditBox);
-    author->setParent(creditBox);
-    auto *creditLayout = new QGridLayout(creditBox);
-    creditLayout->setContentsMargins(0, 0, 0, 0);
-    creditLayout->setSpacing(0);
-    creditLayout->addWidget(credit, 0, 0, Qt::AlignLeft | Qt::AlignTop);
-    creditLayout->addWidget(author, 0, 0, Qt::AlignLeft | Qt::AlignTop);
-    author->setContentsMargins(gap, 0, 0, 0);
-    author->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto *creditSecond = new QLabel(QStringLiteral("© 2007, все права защищены"), this);
+    auto *creditLine = new QHBoxLayout;
+    creditLine->setSpacing(creditFirst->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
+    creditLine->addWidget(creditFirst);
+    creditLine->addWidget(author);
+    creditLine->addStretch(1);
 
     m_edit = new QPlainTextEdit(this);
     m_edit->setObjectName(QStringLiteral("aboutText"));
     ControlId::set(m_edit, TextEdit);
     m_edit->setReadOnly(true);
     m_edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    m_edit->setMinimumHeight(m_edit->fontMetrics().lineSpacing() * 9);
 
     auto *site = new QLabel(Profile::authorSiteAddress(), this);
     site->setObjectName(QStringLiteral("siteLink"));
@@ -100,11 +127,16 @@ CAboutDlg::CAboutDlg(QWidget *parent) : QDialog(parent)
     close->setDefault(true);
     connect(close, &QPushButton::clicked, this, [this] { OnCommand(CloseButton); });
 
-    auto *middle = new QHBoxLayout;
-    middle->addWidget(side, 0, Qt::AlignTop);
+    auto *credit = new QVBoxLayout;
+    credit->setSpacing(1);
+    credit->addLayout(creditLine);
+    credit->addWidget(creditSecond);
     auto *right = new QVBoxLayout;
     right->addWidget(group);
-    right->addWidget(creditBox);
+    right->addLayout(credit);
+    auto *middle = new QHBoxLayout;
+    middle->addWidget(side, 0, Qt::AlignTop);
+    middle->addSpacing(6);
     middle->addLayout(right, 1);
 
     auto *bottom = new QHBoxLayout;
@@ -112,14 +144,33 @@ CAboutDlg::CAboutDlg(QWidget *parent) : QDialog(parent)
     bottom->addStretch(1);
     bottom->addWidget(close);
 
+    auto *body = new QVBoxLayout;
+    const int margin = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+    body->setContentsMargins(margin, margin, margin, margin);
+    body->setSpacing(style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing));
+    body->addLayout(middle);
+    body->addWidget(m_edit, 1);
+    body->addLayout(bottom);
+
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(header, 0, Qt::AlignHCenter);
-    layout->addLayout(middle);
-    layout->addWidget(m_edit, 1);
-    layout->addLayout(bottom);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(header);
+    layout->addLayout(body);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     OnInitDialog();
+
+    // Room for the text's longest line, so that its lines break where the text
+    // breaks them.
+    int widest = 0;
+    const QFontMetrics fm = m_edit->fontMetrics();
+    for (const QString &line : m_text.split(QStringLiteral("\r\n")))
+        widest = qMax(widest, fm.horizontalAdvance(line));
+    const int chrome = 2 * m_edit->frameWidth() + 2 * int(m_edit->document()->documentMargin())
+                     + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + fm.averageCharWidth();
+    m_edit->setMinimumWidth(qMax(Pictures::bitmapSize(HeaderPicture).width() - 2 * margin, widest + chrome));
+    m_edit->setMinimumHeight(fm.lineSpacing() * 10 + 2 * m_edit->frameWidth());
 }
 
 CAboutDlg::~CAboutDlg() = default;

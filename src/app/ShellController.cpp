@@ -8,6 +8,7 @@
 #include "view/CvantorZARNEView.h"
 #include "view/ProgramState.h"
 
+#include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -65,11 +66,21 @@ void ShellController::OpenSplash()
     m_splash->show();
     if (!m_splash->painted())
         wait.exec(QEventLoop::ExcludeUserInputEvents);
+    // The main window is shown after the loading; the splash stays in front of it.
+    m_view->window()->installEventFilter(this);
+}
+
+bool ShellController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && watched == m_view->window() && m_splash)
+        QTimer::singleShot(0, m_splash.data(), &QWidget::raise);
+    return QObject::eventFilter(watched, event);
 }
 
 void ShellController::CloseSplash()
 {
     delete m_splash;
+    m_view->window()->removeEventFilter(this);
 }
 
 void ShellController::OnAppAbout()

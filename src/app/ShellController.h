@@ -29,6 +29,9 @@ public:
     CStart *splash() const;
     SettingsController *settings() const { return m_settings; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void OpenSplash();
     void CloseSplash();

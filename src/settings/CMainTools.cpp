@@ -46,10 +46,10 @@ CMainTools::CMainTools(QWidget *parent) : QWidget(parent), m_tip(this)
     inner->addWidget(m_banner);
     inner->addSpacing(8);
     inner->addLayout(buttonRow);
-    inner->addStretch(1);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);
+    layout->addStretch(1);
 
     connect(m_banner, &QCheckBox::clicked, this, [this] { OnCommand(BannerBox); });
     connect(m_reminder, &QCheckBox::clicked, this, [this] { OnCommand(ReminderBox); });

@@ -25,7 +25,12 @@ CNotify::CNotify(QWidget *owner)
     ControlId::set(m_label, TextLabel);
     m_label->setWordWrap(true);
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_label->setMinimumWidth(DialogUnits::toPixelsX(this, 172));
+    // As wide as the text's own lines, so that only its last, long line wraps.
+    int widest = DialogUnits::toPixelsX(this, 172);
+    const QStringList lines = m_text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        widest = qMax(widest, m_label->fontMetrics().horizontalAdvance(lines[i]) + 2);
+    m_label->setMinimumWidth(widest);
 
     m_dontShow = new QCheckBox(QStringLiteral("больше не показывать"), this);
     m_dontShow->setObjectName(QStringLiteral("dontShowAgain"));

@@ -4,6 +4,11 @@
 #include "CUpdlg.h"
 #include "platform/CommandTarget.h"
 #include "platform/DialogUnits.h"
+#include "resources/CommandIds.h"
+#include "view/CvantorZARNEView.h"
+#include "view/ProgramState.h"
+
+#include <QAction>
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -34,6 +39,15 @@ CTool::CTool(QWidget *owner) : QDialog(owner)
     auto *bottom = new QHBoxLayout;
     bottom->addStretch(1);
     bottom->addWidget(close);
+
+    // F1 here opens the settings' own help topic, as it does in the main window.
+    auto *help = new QAction(this);
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(help, &QAction::triggered, this, [] {
+        if (CvantorZARNEView *view = programState().view)
+            view->OnCommand(Cmd::Help);
+    });
+    addAction(help);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs, 1);
