@@ -251,7 +251,8 @@ private slots:
 
     void comboBoxTipShowsOverItsEditField()
     {
-        const QString text = QStringLiteral("Строка сортировки записей\nпо первым буквам поля \"Фамилия Имя отчество\"");
+        const QString text =
+            QStringLiteral("Строка сортировки записей\nпо первым буквам поля \"Фамилия Имя отчество\"");
         w->tip.AddTool(w->combo, text);
         QLineEdit *edit = w->combo->lineEdit();
         QVERIFY(edit);

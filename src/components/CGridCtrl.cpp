@@ -268,6 +268,8 @@ CGridCtrl::CGridCtrl(QWidget *parent) : QTableView(parent), d(std::make_unique<P
         SetColumnWidth(section + 1, std::min(w, 1000));
     });
     connect(d->model, &QAbstractItemModel::modelReset, this, [this] { d->applyWidths(); });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { d->rowHeader->viewport()->update(); });
 
     if ((d->corner = findChild<QAbstractButton *>()))
         d->corner->installEventFilter(this);
@@ -297,7 +299,8 @@ bool CGridCtrl::CreateGrid(const QRect &rect, QWidget *parent, int id)
         setParent(parent);
     setGeometry(rect);
     ControlId::set(this, id);
-    setObjectName(QStringLiteral("MFCGridCtrl"));
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("MFCGridCtrl"));
     show();
     return true;
 }
@@ -340,6 +343,9 @@ bool CGridCtrl::SetRowCount(int rows)
     d->model->setGridRowCount(rows);
     if (d->anchorRow >= rows)
         d->anchorRow = -1;
+    // A grid emptied for new contents shows no old sort order.
+    if (rows <= 1)
+        d->sortColumn = -1;
     return true;
 }
 
@@ -595,6 +601,11 @@ int CGridCtrl::SelectedCount() const
     return d->store().selectedCells();
 }
 
+int CGridCtrl::SelectedRowCount() const
+{
+    return d->store().selectedRows();
+}
+
 void CGridCtrl::ClearSelection()
 {
     if (d->store().clearSelection())
@@ -696,6 +707,7 @@ void CGridCtrl::SortByColumn(int col, bool ascending)
         return;
     d->finishEdit();
     d->sortColumn = col;
+    emit sortStarting(col);
     d->sortAscending = ascending;
     const int n = RowCount() - 1;
     std::vector<int> order(static_cast<size_t>(n));
@@ -964,9 +976,16 @@ bool CGridCtrl::edit(const QModelIndex &index, EditTrigger trigger, QEvent *even
     if (currentIndex() != index)
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     const bool opened = QTableView::edit(index, trigger, event);
-    if (!opened)
+    if (!opened) {
         d->editCell = CCellID();
-    return opened;
+        return false;
+    }
+    // The view selects a new line editor's text; F2 and a double click are for
+    // correcting it, so the cursor goes to its end instead.
+    if (!d->editReplace)
+        if (auto *line = qobject_cast<QLineEdit *>(indexWidget(index)))
+            line->end(false);
+    return true;
 }
 
 void CGridCtrl::commitData(QWidget *editor)
@@ -1000,6 +1019,16 @@ void CGridCtrl::changeEvent(QEvent *event)
     QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         d->applyMetrics();
+}
+
+void CGridCtrl::focusInEvent(QFocusEvent *event)
+{
+    // Gaining the keyboard focus makes no focus cell: until the user or the owner
+    // picks one, there is none (a search then starts at the first cell).
+    const bool hadCurrent = currentIndex().isValid();
+    QTableView::focusInEvent(event);
+    if (!hadCurrent && currentIndex().isValid())
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
 }
 
 bool CGridCtrl::eventFilter(QObject *object, QEvent *event)

@@ -32,6 +32,7 @@ bool desktopComposites()
     xcb_connection_t *c = x11 ? x11->connection() : nullptr;
     if (!c)
         return false;
+    // The selection a compositing manager holds for the (one) X screen.
     static const char name[] = "_NET_WM_CM_S0";
     xcb_intern_atom_reply_t *atom =
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
@@ -231,7 +232,7 @@ private:
 };
 
 CPPToolTip::CPPToolTip(QWidget *owner)
-    : QObject(nullptr)
+    : QObject(owner)
     , m_owner(owner)
 {
     for (QTimer *t : {&m_initialTimer, &m_autoPopTimer}) {
@@ -288,7 +289,8 @@ void CPPToolTip::AddTool(QWidget *control, const QString &text, const QRect &rec
 {
     if (!control)
         return;
-    const QRect r = rect.isEmpty() ? QRect() : rect.normalized();
+    const QRect normal = rect.normalized();
+    const QRect r = normal.isEmpty() ? QRect() : normal;
     if (!m_tools.contains(control))
         connect(control, &QObject::destroyed, this, &CPPToolTip::controlGone);
     QList<Tool> &list = m_tools[control];

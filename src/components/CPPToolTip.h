@@ -14,10 +14,10 @@ class CPPToolTipBalloon;
 // Explanatory tips over the controls of one window: a balloon that appears when
 // the pointer has rested over a registered control and points at it.
 //
-// One object per owning window, a member of its owner. The owner calls Create once
-// and registers its tools; the tip then watches the mouse and keyboard by itself
-// (an application-level event filter, because Qt hands plain mouse moves over a
-// widget without mouse tracking to nobody else), so the owner needs no relay.
+// One object per owning window, a member or a child of its owner. The owner calls
+// Create once and registers its tools; the tip then watches the mouse and keyboard
+// by itself (an application-level event filter, because Qt hands plain mouse moves
+// over a widget without mouse tracking to nobody else), so the owner needs no relay.
 //
 // Texts are plain text; "\n" starts a new line.
 class CPPToolTip : public QObject

@@ -3,6 +3,7 @@
 #include "CGridCtrl.h"
 
 #include <algorithm>
+#include <cstring>
 
 // --- GridStore ---
 
@@ -17,7 +18,7 @@ void GridStore::setUtf8(int row, int col, const char *utf8, qsizetype length)
     }
     if (quint32(length) <= c.length) {
         // Shorter or equal texts overwrite their old place.
-        std::copy(utf8, utf8 + length, m_text.data() + c.offset);
+        std::memmove(m_text.data() + c.offset, utf8, size_t(length));
         m_garbage += c.length - quint32(length);
         c.length = quint32(length);
         return;

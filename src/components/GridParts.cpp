@@ -96,6 +96,9 @@ void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalI
     painter->setPen(GridLook::headerLine());
     painter->drawLine(rect.topRight(), rect.bottomRight());
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    // The focus row is marked at the left edge, as a record selector.
+    if (!horizontal && m_grid->currentIndex().isValid() && m_grid->currentIndex().row() == logicalIndex)
+        painter->fillRect(QRect(rect.left(), rect.top(), 3, rect.height()), m_grid->palette().color(QPalette::Highlight));
 
     QRect inner = rect.adjusted(5, 0, -5, 0);
     const GridCell &cell = store.cell(row, col);

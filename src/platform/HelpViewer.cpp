@@ -61,6 +61,7 @@ public:
         m_browser->setOpenLinks(false);
         m_browser->setFrameShape(QFrame::NoFrame);
         m_browser->setSearchPaths({ProgramFolder::filePath(HelpFolder)});
+        m_browser->document()->setDocumentMargin(14);
         layout->addWidget(m_browser);
 
         m_back = bar->addAction(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("Назад"), m_browser,

@@ -16,6 +16,8 @@
 
 #include <QDate>
 #include <QFile>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,28 +31,39 @@ CUprocess::CUprocess(QWidget *owner) : QDialog(owner)
                    & ~Qt::WindowContextHelpButtonHint);
     setModal(true);
 
-    // Template 150: 221 by 31 dialog units.
+    // Template 150: 221 by 31 dialog units; the progress bar over the status line,
+    // the cancel button beside them.
     m_progress = new QProgressBar(this);
     m_progress->setTextVisible(false);
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     ControlId::set(m_progress, ProgressBar);
-    m_progress->setGeometry(DialogUnits::toPixels(this, QRect(7, 4, 155, 9)));
 
     auto *caption = new QLabel(UpdateTexts::ProgressLabel, this);
-    caption->setGeometry(DialogUnits::toPixels(this, QRect(7, 18, 48, 8)));
-
     m_status = new QLabel(UpdateTexts::StatusTemplate, this);
     ControlId::set(m_status, StatusLabel);
-    m_status->setGeometry(DialogUnits::toPixels(this, QRect(56, 18, 106, 8)));
 
     m_cancel = new QPushButton(UpdateTexts::CancelButton, this);
     ControlId::set(m_cancel, CancelButton);
     m_cancel->setAutoDefault(false);
-    m_cancel->setGeometry(DialogUnits::toPixels(this, QRect(167, 7, 50, 14)));
+    m_cancel->setMinimumWidth(DialogUnits::toPixelsX(this, 50));
     connect(m_cancel, &QPushButton::clicked, this, &CUprocess::OnCancel);
 
-    setFixedSize(DialogUnits::toPixelsX(this, 221), DialogUnits::toPixelsY(this, 31));
+    auto *status = new QHBoxLayout;
+    status->addWidget(caption);
+    status->addWidget(m_status, 1);
+    auto *left = new QVBoxLayout;
+    left->addWidget(m_progress);
+    left->addLayout(status);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(DialogUnits::toPixelsX(this, 7), DialogUnits::toPixelsY(this, 4),
+                               DialogUnits::toPixelsX(this, 7), DialogUnits::toPixelsY(this, 4));
+    layout->addLayout(left, 1);
+    layout->addWidget(m_cancel, 0, Qt::AlignVCenter);
+    m_status->setMinimumWidth(fontMetrics().horizontalAdvance(UpdateTexts::LoadingFile + QStringLiteral("  ")));
+    const QSize hint = sizeHint();
+    setFixedSize(qMax(hint.width(), DialogUnits::toPixelsX(this, 221)), hint.height());
+
     if (owner) {
         const QPoint origin = owner->mapToGlobal(QPoint(0, 0));
         move(origin + QPoint(0, DialogUnits::toPixelsY(this, 125)));

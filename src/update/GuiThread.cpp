@@ -1,11 +1,13 @@
 #include "GuiThread.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QMutex>
 #include <QSemaphore>
 #include <QThread>
 #include <atomic>
+#include <mutex>
 
 namespace GuiThread {
 namespace {
@@ -50,16 +52,42 @@ QMutex receiverMutex;
 Receiver *receiver = nullptr;
 bool receiverMade = false;
 std::atomic<bool> gone{false};
+std::atomic<int> workers{0};
+constexpr int ShutdownWaitMs = 3000;
 
 void dropReceiver()
 {
     gone = true;
-    QMutexLocker lock(&receiverMutex);
-    delete receiver;
-    receiver = nullptr;
+    {
+        // Deleting the receiver releases every worker waiting for the GUI thread.
+        QMutexLocker lock(&receiverMutex);
+        delete receiver;
+        receiver = nullptr;
+    }
+    const QDeadlineTimer deadline(ShutdownWaitMs);
+    while (workers > 0 && !deadline.hasExpired())
+        QThread::msleep(5);
+}
+
+void registerShutdown()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { qAddPostRoutine(dropReceiver); });
 }
 
 } // namespace
+
+WorkerScope::WorkerScope()
+{
+    ++workers;
+    if (QCoreApplication::instance())
+        registerShutdown();
+}
+
+WorkerScope::~WorkerScope()
+{
+    --workers;
+}
 
 bool isCurrent()
 {
@@ -89,7 +117,7 @@ bool call(const std::function<void()> &fn)
             receiverMade = true;
             receiver = new Receiver;
             receiver->moveToThread(app->thread());
-            qAddPostRoutine(dropReceiver);
+            registerShutdown();
         }
         if (!receiver)
             return false;

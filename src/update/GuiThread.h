@@ -13,4 +13,16 @@ bool call(const std::function<void()> &fn);
 // True once the application is shutting down; transfers stop when they see it.
 bool applicationGone();
 
+// Marks a worker thread as running for its lifetime. When the application ends it
+// waits a moment for running workers, which stop at once when they see
+// applicationGone(), so that none is still at work while the process tears down.
+class WorkerScope
+{
+public:
+    WorkerScope();
+    ~WorkerScope();
+    WorkerScope(const WorkerScope &) = delete;
+    WorkerScope &operator=(const WorkerScope &) = delete;
+};
+
 } // namespace GuiThread

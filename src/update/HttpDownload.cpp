@@ -92,8 +92,10 @@ DownloadResult HttpDownload(const QString &address, int blockSize, DownloadSink 
         if (begun)
             return true;
         if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400) {
+            // The error page is let through unread: aborting now would report a
+            // second error for the same reply.
             sinkError = describe(reply);
-            return stop(false);
+            return false;
         }
         begun = true;
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);

@@ -217,8 +217,11 @@ void StartTransferThread()
     ++runningThreads;
     const int run = transferShared().run();
     QThread *thread = QThread::create([run] {
-        threadRun = run;
-        TransferThread();
+        {
+            GuiThread::WorkerScope worker;
+            threadRun = run;
+            TransferThread();
+        }
         --runningThreads;
     });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);

@@ -93,8 +93,7 @@ int UpdateCheckThread()
         GuiThread::call([] { askProgramUpdate(programState().view); });
         GuiThread::call([&] {
             auto &st = programState();
-            // The archive must be one we may follow; anything else is no update.
-            if (!IsNewerBase(baseVersion, st.localBaseVersion) || !IsFollowableAddress(u.remoteFileUrl))
+            if (!IsNewerBase(baseVersion, st.localBaseVersion))
                 return;
             const QString text = UpdateTexts::BaseFoundText.arg(baseVersion).arg(recordCount);
             if (!MessageBoxes::question(st.view, UpdateTexts::BaseFoundCaption, text))
@@ -121,7 +120,10 @@ void OnViewTimerTick(int timerTicks)
     st.updateCheckStarted = 1;
     checkRunning = true;
     QThread *thread = QThread::create([] {
-        UpdateCheckThread();
+        {
+            GuiThread::WorkerScope worker;
+            UpdateCheckThread();
+        }
         checkRunning = false;
         busy = false;
     });

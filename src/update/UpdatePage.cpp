@@ -6,6 +6,8 @@
 #include "platform/MessageBoxes.h"
 #include "platform/ProgramFolder.h"
 #include "resources/Texts.h"
+#include "view/CvantorZARNEView.h"
+#include "view/ProgramState.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -107,7 +109,7 @@ void reportFileError(const QFile &file)
         text = UpdateTexts::FileAccessDenied.arg(name);
     else
         text = UpdateTexts::FileReadError.arg(name);
-    GuiThread::call([&] { MessageBoxes::appBox(nullptr, text, QMessageBox::Warning); });
+    GuiThread::call([&] { MessageBoxes::appBox(programState().view, text, QMessageBox::Warning); });
 }
 
 } // namespace

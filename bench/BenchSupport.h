@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <string>
+
+class QApplication;
+
+// Shared pieces of the benchmark programs. Each program registers Google Benchmark
+// functions, names its figures, and ends with VZ_BENCH_MAIN(); the program then runs
+// its benchmarks (progress on stderr) and prints one line per figure on stdout:
+//   NAME OURS FLOOR RATIO
+// times in milliseconds as medians over the repetitions, '-' where a figure has no
+// floor. bench/run.sh runs every bench_* program and collects those lines.
+namespace BenchSupport {
+
+// The QApplication of the process, on the offscreen platform unless one is set.
+QApplication &app();
+
+// A generated directory database of `records` records, made once per count in a
+// temporary folder that lives as long as the process.
+QString database(int records);
+
+// Resident memory of the process in MB (/proc/self/statm), after returning freed
+// heap to the system so that the figure reflects what is in use.
+double residentMb();
+
+// A time figure: the median of benchmark `ours` against the median of benchmark
+// `floor` (empty: none).
+void timeFigure(const std::string &name, const std::string &ours, const std::string &floor = std::string());
+// A figure measured directly (e.g. memory); printed with '-' for floor and ratio.
+void valueFigure(const std::string &name, double value);
+
+// Runs the registered benchmarks with medians over repetitions and prints the figures.
+int main(int argc, char **argv);
+
+} // namespace BenchSupport
+
+#define VZ_BENCH_MAIN()                                                                                              \
+    int main(int argc, char **argv)                                                                                  \
+    {                                                                                                                \
+        return BenchSupport::main(argc, argv);                                                                       \
+    }

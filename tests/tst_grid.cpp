@@ -1,0 +1,886 @@
+#include "TestSupport.h"
+#include "components/CGridCtrl.h"
+#include "platform/Cp1251.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace {
+
+const QStringList Headers = {"",        "ID",          "Фамилия Имя Отчество", "Факультет", "Дисциплины",
+                             "Кафедра", "Должность",   "Степень",              "Образование", "Дата рождения",
+                             "Телефон", "e-mail",      "Web-сайт",             "Комментарий"};
+const int Widths[14] = {20, 0, 255, 93, 113, 113, 67, 62, 84, 84, 95, 120, 120, 200};
+
+struct Event
+{
+    int code, row, col;
+    bool operator==(const Event &o) const { return code == o.code && row == o.row && col == o.col; }
+};
+
+QString eventText(const QList<Event> &events)
+{
+    QStringList parts;
+    for (const Event &e : events)
+        parts << QStringLiteral("%1(%2,%3)").arg(e.code).arg(e.row).arg(e.col);
+    return parts.join(u' ');
+}
+
+// A grid shaped like the directory's: 14 columns, ID in the hidden read-only column 1.
+struct Fixture
+{
+    std::unique_ptr<CGridCtrl> grid = std::make_unique<CGridCtrl>();
+    QList<Event> events;
+    int refuseBegin = 0; // Begin result for every cell
+    CCellID refuseCell;  // a single cell whose Begin is refused
+    std::function<void(int, int, int)> onNotify;
+
+    explicit Fixture(int records)
+    {
+        grid->resize(1100, 600);
+        grid->SetColumnCount(14);
+        grid->SetHeaderRowCount(1);
+        grid->SetHeaderColumnCount(1);
+        grid->SetRowCount(1);
+        grid->SetImageList(CGridCtrl::DefaultImageStrip(), 10);
+        for (int c = 0; c < 14; ++c) {
+            CellItem item;
+            item.row = 0;
+            item.col = c;
+            item.mask = GVIF_TEXT;
+            item.text = Headers[c];
+            grid->SetCellItem(item);
+            grid->SetColumnWidth(c, Widths[c]);
+        }
+        grid->SetRowCount(records + 1);
+        for (int r = 1; r <= records; ++r) {
+            grid->SetCellImage(r, 0, 0);
+            grid->SetCellState(r, 1, GVIS_READONLY);
+            grid->SetCellText(r, 1, QString::number(r));
+            for (int c = 2; c < 14; ++c) {
+                const QByteArray t = QStringLiteral("r%1c%2").arg(r).arg(c).toUtf8();
+                grid->SetCellTextUtf8(r, c, t.constData(), int(t.size()));
+            }
+            grid->SetCellState(r, 1, GVIS_READONLY);
+        }
+        grid->SetNotifyHandler([this](int code, int row, int col) {
+            events.append({code, row, col});
+            if (onNotify)
+                onNotify(code, row, col);
+            if (code == GVN_BEGINLABELEDIT && (refuseBegin || CCellID(row, col) == refuseCell))
+                return 1;
+            return 0;
+        });
+        grid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+    }
+
+    QModelIndex index(int row, int col) const { return grid->model()->index(row - 1, col - 1); }
+    QPoint cellCenter(int row, int col) const { return grid->visualRect(index(row, col)).center(); }
+    void click(int row, int col, Qt::KeyboardModifiers mods = {})
+    {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, mods, cellCenter(row, col));
+    }
+    void clickRowMarker(int row, Qt::KeyboardModifiers mods = {})
+    {
+        QHeaderView *h = grid->verticalHeader();
+        const QPoint p(h->width() / 2, h->sectionViewportPosition(row - 1) + h->sectionSize(row - 1) / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, mods, p);
+    }
+    QList<Event> take()
+    {
+        QList<Event> e = events;
+        events.clear();
+        return e;
+    }
+    QList<int> selectedRows() const
+    {
+        QList<int> rows;
+        for (CCellID c = grid->NextSelectedCell(); c.IsValid(); c = grid->NextSelectedCell(c))
+            if (rows.isEmpty() || rows.back() != c.row)
+                rows << c.row;
+        return rows;
+    }
+    QLineEdit *editor() const { return qobject_cast<QLineEdit *>(QApplication::focusWidget()); }
+};
+
+// Types text the way a keyboard does, for letters QTest::keyClicks cannot name.
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+QList<Event> editEvents(const QList<Event> &all)
+{
+    QList<Event> out;
+    for (const Event &e : all)
+        if (e.code == GVN_BEGINLABELEDIT || e.code == GVN_ENDLABELEDIT)
+            out << e;
+    return out;
+}
+
+int pdfPageCount(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray pdf = f.readAll();
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![a-zA-Z])"));
+    return int(QString::fromLatin1(pdf).count(page));
+}
+
+QString pdfText(const QString &path, int page)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty())
+        return QString();
+    QProcess p;
+    p.start(tool, {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
+                   QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestGrid : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { MessageBoxes::clear(); }
+
+    void shapeAndCells()
+    {
+        Fixture f(3);
+        CGridCtrl &g = *f.grid;
+        QCOMPARE(g.RowCount(), 4);
+        QCOMPARE(g.ColumnCount(), 14);
+        QCOMPARE(g.CellText(0, 2), QStringLiteral("Фамилия Имя Отчество"));
+        QCOMPARE(g.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Фамилия Имя Отчество"));
+        QCOMPARE(g.CellText(2, 5), QStringLiteral("r2c5"));
+        QCOMPARE(g.CellText(4, 2), QString());
+        QCOMPARE(g.CellText(1, 14), QString());
+        QVERIFY(g.IsCellInGrid(3, 13));
+        QVERIFY(!g.IsCellInGrid(4, 0));
+        QVERIFY(!g.IsCellInGrid(-1, 0));
+        QCOMPARE(g.ColumnWidth(1), 0);
+        QCOMPARE(g.ColumnWidth(2), 255);
+        QCOMPARE(g.ColumnWidth(0), 20);
+        QCOMPARE(g.verticalHeader()->width(), 20);
+        QVERIFY(g.horizontalHeader()->isSectionHidden(0));
+
+        QCOMPARE(g.CellState(1, 1), unsigned(GVIS_READONLY));
+        QVERIFY(!g.IsCellEditable(1, 1));
+        QVERIFY(g.IsCellEditable(1, 2));
+        QVERIFY(!g.IsCellEditable(0, 2));
+        QVERIFY(!g.IsCellEditable(1, 0));
+        QCOMPARE(g.CellState(1, 2), 0u);
+        QVERIFY(g.SetCellText(1, 2, QStringLiteral("Ёлкина")));
+        QCOMPARE(g.CellState(1, 2), unsigned(GVIS_MODIFIED));
+        QCOMPARE(g.CellUtf8(1, 2), QByteArrayView(QStringLiteral("Ёлкина").toUtf8()));
+
+        QCOMPARE(g.CellBackColor(2, 3), CLR_DEFAULT);
+        g.SetCellBackColor(2, 3, BlankRowColor);
+        QCOMPARE(g.CellBackColor(2, 3), BlankRowColor);
+        QCOMPARE(g.CellImage(2, 0), 0);
+
+        CellItem item;
+        item.row = 3;
+        item.col = 4;
+        item.mask = GVIF_TEXT | GVIF_IMAGE | GVIF_STATE;
+        item.text = QStringLiteral("x");
+        item.image = 1;
+        item.state = GVIS_READONLY;
+        QVERIFY(g.SetCellItem(item));
+        CellItem back;
+        back.row = 3;
+        back.col = 4;
+        back.mask = GVIF_TEXT | GVIF_IMAGE | GVIF_STATE;
+        QVERIFY(g.GetCellItem(back));
+        QCOMPARE(back.text, QStringLiteral("x"));
+        QCOMPARE(back.image, 1);
+        QCOMPARE(back.state, unsigned(GVIS_READONLY));
+        back.row = 9;
+        QVERIFY(!g.GetCellItem(back));
+        QVERIFY(!g.SetCellText(9, 2, QStringLiteral("nowhere")));
+    }
+
+    void editingSendsBeginThenEndOnce()
+    {
+        Fixture f(5);
+        CGridCtrl &g = *f.grid;
+        f.click(2, 3);
+        f.take();
+        bool editedDuringEnd = true;
+        QString textDuringEnd;
+        f.onNotify = [&](int code, int row, int col) {
+            if (code == GVN_ENDLABELEDIT) {
+                editedDuringEnd = g.IsCellBeingEdited(row, col);
+                textDuringEnd = g.CellText(row, col);
+            }
+        };
+        QTest::keyClick(g.viewport(), Qt::Key_N); // the first key opens the editor
+        QVERIFY(f.editor());
+        QVERIFY(g.IsCellBeingEdited(2, 3));
+        typeText(f.editor(), QStringLiteral("овый"));
+        QTest::keyClick(f.editor(), Qt::Key_Return);
+        QCOMPARE(eventText(editEvents(f.take())),
+                 eventText({{GVN_BEGINLABELEDIT, 2, 3}, {GVN_ENDLABELEDIT, 2, 3}}));
+        QCOMPARE(g.CellText(2, 3), QStringLiteral("nовый"));
+        QCOMPARE(textDuringEnd, QStringLiteral("nовый"));
+        QVERIFY(!editedDuringEnd);
+        QVERIFY(!g.IsCellBeingEdited(2, 3));
+        QVERIFY(g.CellState(2, 3) & GVIS_MODIFIED);
+        QCOMPARE(g.GetFocusCell(), CCellID(2, 3));
+    }
+
+    void unchangedEditSendsNoEnd_data()
+    {
+        QTest::addColumn<bool>("doubleClick");
+        QTest::addColumn<int>("finishKey");
+        QTest::newRow("F2, Enter") << false << int(Qt::Key_Return);
+        QTest::newRow("double click, Enter") << true << int(Qt::Key_Return);
+        QTest::newRow("F2, Escape") << false << int(Qt::Key_Escape);
+    }
+
+    void unchangedEditSendsNoEnd()
+    {
+        QFETCH(bool, doubleClick);
+        QFETCH(int, finishKey);
+        Fixture f(5);
+        CGridCtrl &g = *f.grid;
+        f.click(3, 4);
+        if (doubleClick)
+            QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, f.cellCenter(3, 4));
+        else
+            QTest::keyClick(g.viewport(), Qt::Key_F2);
+        QVERIFY(f.editor());
+        QCOMPARE(f.editor()->text(), QStringLiteral("r3c4"));
+        QTest::keyClick(f.editor(), Qt::Key(finishKey));
+        QCOMPARE(eventText(editEvents(f.take())), eventText({{GVN_BEGINLABELEDIT, 3, 4}}));
+        QCOMPARE(g.CellText(3, 4), QStringLiteral("r3c4"));
+        QVERIFY(!(g.CellState(3, 4) & GVIS_MODIFIED));
+    }
+
+    void leavingTheEditorCommits_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("col");
+        QTest::newRow("click on another cell") << QStringLiteral("click") << 4 << 2;
+        QTest::newRow("Down") << QStringLiteral("down") << 3 << 3;
+        QTest::newRow("Tab") << QStringLiteral("tab") << 2 << 4;
+    }
+
+    void leavingTheEditorCommits()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, row);
+        QFETCH(int, col);
+        Fixture f(5);
+        CGridCtrl &g = *f.grid;
+        f.click(2, 3);
+        QTest::keyClick(g.viewport(), Qt::Key_F2);
+        QVERIFY(f.editor());
+        typeText(f.editor(), QStringLiteral("!"));
+        f.take();
+        if (how == QLatin1String("click"))
+            f.click(4, 2);
+        else
+            QTest::keyClick(f.editor(), how == QLatin1String("tab") ? Qt::Key_Tab : Qt::Key_Down);
+        QCOMPARE(g.CellText(2, 3), QStringLiteral("r2c3!"));
+        QCOMPARE(editEvents(f.take()), QList<Event>({{GVN_ENDLABELEDIT, 2, 3}}));
+        QVERIFY(!g.IsCellBeingEdited(2, 3));
+        QCOMPARE(g.GetFocusCell(), CCellID(row, col));
+        QVERIFY(g.hasFocus());
+    }
+
+    void ownerShortcutsWinOverTheGridKeys()
+    {
+        Fixture f(4);
+        CGridCtrl &g = *f.grid;
+        QWidget window;
+        window.resize(1100, 600);
+        g.setParent(&window);
+        int copies = 0, deletes = 0;
+        QAction copy(&window), remove(&window);
+        copy.setShortcut(QKeySequence::Copy);
+        remove.setShortcut(QKeySequence(Qt::Key_Delete));
+        window.addAction(&copy);
+        window.addAction(&remove);
+        connect(&copy, &QAction::triggered, [&] { ++copies; });
+        connect(&remove, &QAction::triggered, [&] { ++deletes; });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        g.setFocus();
+        f.click(2, 3);
+        QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
+        QTest::keyClick(g.viewport(), Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(g.viewport(), Qt::Key_Delete);
+        QCOMPARE(copies, 1);
+        QCOMPARE(deletes, 1);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
+        QCOMPARE(g.CellText(2, 3), QStringLiteral("r2c3"));
+        g.setParent(nullptr);
+    }
+
+    void escapeCancelsTyping()
+    {
+        Fixture f(3);
+        CGridCtrl &g = *f.grid;
+        f.click(1, 2);
+        QTest::keyClick(g.viewport(), Qt::Key_Z);
+        QVERIFY(f.editor());
+        QTest::keyClick(f.editor(), Qt::Key_Escape);
+        QCOMPARE(g.CellText(1, 2), QStringLiteral("r1c2"));
+        QCOMPARE(eventText(editEvents(f.take())), eventText({{GVN_BEGINLABELEDIT, 1, 2}}));
+    }
+
+    void refusedOrReadOnlyCellsAreNotEdited()
+    {
+        Fixture f(4);
+        CGridCtrl &g = *f.grid;
+        g.SetCellState(2, 5, GVIS_READONLY);
+        f.click(2, 5);
+        f.take();
+        QTest::keyClick(g.viewport(), Qt::Key_A);
+        QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, f.cellCenter(2, 5));
+        QTest::keyClick(g.viewport(), Qt::Key_F2);
+        QVERIFY(!f.editor());
+        QVERIFY(!g.IsCellBeingEdited(2, 5));
+        QCOMPARE(g.CellText(2, 5), QStringLiteral("r2c5"));
+        QVERIFY(editEvents(f.take()).isEmpty());
+
+        // The owner refuses: no editor, the text stays.
+        f.refuseBegin = 1;
+        f.click(3, 5);
+        QTest::keyClick(g.viewport(), Qt::Key_A);
+        QVERIFY(!f.editor());
+        QCOMPARE(g.CellText(3, 5), QStringLiteral("r3c5"));
+        QCOMPARE(eventText(editEvents(f.take())), eventText({{GVN_BEGINLABELEDIT, 3, 5}}));
+    }
+
+    void clickSelectsRowsAsAList()
+    {
+        Fixture f(10);
+        CGridCtrl &g = *f.grid;
+        f.click(4, 3);
+        QCOMPARE(eventText(f.take()),
+                 eventText({{GVN_SELCHANGING, 4, 3}, {GVN_SELCHANGED, 4, 3}, {NM_CLICK, 4, 3}}));
+        QCOMPARE(f.selectedRows(), QList<int>({4}));
+        QCOMPARE(g.SelectedCount(), 13); // columns 1 to 13
+        QCOMPARE(g.NextSelectedCell(), CCellID(4, 1));
+        QCOMPARE(g.GetFocusCell(), CCellID(4, 3));
+
+        f.click(7, 2, Qt::ControlModifier);
+        QCOMPARE(f.selectedRows(), QList<int>({4, 7}));
+        f.click(4, 5, Qt::ControlModifier); // toggles off
+        QCOMPARE(f.selectedRows(), QList<int>({7}));
+        f.click(9, 2, Qt::ShiftModifier); // from the row clicked last
+        QCOMPARE(f.selectedRows(), QList<int>({4, 5, 6, 7, 8, 9}));
+        f.click(6, 2);
+        f.click(8, 2, Qt::ShiftModifier);
+        QCOMPARE(f.selectedRows(), QList<int>({6, 7, 8}));
+        f.click(2, 2);
+        QCOMPARE(f.selectedRows(), QList<int>({2}));
+
+        // Dragging extends the rows.
+        f.take();
+        QTest::mousePress(g.viewport(), Qt::LeftButton, {}, f.cellCenter(3, 4));
+        QTest::mouseMove(g.viewport(), f.cellCenter(6, 4));
+        QTest::mouseRelease(g.viewport(), Qt::LeftButton, {}, f.cellCenter(6, 4));
+        QCOMPARE(f.selectedRows(), QList<int>({3, 4, 5, 6}));
+        QCOMPARE(f.take().back(), (Event{NM_CLICK, 6, 4}));
+    }
+
+    void rowMarkerClickIsLeftToTheOwner()
+    {
+        Fixture f(6);
+        CGridCtrl &g = *f.grid;
+        g.SelectRow(2);
+        f.clickRowMarker(5);
+        QCOMPARE(eventText(f.take()), eventText({{NM_CLICK, 5, 0}}));
+        QCOMPARE(f.selectedRows(), QList<int>({2}));
+
+        // The owner selects in its handler, as the directory does.
+        f.onNotify = [&](int code, int row, int col) {
+            if (code == NM_CLICK && col == 0)
+                g.SelectRow(row, true);
+        };
+        f.clickRowMarker(4);
+        QCOMPARE(f.selectedRows(), QList<int>({2, 4}));
+    }
+
+    void rightClickReportsTheCell()
+    {
+        Fixture f(4);
+        CGridCtrl &g = *f.grid;
+        const QPoint p = f.cellCenter(3, 6);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, p, g.viewport()->mapToGlobal(p));
+        QApplication::sendEvent(g.viewport(), &menu);
+        QHeaderView *h = g.horizontalHeader();
+        const QPoint hp(h->sectionViewportPosition(2) + 5, h->height() / 2);
+        QContextMenuEvent headerMenu(QContextMenuEvent::Mouse, hp, h->viewport()->mapToGlobal(hp));
+        QApplication::sendEvent(h->viewport(), &headerMenu);
+        QHeaderView *v = g.verticalHeader();
+        const QPoint vp(5, v->sectionViewportPosition(1) + 3);
+        QContextMenuEvent rowMenu(QContextMenuEvent::Mouse, vp, v->viewport()->mapToGlobal(vp));
+        QApplication::sendEvent(v->viewport(), &rowMenu);
+        QCOMPARE(eventText(f.take()), eventText({{NM_RCLICK, 3, 6}, {NM_RCLICK, 0, 3}, {NM_RCLICK, 2, 0}}));
+    }
+
+    void keyboardMovesFocusAndSelection()
+    {
+        Fixture f(5);
+        CGridCtrl &g = *f.grid;
+        f.click(2, 3);
+        f.take();
+        QTest::keyClick(g.viewport(), Qt::Key_Down);
+        QCOMPARE(g.GetFocusCell(), CCellID(3, 3));
+        QCOMPARE(f.selectedRows(), QList<int>({3}));
+        QCOMPARE(eventText(f.take()), eventText({{GVN_SELCHANGING, 3, 3}, {GVN_SELCHANGED, 3, 3}}));
+        QTest::keyClick(g.viewport(), Qt::Key_Right);
+        QCOMPARE(g.GetFocusCell(), CCellID(3, 4));
+        QVERIFY(f.take().isEmpty()); // same row, same selection
+        QTest::keyClick(g.viewport(), Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(f.selectedRows(), QList<int>({3, 4}));
+        QTest::keyClick(g.viewport(), Qt::Key_Home);
+        QCOMPARE(g.GetFocusCell(), CCellID(4, 2)); // column 1 is hidden
+        QTest::keyClick(g.viewport(), Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(g.GetFocusCell(), CCellID(5, 13));
+        QTest::keyClick(g.viewport(), Qt::Key_Left);
+        QCOMPARE(g.GetFocusCell(), CCellID(5, 12));
+    }
+
+    void focusAndScrolling()
+    {
+        Fixture f(500);
+        CGridCtrl &g = *f.grid;
+        QCOMPARE(g.GetFocusCell(), CCellID());
+        QCOMPARE(g.MoveFocusTo(3, 4), CCellID());
+        QCOMPARE(g.MoveFocusTo(400, 2), CCellID(3, 4));
+        QCOMPARE(g.GetFocusCell(), CCellID(400, 2));
+        QVERIFY(g.viewport()->rect().contains(f.cellCenter(400, 2)));
+        g.ScrollToCell(1, 2);
+        QCOMPARE(g.TopLeftVisibleCell(), CCellID(1, 2));
+        g.ScrollToCell(480, 1); // hidden column: the row still comes into view
+        QVERIFY(g.rowAt(g.viewport()->height() / 2) > 400);
+    }
+
+    void nextSelectedCellWalksRowsInOrder()
+    {
+        Fixture f(20);
+        CGridCtrl &g = *f.grid;
+        QCOMPARE(g.NextSelectedCell(), CCellID());
+        g.SelectRow(12);
+        g.SelectRow(3, true);
+        g.SelectRow(7, true);
+        g.SetCellState(15, 6, GVIS_SELECTED);
+        QList<CCellID> cells;
+        for (CCellID c = g.NextSelectedCell(); c.IsValid(); c = g.NextSelectedCell(c))
+            cells << c;
+        QCOMPARE(cells.size(), 13 * 3 + 1);
+        QCOMPARE(cells.first(), CCellID(3, 1));
+        QCOMPARE(cells[12], CCellID(3, 13));
+        QCOMPARE(cells[13], CCellID(7, 1));
+        QCOMPARE(cells.last(), CCellID(15, 6));
+        QCOMPARE(g.NextSelectedCell(CCellID(7, 13)), CCellID(12, 1)); // from the last column on
+        QCOMPARE(f.selectedRows(), QList<int>({3, 7, 12, 15}));
+        QCOMPARE(g.SelectedCount(), 40);
+        QCOMPARE(g.SelectedRowCount(), 4);
+
+        g.SetCellState(15, 6, 0);
+        QCOMPARE(g.SelectedCount(), 39);
+        g.SelectRow(5); // without add: alone
+        QCOMPARE(f.selectedRows(), QList<int>({5}));
+        g.SelectRange(CCellRange(2, 2, 4, 3));
+        QCOMPARE(g.SelectedCount(), 6);
+        QCOMPARE(f.selectedRows(), QList<int>({2, 3, 4}));
+        g.ClearSelection();
+        QCOMPARE(g.SelectedCount(), 0);
+        QCOMPARE(g.SelectedRowCount(), 0);
+        QCOMPARE(g.NextSelectedCell(), CCellID());
+        QVERIFY(!(g.CellState(3, 2) & GVIS_SELECTED));
+    }
+
+    void paste_data()
+    {
+        QTest::addColumn<QString>("clip");
+        QTest::addColumn<QString>("start"); // "focus r c", "selected r", "none"
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("col");
+        QTest::newRow("tabs and commas from the focus cell")
+            << QStringLiteral(" a1\tb1 , c1\r\nа2,б2\tв2\n") << QStringLiteral("focus 2 3") << 2 << 3;
+        QTest::newRow("focus in column 1 moves to column 2")
+            << QStringLiteral("a1\tb1\tc1\nа2\tб2\tв2") << QStringLiteral("focus 2 1") << 2 << 2;
+        QTest::newRow("the first selected cell without a focus")
+            << QStringLiteral("a1,b1,c1\nа2,б2,в2\n") << QStringLiteral("selected 4") << 4 << 2;
+        QTest::newRow("the top-left visible cell without focus or selection")
+            << QStringLiteral("a1\tb1\tc1\t\nа2\tб2\tв2\t\n") << QStringLiteral("none") << 1 << 2;
+    }
+
+    void paste()
+    {
+        QFETCH(QString, clip);
+        QFETCH(QString, start);
+        QFETCH(int, row);
+        QFETCH(int, col);
+        Fixture f(8);
+        CGridCtrl &g = *f.grid;
+        const QStringList how = start.split(u' ');
+        if (how[0] == QLatin1String("focus"))
+            g.MoveFocusTo(how[1].toInt(), how[2].toInt());
+        else if (how[0] == QLatin1String("selected"))
+            g.SelectRow(how[1].toInt());
+        // One read-only cell inside the block and one cell that already holds its text.
+        g.SetCellState(row + 1, col + 1, GVIS_READONLY);
+        g.SetCellText(row, col + 2, QStringLiteral("c1"));
+        f.take();
+        QGuiApplication::clipboard()->setText(clip);
+        g.PasteFromClipboard();
+
+        const QStringList first = {"a1", "b1", "c1"}, second = {"а2", "б2", "в2"};
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(g.CellText(row, col + i), first[i]);
+        QCOMPARE(g.CellText(row + 1, col), second[0]);
+        QCOMPARE(g.CellText(row + 1, col + 1), QStringLiteral("r%1c%2").arg(row + 1).arg(col + 1)); // read-only
+        QCOMPARE(g.CellText(row + 1, col + 2), second[2]);
+        QCOMPARE(g.CellText(row, col + 3), QStringLiteral("r%1c%2").arg(row).arg(col + 3)); // nothing beyond
+        QCOMPARE(g.CellText(row + 2, col), QStringLiteral("r%1c%2").arg(row + 2).arg(col));
+        QCOMPARE(eventText(editEvents(f.take())),
+                 eventText({{GVN_BEGINLABELEDIT, row, col}, {GVN_ENDLABELEDIT, row, col},
+                            {GVN_BEGINLABELEDIT, row, col + 1}, {GVN_ENDLABELEDIT, row, col + 1},
+                            {GVN_BEGINLABELEDIT, row + 1, col}, {GVN_ENDLABELEDIT, row + 1, col},
+                            {GVN_BEGINLABELEDIT, row + 1, col + 2}, {GVN_ENDLABELEDIT, row + 1, col + 2}}));
+    }
+
+    void pasteSkipsRefusedCellsAndStopsAtTheEdges()
+    {
+        Fixture f(3);
+        CGridCtrl &g = *f.grid;
+        g.MoveFocusTo(3, 12);
+        f.refuseCell = CCellID(3, 12);
+        QGuiApplication::clipboard()->setText(QStringLiteral("x\ty\tz\nnext"));
+        g.PasteFromClipboard();
+        QCOMPARE(g.CellText(3, 12), QStringLiteral("r3c12"));
+        QCOMPARE(g.CellText(3, 13), QStringLiteral("y"));
+        QCOMPARE(g.RowCount(), 4);
+        QCOMPARE(eventText(editEvents(f.take())),
+                 eventText({{GVN_BEGINLABELEDIT, 3, 12}, {GVN_BEGINLABELEDIT, 3, 13}, {GVN_ENDLABELEDIT, 3, 13}}));
+    }
+
+    void copyPastesBackIntoTheSameColumns()
+    {
+        Fixture f(5);
+        CGridCtrl &g = *f.grid;
+        g.SelectRow(2);
+        g.CopyToClipboard();
+        QStringList expected;
+        for (int c = 2; c < 14; ++c)
+            expected << QStringLiteral("r2c%1\t").arg(c);
+        QCOMPARE(QGuiApplication::clipboard()->text(), expected.join(QString()));
+
+        g.SelectRow(3, true);
+        g.CopyToClipboard();
+        QCOMPARE(QGuiApplication::clipboard()->text().count(u'\n'), 1);
+        QVERIFY(QGuiApplication::clipboard()->text().startsWith(expected.join(QString()) + u'\n'));
+
+        g.SelectRow(2);
+        g.CopyToClipboard();
+        g.MoveFocusTo(5, 1);
+        g.PasteFromClipboard();
+        for (int c = 2; c < 14; ++c)
+            QCOMPARE(g.CellText(5, c), g.CellText(2, c));
+        QCOMPARE(g.CellText(5, 1), QStringLiteral("5"));
+    }
+
+    void cutEmptiesEditableCellsThroughTheNotifications()
+    {
+        Fixture f(4);
+        CGridCtrl &g = *f.grid;
+        g.SetCellState(2, 3, GVIS_READONLY);
+        g.SetCellText(2, 5, QString());
+        g.SelectRange(CCellRange(2, 2, 2, 6));
+        f.refuseCell = CCellID(2, 6);
+        f.take();
+        g.CutToClipboard();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("r2c2\tr2c3\tr2c4\t\tr2c6\t"));
+        QCOMPARE(g.CellText(2, 2), QString());
+        QCOMPARE(g.CellText(2, 3), QStringLiteral("r2c3"));
+        QCOMPARE(g.CellText(2, 4), QString());
+        QCOMPARE(g.CellText(2, 6), QStringLiteral("r2c6"));
+        QCOMPARE(g.CellText(2, 7), QStringLiteral("r2c7"));
+        QCOMPARE(eventText(editEvents(f.take())),
+                 eventText({{GVN_BEGINLABELEDIT, 2, 2}, {GVN_ENDLABELEDIT, 2, 2}, {GVN_BEGINLABELEDIT, 2, 4},
+                            {GVN_ENDLABELEDIT, 2, 4}, {GVN_BEGINLABELEDIT, 2, 6}}));
+    }
+
+    void saveAsText()
+    {
+        Fixture f(3);
+        CGridCtrl &g = *f.grid;
+        g.SetCellText(1, 2, QStringLiteral("Иванов, Иван"));
+        g.SetCellText(1, 3, QStringLiteral("ФИТ \"Кибернетика\""));
+        g.SetCellText(1, 13, QStringLiteral("две\nстроки"));
+        g.SetCellText(2, 2, QStringLiteral("Ёжик €"));
+        g.SetCellText(2, 3, QStringLiteral("знак ✓ и 中文"));
+        for (int c = 2; c < 14; ++c)
+            g.SetCellText(3, c, QString());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out.txt"));
+        QVERIFY(g.SaveAsText(path, QStringLiteral(",")));
+        QCOMPARE(g.LastUnencodableCount(), 3);
+
+        QStringList lines;
+        lines << QStringList(Headers.mid(2)).join(u',');
+        QStringList row1, row2;
+        for (int c = 2; c < 14; ++c) {
+            row1 << QStringLiteral("r1c%1").arg(c);
+            row2 << QStringLiteral("r2c%1").arg(c);
+        }
+        row1[0] = QStringLiteral("\"Иванов, Иван\"");
+        row1[1] = QStringLiteral("\"ФИТ \"\"Кибернетика\"\"\"");
+        row1[11] = QStringLiteral("\"две\nстроки\"");
+        row2[0] = QStringLiteral("Ёжик €");
+        row2[1] = QStringLiteral("знак ? и ??");
+        lines << row1.join(u',') << row2.join(u',') << QString(11, u',');
+        const QByteArray expected = Cp1251::encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(bytes, expected);
+        QVERIFY(bytes.contains("\xc8\xe2\xe0\xed\xee\xe2")); // «Иванов» in cp1251
+        QVERIFY(bytes.contains("\x88"));                     // the euro sign
+        QVERIFY(MessageBoxes::takeShown().isEmpty());
+
+        // A tab separator leaves commas unquoted.
+        QVERIFY(g.SaveAsText(path, QStringLiteral("\t")));
+        QFile again(path);
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QVERIFY(again.readAll().contains(Cp1251::encode(QStringLiteral("\nИванов, Иван\t"))));
+    }
+
+    void saveAsTextReportsAWriteFailure()
+    {
+        Fixture f(2);
+        QVERIFY(!f.grid->SaveAsText(QStringLiteral("/nonexistent-folder/x/out.txt"), QStringLiteral(",")));
+        const QList<MessageBoxes::Shown> shown = MessageBoxes::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QStringLiteral("Unable to save grid list"));
+    }
+
+    void headerClickSortKeepsBlankRowsAtTheBottom()
+    {
+        Fixture f(0);
+        CGridCtrl &g = *f.grid;
+        const QStringList names = {"Сидоров", "Абрамов", "", "Петров", "Абрамов"};
+        g.SetRowCount(int(names.size()) + 1);
+        for (int i = 0; i < names.size(); ++i) {
+            g.SetCellText(i + 1, 1, QString::number(i + 1));
+            g.SetCellText(i + 1, 2, names[i]);
+            g.SetCellText(i + 1, 3, QString::number(i + 1)); // tells the equal names apart
+        }
+        // Row 3 is a blank row.
+        g.SetCellText(3, 1, QStringLiteral("0"));
+        for (int c = 1; c < 14; ++c)
+            g.SetCellBackColor(3, c, BlankRowColor);
+        g.SetCompareFunction([](const CGridCtrl &grid, int col, int a, int b) {
+            const bool blankA = grid.CellBackColor(a, 1) == BlankRowColor;
+            const bool blankB = grid.CellBackColor(b, 1) == BlankRowColor;
+            if (blankA || blankB) {
+                const int order = int(blankA) - int(blankB);
+                return grid.SortAscending() ? order : -order;
+            }
+            return QString::compare(grid.CellText(a, col), grid.CellText(b, col));
+        });
+        auto column = [&](int col) {
+            QStringList out;
+            for (int r = 1; r < g.RowCount(); ++r)
+                out << g.CellText(r, col);
+            return out;
+        };
+        g.MoveFocusTo(1, 2); // on «Сидоров»
+        QHeaderView *h = g.horizontalHeader();
+        const QPoint nameHeader(h->sectionViewportPosition(1) + 30, h->height() / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, nameHeader);
+        QCOMPARE(g.SortColumn(), 2);
+        QVERIFY(g.SortAscending());
+        QCOMPARE(column(2), QStringList({"Абрамов", "Абрамов", "Петров", "Сидоров", ""}));
+        QCOMPARE(column(3), QStringList({"2", "5", "4", "1", "3"})); // stable
+        QCOMPARE(g.CellBackColor(5, 2), BlankRowColor);
+        QCOMPARE(g.GetFocusCell(), CCellID(4, 2)); // the focus went with its row
+
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, nameHeader);
+        QVERIFY(!g.SortAscending());
+        QCOMPARE(column(2), QStringList({"Сидоров", "Петров", "Абрамов", "Абрамов", ""}));
+        QCOMPARE(column(3), QStringList({"1", "4", "2", "5", "3"}));
+    }
+
+    void columnOneSortsAsIntegers()
+    {
+        Fixture f(5);
+        CGridCtrl &g = *f.grid;
+        const QStringList ids = {"10", "9", "100", "0", "2"};
+        for (int r = 1; r <= 5; ++r)
+            g.SetCellText(r, 1, ids[r - 1]);
+        g.SelectRow(3); // «100»
+        g.SortByColumn(1, true);
+        QStringList got;
+        for (int r = 1; r <= 5; ++r)
+            got << g.CellText(r, 1);
+        QCOMPARE(got, QStringList({"0", "2", "9", "10", "100"}));
+        QCOMPARE(g.CellText(5, 2), QStringLiteral("r3c2")); // the row moved whole
+        QCOMPARE(f.selectedRows(), QList<int>({5}));          // and its selection with it
+        g.SortByColumn(1, false);
+        got.clear();
+        for (int r = 1; r <= 5; ++r)
+            got << g.CellText(r, 1);
+        QCOMPARE(got, QStringList({"100", "10", "9", "2", "0"}));
+    }
+
+    void removeRowMovesTheRowsBelowUp()
+    {
+        Fixture f(6);
+        CGridCtrl &g = *f.grid;
+        g.SelectRow(3);
+        g.SelectRow(5, true);
+        QVERIFY(g.RemoveRow(3));
+        QCOMPARE(g.RowCount(), 6);
+        QCOMPARE(g.CellText(3, 2), QStringLiteral("r4c2"));
+        QCOMPARE(g.CellText(5, 2), QStringLiteral("r6c2"));
+        QCOMPARE(g.CellText(2, 2), QStringLiteral("r2c2"));
+        QCOMPARE(g.CellState(3, 1) & GVIS_READONLY, unsigned(GVIS_READONLY));
+        QCOMPARE(f.selectedRows(), QList<int>({4}));
+        QCOMPARE(g.SelectedCount(), 13);
+        QVERIFY(!g.RemoveRow(0));
+        QVERIFY(!g.RemoveRow(6));
+        QVERIFY(g.RemoveRow(5));
+        QCOMPARE(g.RowCount(), 5);
+        QCOMPARE(g.CellText(4, 2), QStringLiteral("r5c2"));
+    }
+
+    void setRowCountKeepsRows()
+    {
+        Fixture f(5);
+        CGridCtrl &g = *f.grid;
+        g.SetCellBackColor(2, 4, BlankRowColor);
+        QVERIFY(g.SetRowCount(9));
+        QCOMPARE(g.CellText(5, 13), QStringLiteral("r5c13"));
+        QCOMPARE(g.CellBackColor(2, 4), BlankRowColor);
+        QCOMPARE(g.CellText(8, 2), QString());
+        QCOMPARE(g.CellBackColor(8, 2), CLR_DEFAULT);
+        QCOMPARE(g.CellState(8, 1), 0u);
+        QCOMPARE(g.CellImage(8, 0), -1);
+        QCOMPARE(g.model()->rowCount(), 8);
+        QVERIFY(g.SetRowCount(3));
+        QCOMPARE(g.CellText(2, 3), QStringLiteral("r2c3"));
+        QVERIFY(!g.IsCellInGrid(3, 2));
+        QVERIFY(g.SetRowCount(1));
+        QCOMPARE(g.CellText(0, 2), QStringLiteral("Фамилия Имя Отчество"));
+        QCOMPARE(g.ColumnWidth(2), 255);
+        QCOMPARE(g.ColumnWidth(1), 0);
+        QVERIFY(g.SetRowCount(4)); // refilled rows start empty
+        QCOMPARE(g.CellText(1, 2), QString());
+        QCOMPARE(g.CellState(1, 1), 0u);
+    }
+
+    void hiddenColumnCannotBeDraggedOpen()
+    {
+        Fixture f(3);
+        CGridCtrl &g = *f.grid;
+        QHeaderView *h = g.horizontalHeader();
+        // Column 1 (hidden) lies on the left edge of column 2: drag from there.
+        const int edge = h->sectionViewportPosition(1);
+        const int y = h->height() / 2;
+        QTest::mousePress(h->viewport(), Qt::LeftButton, {}, QPoint(edge + 1, y));
+        QTest::mouseMove(h->viewport(), QPoint(edge + 60, y));
+        QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, QPoint(edge + 60, y));
+        QCOMPARE(g.ColumnWidth(1), 0);
+        QVERIFY(h->isSectionHidden(0));
+        const int sortColumn = g.SortColumn();
+        const bool ascending = g.SortAscending();
+
+        // A visible column does follow the mouse, and its new width is reported.
+        const int right = h->sectionViewportPosition(1) + h->sectionSize(1) - 1;
+        QTest::mousePress(h->viewport(), Qt::LeftButton, {}, QPoint(right, y));
+        QTest::mouseMove(h->viewport(), QPoint(right + 40, y));
+        QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, QPoint(right + 40, y));
+        QCOMPARE(g.ColumnWidth(2), 295);
+        QCOMPARE(g.ColumnWidth(1), 0);
+        QCOMPARE(g.SortColumn(), sortColumn); // a resize is not a click
+        QCOMPARE(g.SortAscending(), ascending);
+
+        g.SetColumnWidth(1, 40);
+        QCOMPARE(g.ColumnWidth(1), 40);
+        QVERIFY(!h->isSectionHidden(0));
+        g.SetColumnWidth(0, 0);
+        QVERIFY(g.verticalHeader()->isHidden());
+        g.SetColumnWidth(0, 20);
+        QVERIFY(!g.verticalHeader()->isHidden());
+    }
+
+    void printsPagesWithHeaderAndFooter()
+    {
+        Fixture f(100);
+        CGridCtrl &g = *f.grid;
+        g.SetColumnWidth(0, 0); // as the view does before printing
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("grid.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageOrientation(QPageLayout::Portrait);
+
+        g.OnBeginPrinting(&printer);
+        const int pages = g.PrintPageCount();
+        g.OnEndPrinting();
+        QCOMPARE(g.PrintPageCount(), 0);
+        // Scaled to the page width, rows keep their proportions: the page holds
+        // (height / scale - header - footer) / row height rows.
+        const QRect paint = printer.pageLayout().paintRectPixels(printer.resolution());
+        int total = 0;
+        for (int c = 0; c < 14; ++c)
+            total += g.ColumnWidth(c);
+        const double scale = double(paint.width()) / total;
+        const int rowHeight = g.verticalHeader()->defaultSectionSize();
+        const int header = g.horizontalHeader()->height();
+        const int perPage = int((paint.height() / scale - header - rowHeight * 3 / 2) / rowHeight);
+        QVERIFY(perPage > 10);
+        QCOMPARE(pages, (100 + perPage - 1) / perPage);
+        QVERIFY(pages >= 2);
+
+        g.PrintAll(&printer);
+        QCOMPARE(pdfPageCount(path), pages);
+        QCOMPARE(g.ColumnWidth(0), 0);
+
+        const QString first = pdfText(path, 1);
+        if (first.isEmpty())
+            QSKIP("pdftotext is not installed; the page texts were not checked");
+        QVERIFY(first.contains(QStringLiteral("Фамилия Имя Отчество")));
+        QVERIFY(first.contains(QStringLiteral("r1c2")));
+        QVERIFY(!first.contains(QStringLiteral("r%1c2").arg(perPage + 1)));
+        QVERIFY(first.contains(QStringLiteral("Страница 1 из %1").arg(pages)));
+        const QString last = pdfText(path, pages);
+        QVERIFY(last.contains(QStringLiteral("Фамилия Имя Отчество")));
+        QVERIFY(last.contains(QStringLiteral("r100c13")));
+        QVERIFY(!last.contains(QStringLiteral("r1c2 ")));
+        QVERIFY(last.contains(QStringLiteral("Страница %1 из %1").arg(pages)));
+    }
+};
+
+VZ_TEST_MAIN(TestGrid)
+#include "tst_grid.moc"
