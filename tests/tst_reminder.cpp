@@ -36,7 +36,7 @@ void storeSettings(const std::function<void(SettingsRecord &)> &change)
 
 CPPToolTip &bannerTip(Window &w)
 {
-    return w.view()->findChild<ShellController *>()->settings()->bannerToolTip();
+    return w.view()->tooltip();
 }
 
 void clickBox(QCheckBox *box)

@@ -17,10 +17,7 @@ ShellController::ShellController(CvantorZARNEView *view)
 {
     setObjectName(QStringLiteral("shellController"));
     view->closeSplash = [this] { CloseSplash(); };
-    view->onSettingsRead = [this] {
-        OpenSplash();
-        m_settings->SetUpBanner();
-    };
+    view->onFirstUpdate = [this] { OpenSplash(); };
 }
 
 ShellController::~ShellController()

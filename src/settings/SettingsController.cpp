@@ -3,11 +3,9 @@
 #include "CNotify.h"
 #include "CTool.h"
 #include "app/CMainFrame.h"
-#include "app/MakeStaticHyperlink.h"
 #include "platform/Profile.h"
 #include "platform/ShellOpen.h"
 #include "resources/CommandIds.h"
-#include "resources/Pictures.h"
 #include "view/CvantorZARNEView.h"
 #include "view/ProgramState.h"
 
@@ -16,7 +14,7 @@
 #include <QResizeEvent>
 
 SettingsController::SettingsController(CvantorZARNEView *view, QObject *parent)
-    : QObject(parent), m_view(view), m_tip(view)
+    : QObject(parent), m_view(view)
 {
     setObjectName(QStringLiteral("settingsController"));
     m_view->onReminderTick = [this] { OnReminderTick(); };
@@ -28,16 +26,6 @@ QString SettingsController::BannerTip()
 {
     return QStringLiteral("Посетить web-сайт автора программы\n(") + Profile::authorSiteAddress()
          + QLatin1Char(')');
-}
-
-void SettingsController::SetUpBanner()
-{
-    QLabel *banner = m_view->banner();
-    banner->setPixmap(Pictures::bitmap(BannerPicture, banner->devicePixelRatioF()));
-    m_tip.Create(m_view, true);
-    if (programState().settings.hideBanner == 0)
-        m_tip.AddTool(banner, BannerTip());
-    MakeStaticHyperlink(m_view, Ctl::Banner);
 }
 
 bool SettingsController::OnCommand(int id)
@@ -72,12 +60,12 @@ void SettingsController::OnBanner()
     auto &st = programState();
     QLabel *banner = m_view->banner();
     if (st.bannerHidden == 1) {
-        m_tip.AddTool(banner, BannerTip());
+        m_view->tooltip().AddTool(banner, BannerTip());
         banner->show();
         st.bannerHidden = 0;
         st.settings.hideBanner = 0;
     } else {
-        m_tip.RemoveTool(banner);
+        m_view->tooltip().RemoveTool(banner);
         banner->hide();
         st.bannerHidden = 1;
     }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "components/CPPToolTip.h"
 #include "platform/CommandTarget.h"
 
 #include <QObject>
@@ -15,20 +14,13 @@ class SettingsController : public QObject, public CommandTarget
     Q_OBJECT
 public:
     enum { GeneralTab = 0, UpdateTab = 1 };
-    static constexpr int BannerPicture = 155;
-
     SettingsController(CvantorZARNEView *view, QObject *parent);
     ~SettingsController() override;
 
     bool OnCommand(int id) override;
 
-    // The first update, once the settings are read: the banner's picture, its tip
-    // (unless it is to stay hidden) and its link.
-    void SetUpBanner();
-
     // The tip of the banner, as the pointer shows it.
     static QString BannerTip();
-    CPPToolTip &bannerToolTip() { return m_tip; }
 
 private:
     void OnSettings(int firstTab);
@@ -37,6 +29,4 @@ private:
     void OnReminderTick();
 
     CvantorZARNEView *m_view;
-    // The view's tip for the banner.
-    CPPToolTip m_tip;
 };

@@ -123,6 +123,8 @@ void CvantorZARNEView::addCommandHandler(CommandTarget *handler)
 void CvantorZARNEView::OnInitialUpdate()
 {
     auto &st = programState();
+    if (onFirstUpdate)
+        onFirstUpdate();
     // 1-2: the recordset and the settings.
     st.recordset = &m_doc->recordset();
     st.recordset->setDialogParent(this);
@@ -130,8 +132,6 @@ void CvantorZARNEView::OnInitialUpdate()
     const bool settingsRead = st.settings.read();
     if (settingsRead)
         st.bannerHidden = st.settings.hideBanner;
-    if (onSettingsRead)
-        onSettingsRead();
 
     // 3-4: the grid and its columns.
     m_grid.CreateGrid(QRect(), this, Ctl::Grid);
