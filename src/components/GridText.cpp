@@ -9,17 +9,36 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSaveFile>
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
-bool needsQuotes(const QString &value, const QString &separator)
+bool needsQuotes(QByteArrayView value, QByteArrayView separator)
 {
-    if (!separator.isEmpty() && value.contains(separator))
-        return true;
-    for (const QChar c : value)
-        if (c == u'"' || c == u'\r' || c == u'\n')
+    const char sep = separator.size() == 1 ? separator[0] : '"';
+    for (const char c : value)
+        if (c == '"' || c == '\r' || c == '\n' || c == sep)
             return true;
-    return false;
+    return separator.size() > 1 && value.indexOf(separator) >= 0;
+}
+
+// Appends the cp1251 text of a value as CSV has it; out has room for twice the
+// value and two quotes.
+char *writeValue(char *out, QByteArrayView value, QByteArrayView separator, int *unencodable)
+{
+    if (!needsQuotes(value, separator))
+        return Cp1251::encodeUtf8(out, value, unencodable);
+    *out++ = '"';
+    qsizetype from = 0;
+    for (qsizetype q; (q = value.indexOf('"', from)) >= 0; from = q + 1) {
+        out = Cp1251::encodeUtf8(out, value.sliced(from, q - from), unencodable);
+        *out++ = '"';
+        *out++ = '"';
+    }
+    out = Cp1251::encodeUtf8(out, value.sliced(from), unencodable);
+    *out++ = '"';
+    return out;
 }
 
 // Pieces of one pasted line: cells end at a tab or a comma; the separator after the
@@ -50,25 +69,30 @@ bool CGridCtrl::SaveAsText(const QString &path, const QString &separator)
     d->lastUnencodable = 0;
     int unencodable = 0;
     const QByteArray sep = Cp1251::encode(separator, &unencodable);
-    QByteArray out;
-    out.reserve(qsizetype(RowCount()) * 160);
+    const QByteArray sepUtf8 = separator.toUtf8();
+    // Straight from the cells' UTF-8 into one buffer: no string is made for any cell.
+    QByteArray out(qsizetype(RowCount()) * 160 + 64, Qt::Uninitialized);
+    qsizetype used = 0;
     for (int r = 0; r < RowCount(); ++r) {
         for (int c = 2; c < ColumnCount(); ++c) {
-            if (c > 2)
-                out += sep;
-            const QString value = CellText(r, c);
-            if (needsQuotes(value, separator)) {
-                QString quoted = value;
-                quoted.replace(u'"', QStringLiteral("\"\""));
-                out += '"';
-                Cp1251::appendEncoded(out, quoted, &unencodable);
-                out += '"';
-            } else {
-                Cp1251::appendEncoded(out, value, &unencodable);
+            const QByteArrayView value = CellUtf8(r, c);
+            const qsizetype room = sep.size() + 2 * value.size() + 4;
+            if (out.size() - used < room)
+                out.resize(std::max(out.size() * 2, used + room));
+            char *p = out.data() + used;
+            if (c > 2) {
+                std::memcpy(p, sep.constData(), size_t(sep.size()));
+                p += sep.size();
             }
+            p = writeValue(p, value, sepUtf8, &unencodable);
+            used = p - out.constData();
         }
-        out += "\r\n";
+        if (out.size() - used < 2)
+            out.resize(used + 64);
+        out[used++] = '\r';
+        out[used++] = '\n';
     }
+    out.truncate(used);
     d->lastUnencodable = unencodable;
 
     QSaveFile file(path);

@@ -59,6 +59,14 @@ QString describe(int rc)
     }
 }
 
+// A database's name: its file without ".mdb".
+QString nameOf(const QString &file)
+{
+    if (file.endsWith(MdbSuffix, Qt::CaseInsensitive))
+        return file.left(file.size() - MdbSuffix.size());
+    return file;
+}
+
 } // namespace
 
 CvantorZARNESet::CvantorZARNESet()
@@ -151,14 +159,31 @@ CvantorZARNESet::FileState CvantorZARNESet::tryConnect(const QString &file)
     return FileState::Ok;
 }
 
+QString CvantorZARNESet::fileToConnect() const
+{
+    if (!m_directFile.isEmpty() && basePath == nameOf(m_directFile))
+        return m_directFile;
+    return basePath + MdbSuffix;
+}
+
+void CvantorZARNESet::setDatabaseFile(const QString &file)
+{
+    basePath = nameOf(file);
+    m_directFile = file.endsWith(MdbSuffix) ? QString() : file;
+}
+
 bool CvantorZARNESet::OpenConnection()
 {
     if (m_db)
         return true;
-    QString file = basePath + MdbSuffix;
+    QString file = fileToConnect();
     for (;;) {
-        if (tryConnect(file) == FileState::Ok)
+        if (tryConnect(file) == FileState::Ok) {
+            // The name of a picked file that does not end in ".mdb" must lead back to it.
+            if (!m_file.endsWith(MdbSuffix))
+                m_directFile = m_file;
             return true;
+        }
         // The file cannot be used as a database: let the user pick another one.
         file = MessageBoxes::openFileName(m_dialogParent, QStringLiteral("Выбор базы данных"),
                                           QFileInfo(file).absolutePath(),
@@ -179,9 +204,7 @@ void CvantorZARNESet::CloseConnection()
 
 QString CvantorZARNESet::GetDatabaseName() const
 {
-    if (m_file.endsWith(MdbSuffix, Qt::CaseInsensitive))
-        return m_file.left(m_file.size() - MdbSuffix.size());
-    return m_file;
+    return nameOf(m_file);
 }
 
 QString CvantorZARNESet::buildStatement() const

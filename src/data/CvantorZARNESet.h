@@ -54,6 +54,10 @@ public:
     QString GetDatabaseName() const;
     // The file actually connected.
     QString connectedFile() const { return m_file; }
+    // Points the next connection at a file the user chose: basePath names it without
+    // its ".mdb"; a file named otherwise is connected as it is, basePath then being
+    // its whole name.
+    void setDatabaseFile(const QString &file);
     // Owner of the file-choice dialog.
     void setDialogParent(QWidget *parent) { m_dialogParent = parent; }
 
@@ -97,6 +101,7 @@ public:
 private:
     enum class FileState { Ok, Missing, NotADatabase };
     FileState tryConnect(const QString &file);
+    QString fileToConnect() const;
     void prepare(const QString &sql, const QVariantList &params);
     bool fetchNext();
     void moved();
@@ -109,6 +114,7 @@ private:
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
     QString m_file;
+    QString m_directFile; // a chosen file whose name does not end in ".mdb"
     QString m_statement;
     QVariantList m_params;
     bool m_eof = true;

@@ -1,6 +1,7 @@
 #include "Cp1251.h"
 
 #include <array>
+#include <cstring>
 
 namespace Cp1251 {
 namespace {
@@ -82,6 +83,81 @@ void appendEncoded(QByteArray &out, QStringView text, int *unencodable)
         *p++ = char(b);
     }
     out.resize(p - out.data());
+}
+
+char *encodeUtf8(char *out, QByteArrayView utf8, int *unencodable)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(utf8.data());
+    const auto *e = s + utf8.size();
+    const auto &table = reverse().cyr;
+    while (s < e) {
+        const unsigned b = *s;
+        if (b < 0x80) {
+            // Runs of ASCII (addresses, numbers) go eight bytes at a time.
+            if (e - s >= 8) {
+                quint64 w;
+                std::memcpy(&w, s, 8);
+                if (!(w & 0x8080808080808080ull)) {
+                    std::memcpy(out, s, 8);
+                    out += 8;
+                    s += 8;
+                    continue;
+                }
+            }
+            *out++ = char(b);
+            ++s;
+            continue;
+        }
+        // А to п (D0 90..BF) and р to я (D1 80..8F), most of every directory text,
+        // map by an offset.
+        if ((b & 0xFE) == 0xD0 && e - s >= 2) {
+            const unsigned odd = b & 1;
+            const unsigned low = unsigned(s[1]) - (0x90 - (odd << 4));
+            if (low < 0x30 - odd * 0x20) {
+                *out++ = char(0xC0 + odd * 0x30 + low);
+                s += 2;
+                continue;
+            }
+        }
+        int len = 0;
+        char32_t c = 0;
+        if ((b & 0xE0) == 0xC0) {
+            len = 2;
+            c = b & 0x1F;
+        } else if ((b & 0xF0) == 0xE0) {
+            len = 3;
+            c = b & 0x0F;
+        } else if ((b & 0xF8) == 0xF0) {
+            len = 4;
+            c = b & 0x07;
+        }
+        bool valid = len > 0 && e - s >= len;
+        for (int i = 1; valid && i < len; ++i) {
+            if ((s[i] & 0xC0) != 0x80)
+                valid = false;
+            else
+                c = (c << 6) | (s[i] & 0x3F);
+        }
+        int encoded = -1;
+        if (valid)
+            encoded = c < 0x500 ? table[c] : c < 0x10000 ? encodeChar(char16_t(c)) : -1;
+        if (encoded < 0) {
+            if (unencodable)
+                ++*unencodable;
+            encoded = '?';
+        }
+        *out++ = char(encoded);
+        s += valid ? len : 1;
+    }
+    return out;
+}
+
+void appendEncodedUtf8(QByteArray &out, QByteArrayView utf8, int *unencodable)
+{
+    const qsizetype start = out.size();
+    out.resize(start + utf8.size()); // never longer than its UTF-8
+    char *end = encodeUtf8(out.data() + start, utf8, unencodable);
+    out.resize(end - out.constData());
 }
 
 QByteArray encode(QStringView text, int *unencodable)

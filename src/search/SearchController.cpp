@@ -1,12 +1,129 @@
 #include "SearchController.h"
 
+#include "CDlg2.h"
+#include "CFdlg.h"
+#include "CMyEdit.h"
+#include "components/CGridCtrl.h"
+#include "platform/MessageBoxes.h"
+#include "resources/CommandIds.h"
 #include "view/CvantorZARNEView.h"
+#include "view/ProgramState.h"
 
-SearchController::SearchController(CvantorZARNEView *view) : QObject(view), m_view(view) {}
+#include <QApplication>
+#include <QLineEdit>
+
+SearchController::SearchController(CvantorZARNEView *view) : QObject(view), m_view(view)
+{
+    auto *box = static_cast<CMyEdit *>(view->quickSearchBox());
+    connect(box->lineEdit(), &QLineEdit::textEdited, this, &SearchController::onQuickSearchEdited);
+    connect(box, &QComboBox::activated, this, &SearchController::onQuickSearchPicked);
+    connect(qApp, &QApplication::focusChanged, this, &SearchController::onFocusChanged);
+}
 
 SearchController::~SearchController() = default;
 
-bool SearchController::OnCommand(int)
+bool SearchController::OnCommand(int id)
 {
-    return false;
+    switch (id) {
+    case Cmd::QuickSearchEnter:
+        onQuickSearchEnter();
+        return true;
+    case Cmd::Find:
+        if (programState().commandStates.on(CommandStates::Find))
+            openFindDialog();
+        return true;
+    case Cmd::FindInTable:
+        runFind();
+        return true;
+    case Cmd::FindNext:
+        findNext();
+        return true;
+    case Cmd::Filter:
+        if (programState().commandStates.on(CommandStates::Filter))
+            runFilterDialog();
+        return true;
+    case Cmd::FilterShow:
+        showFiltered();
+        return true;
+    case Cmd::FileOpen:
+        openDatabase();
+        return true;
+    case Cmd::Export:
+        exportText();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// --- find in the grid ---
+
+CDlg2 *SearchController::findDialog() const
+{
+    return m_findDialogOpen ? m_findDialog.data() : nullptr;
+}
+
+void SearchController::openFindDialog()
+{
+    if (m_findDialogOpen)
+        return;
+    m_findDialogOpen = 1;
+    if (!m_findDialog) {
+        m_findDialog = new CDlg2(m_find, m_view);
+        connect(m_findDialog, &CDlg2::closedByUser, this, [this] { m_findDialogOpen = 0; });
+    }
+    m_findDialog->OnInitDialog();
+    m_findDialog->show();
+    m_findDialog->raise();
+    m_findDialog->activateWindow();
+}
+
+void SearchController::findNext()
+{
+    if (!programState().commandStates.on(CommandStates::Find))
+        return;
+    if (m_find.text.isEmpty())
+        OnCommand(Cmd::Find);
+    else
+        runFind();
+}
+
+void SearchController::runFind()
+{
+    if (!programState().commandStates.on(CommandStates::Find))
+        return;
+    qsizetype end = m_find.text.size();
+    while (end > 0 && m_find.text[end - 1] == QLatin1Char(' '))
+        --end;
+    m_find.text.truncate(end);
+    CGridCtrl &grid = m_view->grid();
+    if (m_find.text.isEmpty() || grid.RowCount() < 2 || grid.ColumnCount() < 2)
+        return;
+    const CCellID found = FindInGrid(grid, m_find);
+    if (found.IsValid()) {
+        grid.MoveFocusTo(found.row, found.col);
+        grid.ScrollToCell(found.row, found.col);
+        return;
+    }
+    MessageBoxes::appBox(m_view, QStringLiteral("К сожалению, по Вашему запросу ничего не найдено."),
+                         QMessageBox::Warning);
+}
+
+// --- the record filter ---
+
+void SearchController::runFilterDialog()
+{
+    CFdlg dialog(m_filter, m_view);
+    dialog.exec();
+}
+
+void SearchController::showFiltered()
+{
+    if (!programState().commandStates.on(CommandStates::Filter))
+        return;
+    QVariantList params;
+    const QString statement = FilterStatement(m_filter, &params);
+    m_view->shownRecordCount = m_view->Loading(statement, params);
+    m_view->CountRefresh();
+    m_view->grid().setFocus();
 }

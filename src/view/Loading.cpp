@@ -11,6 +11,7 @@
 #include "resources/Texts.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <charconv>
@@ -46,6 +47,9 @@ constexpr CvantorZARNESet::Field FieldOf[CvantorZARNEView::ColumnCount] = {
     CvantorZARNESet::PREDMET,   CvantorZARNESet::KAFEDRA,   CvantorZARNESet::WORK,      CvantorZARNESet::ZVANIE,
     CvantorZARNESet::ADUCATION, CvantorZARNESet::DATA_BORN, CvantorZARNESet::TELEPHONE, CvantorZARNESet::EMAIL,
     CvantorZARNESet::URL,       CvantorZARNESet::COMMENT};
+
+// Milliseconds between two steps of the loading's progress bar.
+constexpr qint64 ProgressPaintMs = 40;
 
 struct WaitCursor
 {
@@ -142,15 +146,20 @@ int CvantorZARNEView::Loading(const QString &statement, const QVariantList &para
                     m_progress->setRange(0, n);
                     m_grid.SetRowCount(n + 1);
                     set.MoveFirst();
-                    // The bar moves in steps a user can see; repainting it for each
-                    // of 30000 rows would cost more than the rows.
+                    // The bar moves in steps a user can see, a few times a second:
+                    // painting it costs more than filling hundreds of rows, and a
+                    // loading that is over at once needs no steps at all.
                     const int stride = qMax(1, n / 100);
+                    QElapsedTimer clock;
+                    clock.start();
+                    qint64 nextPaint = ProgressPaintMs;
                     for (int i = 1; i <= n; ++i) {
                         FillRow(i, false);
                         set.MoveNext();
-                        if (i % stride == 0) {
+                        if (i % stride == 0 && clock.elapsed() >= nextPaint) {
                             m_progress->setValue(i);
                             m_progress->repaint();
+                            nextPaint = clock.elapsed() + ProgressPaintMs;
                         }
                     }
                     m_progress->setValue(n);
@@ -167,7 +176,8 @@ int CvantorZARNEView::Loading(const QString &statement, const QVariantList &para
                 set.Close();
                 set.fieldCount = CvantorZARNESet::FieldCount;
                 set.bindingSwitch = 1;
-                m_doc->SetTitle(set.GetDatabaseName() + QStringLiteral(".mdb"));
+                // The file itself: the same as the name + ".mdb", also for a file named otherwise.
+                m_doc->SetTitle(set.connectedFile());
                 SetStatusLine(Texts::Ready);
             }
         }

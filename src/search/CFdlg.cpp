@@ -1,0 +1,246 @@
+#include "CFdlg.h"
+
+#include "CMyEdit.h"
+#include "CleaningRule.h"
+#include "platform/DialogUnits.h"
+#include "resources/CommandIds.h"
+#include "view/ProgramState.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+// Rows of the group box, top to bottom.
+constexpr int ScreenOrder[FilterFieldCount] = {1009, 1012, 1010, 1054, 1013, 1014, 1015, 1046};
+// The order of the template: the buttons first, then Комментарий and the rest.
+constexpr int TabOrder[] = {1, 2, 1011, 1046, 1009, 1012, 1010, 1054, 1013, 1014, 1015};
+
+struct Tip
+{
+    int control;
+    const char *text; // null: the field's own tip from the field table
+};
+// The tips in the order they are registered.
+constexpr Tip Tips[] = {
+    {1, "Показать записи, содержащие введённые в информационные поля строки"},
+    {1011, "Очистить информационные поля от введённой информации"},
+    {2, "Закрыть диалоговое окно функции фильтр"},
+    {1009, nullptr},
+    {1012, nullptr},
+    {1010, nullptr},
+    {1054, nullptr},
+    {1014, nullptr},
+    {1046, nullptr},
+    {1013, nullptr},
+    {1015, nullptr},
+};
+
+int tableIndex(int control)
+{
+    for (int i = 0; i < FilterFieldCount; ++i)
+        if (FilterFieldTable[size_t(i)].control == control)
+            return i;
+    return -1;
+}
+
+// The header picture (bitmap 145); drawn elsewhere, empty until it is there.
+QPixmap headerPicture()
+{
+    return QPixmap();
+}
+
+} // namespace
+
+CFdlg::CFdlg(FilterFields &fields, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_fields(fields)
+{
+    setObjectName(QStringLiteral("filterDialog"));
+    setWindowTitle(QStringLiteral("отбор записей при помощи фильтра"));
+    setModal(true);
+
+    m_picture = new QLabel(this);
+    m_picture->setObjectName(QStringLiteral("filterPicture"));
+    const QSize pictureSize(DialogUnits::toPixelsX(this, 239), DialogUnits::toPixelsY(this, 67));
+    m_picture->setFixedSize(pictureSize);
+    const QPixmap header = headerPicture();
+    if (!header.isNull())
+        m_picture->setPixmap(header.scaled(pictureSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+
+    auto *group = new QGroupBox(QStringLiteral("Данные для выборки"), this);
+    group->setObjectName(QStringLiteral("filterGroup"));
+    auto *form = new QFormLayout(group);
+    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    const int fieldWidth = DialogUnits::toPixelsX(this, 138);
+    for (const int control : ScreenOrder) {
+        const int i = tableIndex(control);
+        const FilterField &f = FilterFieldTable[size_t(i)];
+        auto *edit = new CMyEdit(group);
+        edit->setObjectName(QStringLiteral("filter%1").arg(QLatin1String(f.column)));
+        ControlId::set(edit, control);
+        edit->setFixedWidth(fieldWidth);
+        m_edits[size_t(i)] = edit;
+        auto *label = new QLabel(QString::fromUtf8(f.label), group);
+        label->setBuddy(edit);
+        form->addRow(label, edit);
+        connect(edit->lineEdit(), &QLineEdit::textEdited, this, [this, i] { onFieldEdited(i); });
+    }
+
+    m_show = new QPushButton(QStringLiteral("Показать"), this);
+    m_show->setObjectName(QStringLiteral("showButton"));
+    ControlId::set(m_show, ShowButton);
+    m_show->setDefault(true);
+    m_clear = new QPushButton(QStringLiteral("очистить"), this);
+    m_clear->setObjectName(QStringLiteral("clearButton"));
+    ControlId::set(m_clear, ClearButton);
+    m_close = new QPushButton(QStringLiteral("закрыть"), this);
+    m_close->setObjectName(QStringLiteral("closeButton"));
+    ControlId::set(m_close, CloseButton);
+    const int buttonWidth = DialogUnits::toPixelsX(this, 50);
+    for (QPushButton *b : {m_show, m_clear, m_close})
+        b->setMinimumWidth(buttonWidth);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_show);
+    buttons->addWidget(m_clear);
+    buttons->addStretch();
+    buttons->addWidget(m_close);
+
+    const int margin = DialogUnits::toPixelsX(this, 6);
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(margin, DialogUnits::toPixelsY(this, 4), margin, margin);
+    body->setSpacing(DialogUnits::toPixelsY(this, 6));
+    body->addWidget(group);
+    body->addLayout(buttons);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_picture);
+    layout->addLayout(body);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    QWidget *previous = nullptr;
+    for (const int control : TabOrder) {
+        QWidget *w = control == ShowButton ? m_show : control == CloseButton ? m_close
+                   : control == ClearButton ? static_cast<QWidget *>(m_clear) : field(control);
+        if (previous)
+            setTabOrder(previous, w);
+        previous = w;
+    }
+
+    connect(m_show, &QPushButton::clicked, this, &CFdlg::onShow);
+    connect(m_clear, &QPushButton::clicked, this, &CFdlg::onClear);
+    connect(m_close, &QPushButton::clicked, this, &CFdlg::reject);
+
+    // The dialog's initialisation: the fields show the filter texts.
+    UpdateData(false);
+    programState().helpContext = 101;
+    registerTips();
+}
+
+CFdlg::~CFdlg() = default;
+
+CMyEdit *CFdlg::field(int control) const
+{
+    const int i = tableIndex(control);
+    return i >= 0 ? m_edits[size_t(i)] : nullptr;
+}
+
+void CFdlg::UpdateData(bool read)
+{
+    for (int i = 0; i < FilterFieldCount; ++i) {
+        if (read)
+            m_fields[size_t(i)] = m_edits[size_t(i)]->currentText();
+        else
+            m_edits[size_t(i)]->setTextIfDifferent(m_fields[size_t(i)]);
+    }
+}
+
+bool CFdlg::OnCommand(int id)
+{
+    return id == Cmd::QuickSearchEnter;
+}
+
+void CFdlg::registerTips()
+{
+    for (const Tip &tip : Tips) {
+        QWidget *control = tip.control == ShowButton ? m_show : tip.control == CloseButton ? m_close
+                         : tip.control == ClearButton ? static_cast<QWidget *>(m_clear) : field(tip.control);
+        const char *text = tip.text ? tip.text : FilterFieldTable[size_t(tableIndex(tip.control))].tip;
+        registerTip(control, QString::fromUtf8(text));
+    }
+}
+
+void CFdlg::registerTip(QWidget *control, const QString &text)
+{
+    control->setToolTip(text);
+}
+
+void CFdlg::onFieldEdited(int index)
+{
+    UpdateData(true);
+    if (ApplyCleaningRule(m_fields[size_t(index)]))
+        UpdateData(false);
+}
+
+void CFdlg::onShow()
+{
+    UpdateData(true);
+    QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (auto *target = dynamic_cast<CommandTarget *>(owner))
+        target->OnCommand(Cmd::FilterShow);
+    else if (CommandTarget *view = ControlId::targetFor(parentWidget()))
+        view->OnCommand(Cmd::FilterShow);
+
+    const QString &name = m_fields[0];
+    if (name.isEmpty())
+        return;
+    // At its place in the sorted list, also when it is there already.
+    CMyEdit *edit = m_edits[0];
+    int at = 0;
+    while (at < edit->count() && edit->itemText(at).compare(name, Qt::CaseInsensitive) <= 0)
+        ++at;
+    const QString shown = edit->currentText();
+    edit->insertItem(at, name);
+    edit->setTextIfDifferent(shown);
+}
+
+void CFdlg::onClear()
+{
+    // Works on the texts as last read, not on the controls.
+    for (int i = 0; i < FilterFieldCount; ++i) {
+        QString &text = m_fields[size_t(i)];
+        qsizetype end = text.size();
+        while (end > 0 && text[end - 1] == QLatin1Char(' '))
+            --end;
+        text.truncate(end);
+        if (text.isEmpty())
+            continue;
+        CMyEdit *edit = m_edits[size_t(i)];
+        if (edit->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
+            edit->insertItem(edit->count(), text);
+        text.clear();
+    }
+    UpdateData(false);
+}
+
+void CFdlg::reject()
+{
+    programState().helpContext = 100;
+    QDialog::reject();
+}
+
+void CFdlg::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    field(1009)->setFocus();
+}

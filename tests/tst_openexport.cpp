@@ -1,0 +1,348 @@
+#include "SearchFixture.h"
+#include "TestSupport.h"
+#include "ViewFixture.h"
+
+#include "data/CvantorZARNESet.h"
+#include "platform/Cp1251.h"
+#include "search/CMyEdit.h"
+#include "search/SearchController.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+
+using namespace ViewFixture;
+using namespace SearchFixture;
+
+namespace {
+const QStringList Titles{"Фамилия Имя Отчество", "Факультет", "Дисциплины", "Кафедра", "Должность", "Степень",
+                         "Образование", "Дата рождения", "Телефон", "e-mail", "Web-сайт", "Комментарий"};
+// The record's values in the order of the export's columns.
+const char *const ExportColumns[12] = {"NAME", "FAK", "PREDMET", "KAFEDRA", "WORK", "ZVANIE",
+                                       "ADUCATION", "DATA_BORN", "TELEPHONE", "EMAIL", "URL", "COMMENT"};
+
+QStringList exported(const Record &r)
+{
+    QStringList l;
+    for (const char *c : ExportColumns)
+        l << r[c];
+    return l;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Lines of a CSV text (RFC 4180) split into their values.
+QList<QStringList> parseCsv(const QString &text)
+{
+    QList<QStringList> lines;
+    QStringList line;
+    QString value;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                value += c;
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                value += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            line << value;
+            value.clear();
+        } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            line << value;
+            value.clear();
+            lines << line;
+            line.clear();
+            ++i;
+        } else {
+            value += c;
+        }
+    }
+    return lines;
+}
+
+QString exportFile()
+{
+    return TestSupport::root() + QStringLiteral("/out/vzdb.txt");
+}
+} // namespace
+
+// Opening another database for the run, and the text export of the grid.
+class TestOpenExport : public QObject
+{
+    Q_OBJECT
+
+    QList<Record> m_all;
+
+    std::unique_ptr<Window> open(int generated, const QString &extra = QString())
+    {
+        return std::make_unique<Window>(-1, [&](const QString &path) {
+            TestSupport::makeDatabase(path, generated);
+            if (!extra.isEmpty())
+                QVERIFY(TestSupport::exec(path, extra));
+            m_all = records(path);
+        });
+    }
+    Record recordOf(int id) const
+    {
+        for (const Record &r : m_all)
+            if (r.id() == id)
+                return r;
+        return {};
+    }
+    static void runExport(Window &w, const QString &file = exportFile())
+    {
+        MessageBoxes::takeFileDialogs();
+        MessageBoxes::pushFileName(file);
+        w.command(Cmd::Export);
+    }
+
+private slots:
+    void init()
+    {
+        TestSupport::removeSettings();
+        MessageBoxes::clear();
+        QDir(TestSupport::root() + QStringLiteral("/out")).removeRecursively();
+        QDir().mkpath(TestSupport::root() + QStringLiteral("/out"));
+    }
+
+    void exportAfterAQuickSearch()
+    {
+        auto w = open(2745);
+        auto *box = w->view()->quickSearchBox();
+        box->setFocus();
+        type(box, QStringLiteral("Ив"));
+        const int shown = w->grid().RowCount() - 1;
+        QVERIFY(shown > 5 && shown < m_all.size());
+        runExport(*w);
+        QCOMPARE(MessageBoxes::takeFileDialogs(), QStringList{QStringLiteral("Сохранить как")});
+        QVERIFY(TestSupport::takeBoxes().isEmpty());
+
+        const QByteArray bytes = readFile(exportFile());
+        // The code page of the directory, lines ended by CR LF.
+        QVERIFY(bytes.startsWith(QByteArray("\xD4\xE0\xEC\xE8\xEB\xE8\xFF ")));
+        QVERIFY(bytes.endsWith("\r\n"));
+        QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
+        const QString text = Cp1251::decode(bytes);
+        QVERIFY(text.startsWith(Titles.join(QLatin1Char(',')) + QStringLiteral("\r\n")));
+        const QList<QStringList> lines = parseCsv(text);
+        QCOMPARE(lines.size(), shown + 1);
+        QCOMPARE(lines[0], Titles);
+        // The rows as the grid shows them, each the stored record.
+        for (int r = 1; r <= shown; ++r) {
+            const Record rec = recordOf(w->grid().CellText(r, 1).toInt());
+            QVERIFY(rec["NAME"].startsWith(QStringLiteral("Ив")));
+            QCOMPARE(lines[r], exported(rec));
+        }
+    }
+
+    void exportInTheOrderOfTheLastSort()
+    {
+        auto w = open(100);
+        w->grid().SortByColumn(10, true); // telephone
+        runExport(*w);
+        const QList<QStringList> lines = parseCsv(Cp1251::decode(readFile(exportFile())));
+        QCOMPARE(lines.size(), 101);
+        bool reordered = false;
+        for (int r = 1; r <= 100; ++r) {
+            QCOMPARE(lines[r].value(0), w->grid().CellText(r, 2));
+            if (r > 1) {
+                QVERIFY(CvantorZARNEView::CompareTexts(lines[r - 1].value(8), lines[r].value(8)) <= 0);
+                reordered = reordered || CvantorZARNEView::CompareTexts(lines[r - 1].value(0), lines[r].value(0)) > 0;
+            }
+        }
+        QVERIFY(reordered); // not the order by name
+    }
+
+    void valuesWithCommasAndQuotesAreQuoted()
+    {
+        auto w = open(0, QStringLiteral("INSERT INTO ZARNE (NAME, FAK, COMMENT) VALUES "
+                                        "('Абрамов Олег', 'ФИТ', 'консультации, ауд. 5'),"
+                                        "('Борисов Иван', 'МСФ', 'зовут \"Док\"'),"
+                                        "('Волков Пётр', 'ЭЭФ', 'без особых знаков')"));
+        runExport(*w);
+        const QString text = Cp1251::decode(readFile(exportFile()));
+        const QStringList raw = text.split(QStringLiteral("\r\n"));
+        QCOMPARE(raw[1], QStringLiteral("Абрамов Олег,ФИТ,,,,,,,,,,\"консультации, ауд. 5\""));
+        QCOMPARE(raw[2], QStringLiteral("Борисов Иван,МСФ,,,,,,,,,,\"зовут \"\"Док\"\"\""));
+        QCOMPARE(raw[3], QStringLiteral("Волков Пётр,ЭЭФ,,,,,,,,,,без особых знаков"));
+        // A reader of CSV gets twelve values back on every line.
+        const QList<QStringList> lines = parseCsv(text);
+        QCOMPARE(lines.size(), 4);
+        for (int r = 1; r <= 3; ++r)
+            QCOMPARE(lines[r], exported(recordOf(w->grid().CellText(r, 1).toInt())));
+    }
+
+    void blankRowsAreLinesOfCommas()
+    {
+        auto w = open(5);
+        // Two blank rows below the records, as the add-row command leaves them.
+        CGridCtrl &g = w->grid();
+        g.SetRowCount(8);
+        w->view()->FillRow(6, true);
+        w->view()->FillRow(7, true);
+        runExport(*w);
+        const QStringList raw = Cp1251::decode(readFile(exportFile())).split(QStringLiteral("\r\n"));
+        QCOMPARE(raw.size(), 9); // the title, 7 rows, and the end of the last line
+        QCOMPARE(raw[6], QString(11, QLatin1Char(',')));
+        QCOMPARE(raw[7], QString(11, QLatin1Char(',')));
+        QCOMPARE(raw[8], QString());
+    }
+
+    void charactersTheCodePageLacksAreReported()
+    {
+        auto w = open(0, QStringLiteral("INSERT INTO ZARNE (NAME, COMMENT) VALUES ('Zoë Łukasz', '日本 №5')"));
+        runExport(*w);
+        QCOMPARE(TestSupport::takeBoxes(),
+                 QStringList{QStringLiteral("vantor ZARNE|Символов, которых нет в кодировке Windows-1251: 4.\n"
+                                            "В файле они заменены знаком \"?\".")});
+        const QStringList raw = Cp1251::decode(readFile(exportFile())).split(QStringLiteral("\r\n"));
+        QCOMPARE(raw[1], QStringLiteral("Zo? ?ukasz,,,,,,,,,,,?? №5"));
+    }
+
+    void exportIsRefusedWithoutADataRow()
+    {
+        {
+            Window w(0);
+            TestSupport::takeBoxes();
+            runExport(w);
+            QVERIFY(MessageBoxes::takeFileDialogs().isEmpty());
+        }
+        auto w = open(50);
+        w->view()->searchController()->QuickSearch(QStringLiteral("Ыы"));
+        QCOMPARE(w->grid().RowCount(), 1);
+        runExport(*w);
+        QVERIFY(MessageBoxes::takeFileDialogs().isEmpty());
+        QVERIFY(TestSupport::takeBoxes().isEmpty());
+        QVERIFY(!QFile::exists(exportFile()));
+        MessageBoxes::clear();
+    }
+
+    void cancellingTheExportWritesNothing()
+    {
+        auto w = open(50);
+        runExport(*w, QString());
+        QCOMPARE(MessageBoxes::takeFileDialogs().size(), 1);
+        QVERIFY(QDir(TestSupport::root() + QStringLiteral("/out")).isEmpty());
+        QVERIFY(TestSupport::takeBoxes().isEmpty());
+    }
+
+    void anExistingFileIsReplaced()
+    {
+        auto w = open(3);
+        QFile f(exportFile());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(10000, 'x'));
+        f.close();
+        runExport(*w);
+        const QList<QStringList> lines = parseCsv(Cp1251::decode(readFile(exportFile())));
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0], Titles);
+    }
+
+    void aFileThatCannotBeWritten()
+    {
+        auto w = open(3);
+        runExport(*w, TestSupport::root() + QStringLiteral("/no such folder/vzdb.txt"));
+        QCOMPARE(TestSupport::takeBoxes(), QStringList{QStringLiteral("vantor ZARNE|Unable to save grid list")});
+    }
+
+    void openAnotherDatabase_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("mdb") << "other.mdb";
+        QTest::newRow("MDB") << "OTHER.MDB";
+        QTest::newRow("not mdb") << "other.sqlite";
+        QTest::newRow("no suffix") << "справочник";
+    }
+    void openAnotherDatabase()
+    {
+        QFETCH(QString, name);
+        const QString other = TestSupport::root() + QStringLiteral("/out/") + name;
+        TestSupport::makeDatabase(other, 30, QStringLiteral("7.5"));
+        const QList<Record> others = records(other);
+        auto w = open(200);
+        MessageBoxes::takeFileDialogs();
+        MessageBoxes::pushFileName(other);
+        w->command(Cmd::FileOpen);
+        QCOMPARE(MessageBoxes::takeFileDialogs(), QStringList{QStringLiteral("Открыть")});
+        QVERIFY(TestSupport::takeBoxes().isEmpty());
+        QCOMPARE(w->grid().RowCount(), 31);
+        QCOMPARE(programState().totalRecordCount, 30);
+        QCOMPARE(programState().localBaseVersion, QStringLiteral("7.5"));
+        QCOMPARE(w->frame()->windowTitle(), QStringLiteral("vantor ZARNE - ") + other);
+        QCOMPARE(w->view()->countLabel()->text(), QStringLiteral("Показано записей: 30  (из 30)"));
+        const QString base = name.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive) ? other.chopped(4) : other;
+        QCOMPARE(w->view()->recordset().basePath, base);
+
+        // Every later loading reaches the same file, without asking for one.
+        auto *box = w->view()->quickSearchBox();
+        box->setFocus();
+        type(box, QStringLiteral("И"));
+        QSet<int> expected;
+        for (const Record &r : others)
+            if (r["NAME"].startsWith(QStringLiteral("И")))
+                expected.insert(r.id());
+        QCOMPARE(shownIds(w->grid()), expected);
+        w->command(Cmd::ShowAll);
+        QCOMPARE(w->grid().RowCount(), 31);
+        QVERIFY(MessageBoxes::takeFileDialogs().isEmpty());
+        QVERIFY(TestSupport::takeBoxes().isEmpty());
+        // The file is the one in use, the default is left alone.
+        w->closeDatabase();
+        QCOMPARE(TestSupport::query(w->dbPath(), QStringLiteral("SELECT count(*) FROM ZARNE")).value(0).toInt(), 200);
+    }
+
+    void cancellingTheOpenChangesNothing()
+    {
+        auto w = open(40);
+        const QString base = w->view()->recordset().basePath;
+        QSignalSpy loadings(w->view(), &CvantorZARNEView::loaded);
+        MessageBoxes::pushFileName(QString());
+        w->command(Cmd::FileOpen);
+        QCOMPARE(loadings.size(), 0);
+        QCOMPARE(w->view()->recordset().basePath, base);
+        QCOMPARE(w->grid().RowCount(), 41);
+        QVERIFY(w->view()->recordset().IsConnectionOpen() || !w->view()->recordset().IsOpen());
+    }
+
+    void openingAFileThatIsNoDatabase()
+    {
+        auto w = open(40);
+        const QString bad = TestSupport::root() + QStringLiteral("/out/bad.mdb");
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a database at all, just some text that is long enough to be read as a header");
+        f.close();
+        MessageBoxes::pushFileName(bad);
+        MessageBoxes::pushFileName(QString()); // the data source asks for another file: declined
+        w->command(Cmd::FileOpen);
+        QCOMPARE(TestSupport::takeBoxes(), QStringList{QStringLiteral("vantor ZARNE|Не удалось подключиться к БД!")});
+        QCOMPARE(w->frame()->windowTitle(), QStringLiteral("vantor ZARNE - Связь с базой данных не установлена"));
+        QCOMPARE(programState().databaseReady, 0);
+        QVERIFY(!w->flag(CommandStates::Export) && !w->flag(CommandStates::Find) && !w->flag(CommandStates::Filter));
+        QVERIFY(!w->view()->quickSearchBox()->isEnabled());
+
+        // Another open of a good file brings everything back.
+        MessageBoxes::pushFileName(w->dbPath());
+        w->command(Cmd::FileOpen);
+        QCOMPARE(w->grid().RowCount(), 41);
+        QCOMPARE(programState().databaseReady, 1);
+        QVERIFY(w->view()->quickSearchBox()->isEnabled());
+        QVERIFY(w->flag(CommandStates::Export));
+    }
+};
+
+VZ_TEST_MAIN(TestOpenExport)
+#include "tst_openexport.moc"
