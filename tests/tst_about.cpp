@@ -258,17 +258,16 @@ private slots:
         w.frame()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.frame()));
         QComboBox *box = w.view()->quickSearchBox();
-        box->setFocus();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(10, box->height() / 2));
         QTRY_VERIFY(box->hasFocus());
         // The quick-search box makes its own topic current while it has the focus.
-        programState().helpContext = 101;
         QTest::keyClick(box, Qt::Key_F1);
         QTRY_COMPARE(HelpViewer::shownTopic(), 101);
 
         w.frame()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.frame()));
         w.grid().setFocus();
-        programState().helpContext = 100;
+        QTRY_VERIFY(!box->hasFocus());
         QTest::keyClick(w.frame(), Qt::Key_F1);
         QTRY_COMPARE(HelpViewer::shownTopic(), 100);
     }
