@@ -166,8 +166,8 @@ private slots:
         QTest::mouseMove(w.frame()->windowHandle(), at + QPoint(1, 0));
         CPPToolTip &tip = bannerTip(w);
         QTRY_VERIFY(tip.isTipVisible());
-        QCOMPARE(tip.currentText(), QStringLiteral("Посетить web-сайт автора программы\n(") + Profile::authorSiteAddress()
-                                        + QStringLiteral(")"));
+        QCOMPARE(tip.currentText(),
+                 QStringLiteral("Посетить web-сайт автора программы\n(") + Profile::authorSiteAddress() + ")");
 
         QStringList opened;
         ShellOpen::setObserver([&](const QString &address) { opened << address; });

@@ -475,7 +475,8 @@ private slots:
         QFETCH(bool, checkProgram);
         QFETCH(QString, remote);
         QFETCH(bool, asked);
-        PageServer server(updatePage(remote, QStringLiteral("3.0 [5]"), 5, QStringLiteral("http://127.0.0.1:1/db.zip")));
+        PageServer server(
+            updatePage(remote, QStringLiteral("3.0 [5]"), 5, QStringLiteral("http://127.0.0.1:1/db.zip")));
         setAuthorSite(server.address());
         Window w(5);
         pastStartupNotices(w);
@@ -499,7 +500,8 @@ private slots:
         QCOMPARE(boxes[0].caption, QStringLiteral("Загрузка базы данных"));
         if (asked) {
             QCOMPARE(boxes[1].caption, QStringLiteral("Найдено обновление программы"));
-            QCOMPARE(boxes[1].text, QStringLiteral("Вышла новая версия программы vantor ZARNE: 2.50\nДанная версия: 1.00"
+            QCOMPARE(boxes[1].text, QStringLiteral("Вышла новая версия программы vantor ZARNE: 2.50\n"
+                                                   "Данная версия: 1.00"
                                                    "\n\nПерейти на веб-страницу программы?"));
             QCOMPARE(boxes[1].icon, QMessageBox::Question);
             QCOMPARE(opened, QStringList{server.address() + QStringLiteral("/programs/vantor_ZARNE/")});

@@ -204,7 +204,8 @@ QString CAboutDlg::AboutText(const QString &thanksText)
 {
     QString text = QStringLiteral("Справочник по преподавателям") + QStringLiteral("\r\n") + InstitutionName;
     text += QStringLiteral("\r\n(технического университета)");
-    text += QStringLiteral("\r\n\r\nДостоверность любой предоставленной\r\nданной программой информации\r\nне гарантируется!");
+    text += QStringLiteral("\r\n\r\nДостоверность любой предоставленной\r\nданной программой информации"
+                           "\r\nне гарантируется!");
     text += QStringLiteral("\r\n\r\nАвтор программы выражает благодарность:\r\nотдельное спасибо: ") + SpecialThanksTo
           + QStringLiteral("\r\n");
     text += ContributorList(thanksText);
