@@ -9,6 +9,7 @@
 #include "view/ProgramState.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QString>
@@ -69,6 +70,7 @@ public:
         bar->setValue(0);
         bar->show();
         bar->repaint();
+        m_sincePaint.start();
     }
     ~ProgressStrip()
     {
@@ -76,16 +78,24 @@ public:
         if (programState().blankRowCount > 0)
             m_view->blankCounter()->show();
     }
+    // Painting the bar for every step would cost more than many of the steps; it
+    // moves as often as an eye can follow.
     void step()
     {
         QProgressBar *bar = m_view->progressBar();
-        bar->setValue(bar->value() + 1);
+        ++m_value;
+        if (m_value >= bar->maximum() || m_sincePaint.elapsed() >= 20) {
+            bar->setValue(m_value);
+            m_sincePaint.restart();
+        }
     }
     ProgressStrip(const ProgressStrip &) = delete;
     ProgressStrip &operator=(const ProgressStrip &) = delete;
 
 private:
     CvantorZARNEView *m_view;
+    int m_value = 0;
+    QElapsedTimer m_sincePaint;
 };
 
 // Between commands no cursor is held: whatever a command opened is closed, and
