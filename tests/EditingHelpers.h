@@ -115,10 +115,6 @@ inline void checkStored(Window &w, const QSet<int> &orphans = {})
             return;                                                                                                  \
     } while (0)
 
-inline QLineEdit *focusedEditor()
-{
-    return qobject_cast<QLineEdit *>(QApplication::focusWidget());
-}
 
 // Types text the way a keyboard does, for letters QTest::keyClicks cannot name.
 inline void typeText(QWidget *widget, const QString &text)
@@ -135,11 +131,11 @@ inline void typeText(QWidget *widget, const QString &text)
 inline QLineEdit *openEditor(Window &w, int row, int col)
 {
     w.click(row, col);
-    QTest::keyClick(w.grid().viewport(), Qt::Key_F2);
-    QLineEdit *editor = focusedEditor();
-    if (editor && !w.grid().IsCellBeingEdited(row, col))
+    CGridCtrl &g = w.grid();
+    QTest::keyClick(g.viewport(), Qt::Key_F2);
+    if (!g.IsCellBeingEdited(row, col))
         return nullptr;
-    return editor;
+    return qobject_cast<QLineEdit *>(g.indexWidget(g.currentIndex()));
 }
 
 // Replaces the cell's text in the editor and presses Enter.

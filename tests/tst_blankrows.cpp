@@ -50,6 +50,8 @@ private slots:
     {
         Window w(20);
         CGridCtrl &g = w.grid();
+        w.frame()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.frame()));
         QApplication::clipboard()->setText(QStringLiteral("текст"));
         w.click(4, 2);
         w.command(Cmd::AddRow);

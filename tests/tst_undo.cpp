@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QRandomGenerator>
 
 using namespace ViewFixture;
 using namespace EditingHelpers;
@@ -430,6 +431,70 @@ private slots:
         w.command(Cmd::Redo);
         QCOMPARE(g.CellText(2, 3), text + QLatin1Char('!'));
         CHECK_STORED(w);
+    }
+
+    // A long, mixed session: after every step the table holds exactly what the
+    // grid shows.
+    void aLongSessionLosesNothing()
+    {
+        Window w(25);
+        CGridCtrl &g = w.grid();
+        QRandomGenerator random(20240611);
+        const QStringList words = {"Иванов", "д'Артаньян", "  доцент  ", "каб.\t12", "", "кафедра ИВТ", "x,y"};
+        auto someRow = [&] { return 1 + int(random.bounded(g.RowCount() - 1)); };
+        auto someColumn = [&] { return 2 + int(random.bounded(12)); };
+        for (int step = 0; step < 80; ++step) {
+            const int action = int(random.bounded(9));
+            switch (action) {
+            case 0:
+            case 1: {
+                const QString word = words[int(random.bounded(int(words.size())))];
+                QLineEdit *editor = openEditor(w, someRow(), someColumn());
+                QVERIFY(editor);
+                editor->selectAll();
+                editor->insert(word);
+                QTest::keyClick(editor, Qt::Key_Return);
+                break;
+            }
+            case 2: {
+                QApplication::clipboard()->setText(
+                    QStringLiteral("п%1\tq%1\nr%1\ts%1\tt%1").arg(step));
+                w.click(someRow(), someColumn());
+                w.command(Cmd::Paste);
+                break;
+            }
+            case 3:
+                w.clickRowNumber(someRow());
+                w.command(Cmd::Cut);
+                break;
+            case 4:
+            case 5:
+                w.command(Cmd::Undo);
+                break;
+            case 6:
+                w.command(Cmd::Redo);
+                break;
+            case 7:
+                w.command(Cmd::AddRow);
+                break;
+            case 8:
+                if (random.bounded(4) == 0) {
+                    w.command(Cmd::ShowAll);
+                } else {
+                    w.clickRowNumber(someRow());
+                    MessageBoxes::pushAnswer(QMessageBox::Yes);
+                    w.command(Cmd::DeleteRows);
+                    MessageBoxes::clear();
+                }
+                break;
+            }
+            QVERIFY2(TestSupport::takeBoxes().isEmpty(), qPrintable(QString::number(step)));
+            checkStored(w);
+            if (QTest::currentTestFailed()) {
+                qWarning("after step %d (action %d)", step, action);
+                return;
+            }
+        }
     }
 };
 
