@@ -95,7 +95,6 @@ void EditController::DeleteSelectedRows()
     if (n == 0)
         return;
 
-    WaitCursor wait;
     int records = 0;
     for (const Entry &e : entries)
         if (e.id > 0)
@@ -103,6 +102,8 @@ void EditController::DeleteSelectedRows()
     if (records > 0
         && !MessageBoxes::question(m_view, EditTexts::DeleteCaption, EditTexts::DeleteRowsQuestion.arg(records)))
         return;
+    // The question is answered with the ordinary pointer; the work waits.
+    WaitCursor wait;
 
     CvantorZARNESet &set = m_view->recordset();
     int removed = 0;

@@ -26,12 +26,9 @@ EditController::EditController(CvantorZARNEView *view) : QObject(view), m_view(v
     m_view->grid().viewport()->installEventFilter(this);
 }
 
-EditController::~EditController()
-{
-    m_view->onBeginEdit = nullptr;
-    m_view->onEndEdit = nullptr;
-    m_view->clearEditHistories = nullptr;
-}
+// The view's hooks are its own members; they go with the view, before this
+// controller (a child of the view) is deleted.
+EditController::~EditController() = default;
 
 bool EditController::OnCommand(int id)
 {
