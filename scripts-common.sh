@@ -1,7 +1,7 @@
 # Shared by run.sh and test.sh: installs the Debian packages the build needs when
 # they are missing, then configures and builds into build/.
 VZ_PACKAGES="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n
-libqt6svg6 libsqlite3-dev libminizip-dev zlib1g-dev libbenchmark-dev libgl-dev xvfb xauth fonts-dejavu-core"
+libqt6svg6 libsqlite3-dev libminizip-dev zlib1g-dev libbenchmark-dev libgl-dev xvfb xauth fonts-dejavu-core poppler-utils"
 
 vz_install_packages() {
     local missing=()

@@ -13,7 +13,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QTimer>
 #include <QProgressBar>
 #include <QSettings>
 
@@ -60,6 +63,21 @@ private slots:
                  QStringList{g.CellText(100, 2)});
         QVERIFY(!w.view()->progressBar()->isVisible());
         QVERIFY(TestSupport::takeBoxes().isEmpty());
+    }
+
+    void tips()
+    {
+        Window w(5);
+        CPPToolTip &tips = w.view()->tooltip();
+        QCOMPARE(tips.toolText(w.view()->countLabel()),
+                 QStringLiteral("Число показанных записей\nи общее число записей в базе данных"));
+        QCOMPARE(tips.toolText(w.view()->quickSearchBox()),
+                 QStringLiteral("Строка сортировки записей\nпо первым буквам поля \"Фамилия Имя отчество\""));
+        QCOMPARE(tips.toolText(w.view()->banner()),
+                 QStringLiteral("Посетить web-сайт автора программы\n(https://tesmaro.example)"));
+        QCOMPARE(tips.toolCount(w.view()->blankCounter()), 0);
+        // The banner is a link: the hand cursor over it.
+        QCOMPARE(w.view()->banner()->cursor().shape(), Qt::PointingHandCursor);
     }
 
     void commandStatesAfterStartup()
@@ -380,6 +398,26 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
         QVERIFY(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page ") >= 2);
+    }
+
+    void printPreview()
+    {
+        Window w(120);
+        int pages = -1;
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+            if (!preview)
+                return;
+            seen = true;
+            if (auto *widget = preview->findChild<QPrintPreviewWidget *>())
+                pages = widget->pageCount();
+            preview->reject();
+        });
+        w.command(Cmd::PrintPreview);
+        QVERIFY(seen);
+        QVERIFY2(pages >= 2, qPrintable(QString::number(pages)));
+        QCOMPARE(w.grid().ColumnWidth(0), 20);
     }
 
     void nothingToPrint()

@@ -299,7 +299,8 @@ bool CGridCtrl::CreateGrid(const QRect &rect, QWidget *parent, int id)
         setParent(parent);
     setGeometry(rect);
     ControlId::set(this, id);
-    setObjectName(QStringLiteral("MFCGridCtrl"));
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("MFCGridCtrl"));
     show();
     return true;
 }
@@ -706,6 +707,7 @@ void CGridCtrl::SortByColumn(int col, bool ascending)
         return;
     d->finishEdit();
     d->sortColumn = col;
+    emit sortStarting(col);
     d->sortAscending = ascending;
     const int n = RowCount() - 1;
     std::vector<int> order(static_cast<size_t>(n));

@@ -23,6 +23,15 @@ class GridModel;
 // The owner receives notifications through one handler, called synchronously with
 // the code, the row and the column; a result of 0 accepts (for GVN_BEGINLABELEDIT,
 // a non-zero result refuses the edit).
+//   GVN_BEGINLABELEDIT  when the editor opens, and before paste or cut changes a cell
+//   GVN_ENDLABELEDIT    once the new text is in the cell, only when it differs
+//   GVN_SELCHANGING / GVN_SELCHANGED  around a selection made with mouse or keys
+//   NM_CLICK            left button released over a cell; column 0 clicks select
+//                       nothing themselves (the owner decides)
+//   NM_RCLICK           context menu over a cell, (0, col) over the header row,
+//                       (row, 0) over a row marker, (-1, -1) elsewhere
+// Changes made through the methods below send nothing, except paste and cut,
+// which change cells as typing does.
 class CGridCtrl : public QTableView
 {
     Q_OBJECT
@@ -92,7 +101,9 @@ public:
     void SelectRow(int row, bool add = false);
     void SelectRange(const CCellRange &range, bool forceRepaint = true);
     CCellID GetFocusCell() const;
-    CCellID MoveFocusTo(int row, int col); // returns the previous focus cell
+    // Returns the previous focus cell; a new focus cell is scrolled into view.
+    // (-1, -1) leaves no focus cell. There is none until one is set or clicked.
+    CCellID MoveFocusTo(int row, int col);
     void ScrollToCell(int row, int col);
     CCellID TopLeftVisibleCell() const;
     // Where a cell is drawn: the widget that shows it (a header for row 0 and
@@ -108,9 +119,14 @@ public:
     // Written in cp1251; characters it cannot hold become '?' and are counted.
     bool SaveAsText(const QString &path, const QString &separator);
     int LastUnencodableCount() const; // of the last SaveAsText
+    // Each selected cell's text followed by a tab, rows separated by "\n"; hidden
+    // (width 0) columns are left out, so a copied row pastes back into its columns.
     void CopyToClipboard();
+    // Lines at "\n", cells at tab or comma, pieces trimmed; from the focus cell, else
+    // the first selected cell, else the top-left visible cell (column 1 moves to 2);
+    // read-only and hidden cells are skipped.
     void PasteFromClipboard();
-    void CutToClipboard();
+    void CutToClipboard(); // copy, then every selected editable cell set to ""
     QString SelectionAsText() const;
 
     // --- sorting ---
@@ -135,6 +151,9 @@ public:
 signals:
     // Emitted after the cell texts changed in a way the owner did not do itself.
     void cellTextChanged(int row, int col);
+    // A sort by this column begins: the comparisons that follow see the rows as
+    // they stand now (row numbers do not move until the sort is over).
+    void sortStarting(int col);
 
 protected:
     // In-place editing, mouse and keyboard handling are the grid's own.

@@ -80,8 +80,9 @@ struct GridPrintLayout
     int pageCount = 0;
 };
 
-struct CGridCtrl::Private
+class CGridCtrl::Private
 {
+public:
     explicit Private(CGridCtrl *grid) : q(grid) {}
 
     CGridCtrl *q;

@@ -109,11 +109,12 @@ CvantorZARNESet::FileState CvantorZARNESet::tryConnect(const QString &file)
         return FileState::Missing;
 
     sqlite3 *db = nullptr;
+    // One thread at a time uses the connection, so SQLite need not lock each call.
     // A file marked read-only stays read-only for everybody, as its owner meant;
     // and a file that is not there is never created.
     const QFile::Permissions writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     const int mode = (fi.permissions() & writeBits) ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
-    int rc = sqlite3_open_v2(QFile::encodeName(fi.absoluteFilePath()).constData(), &db, mode | SQLITE_OPEN_FULLMUTEX,
+    int rc = sqlite3_open_v2(QFile::encodeName(fi.absoluteFilePath()).constData(), &db, mode | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(db);

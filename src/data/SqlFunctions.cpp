@@ -1,5 +1,7 @@
 #include "SqlFunctions.h"
 
+#include "platform/Utf8.h"
+
 #include <QChar>
 #include <cstring>
 #include <sqlite3.h>
@@ -7,36 +9,7 @@
 namespace SqlFunctions {
 namespace {
 
-// Decodes one UTF-8 sequence; malformed bytes are taken one at a time as themselves.
-inline char32_t next(const unsigned char *&p, const unsigned char *end)
-{
-    const unsigned char c = *p++;
-    if (c < 0x80)
-        return c;
-    int extra = 0;
-    char32_t cp = 0;
-    if ((c & 0xE0) == 0xC0) {
-        extra = 1;
-        cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        extra = 2;
-        cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-        extra = 3;
-        cp = c & 0x07;
-    } else {
-        return c;
-    }
-    if (end - p < extra)
-        return c;
-    for (int i = 0; i < extra; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return c;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    p += extra;
-    return cp;
-}
+using Utf8::next;
 
 // Primary weight for ordering: case folded, and Ё sorted with Е as Russian readers expect.
 inline char32_t weight(char32_t c)

@@ -1,7 +1,9 @@
 // Selection, navigation, the count refresh and the sort order of the main view.
 #include "view/CvantorZARNEView.h"
 
+#include "data/SqlFunctions.h"
 #include "platform/Cp1251.h"
+#include "platform/Utf8.h"
 #include "resources/CommandIds.h"
 #include "view/ProgramState.h"
 
@@ -25,20 +27,33 @@ bool ctrlHeld()
     return QApplication::keyboardModifiers() & Qt::ControlModifier;
 }
 
-// Lower case as the ANSI code page has it, then the code page's bytes.
-QByteArray sortKey(const QString &text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1] == QLatin1Char(' '))
-        --end;
-    return Cp1251::encode(QStringView(text).left(end).toString().toLower());
-}
 } // namespace
 
-int CvantorZARNEView::CompareTexts(const QString &a, const QString &b)
+// Lower case as the ANSI code page has it, trailing spaces gone, then the code
+// page's bytes.
+QByteArray CvantorZARNEView::SortKey(QByteArrayView utf8)
 {
-    const QByteArray ka = sortKey(a);
-    const QByteArray kb = sortKey(b);
+    qsizetype end = utf8.size();
+    while (end > 0 && utf8[end - 1] == ' ')
+        --end;
+    QByteArray key;
+    key.reserve(end);
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
+    const auto *e = p + end;
+    while (p < e) {
+        const int b = Cp1251::encodeChar(char16_t(SqlFunctions::fold(Utf8::next(p, e))));
+        key.append(char(b < 0 ? '?' : b));
+    }
+    return key;
+}
+
+QByteArray CvantorZARNEView::SortKey(const QString &text)
+{
+    return SortKey(QByteArrayView(text.toUtf8()));
+}
+
+int CvantorZARNEView::CompareSortKeys(const QByteArray &ka, const QByteArray &kb)
+{
     if (ka == kb)
         return 0;
     if (ka.isEmpty())
@@ -58,6 +73,20 @@ int CvantorZARNEView::CompareTexts(const QString &a, const QString &b)
     return ka.size() < kb.size() ? -1 : 1;
 }
 
+int CvantorZARNEView::CompareTexts(const QString &a, const QString &b)
+{
+    return CompareSortKeys(SortKey(a), SortKey(b));
+}
+
+const QByteArray &CvantorZARNEView::sortKeyOf(int row)
+{
+    if (!m_sortKeyMade[size_t(row)]) {
+        m_sortKeys[size_t(row)] = SortKey(m_grid.CellUtf8(row, m_sortKeyColumn));
+        m_sortKeyMade[size_t(row)] = true;
+    }
+    return m_sortKeys[size_t(row)];
+}
+
 void CvantorZARNEView::CountRefresh()
 {
     auto &st = programState();
@@ -71,12 +100,10 @@ void CvantorZARNEView::CountRefresh()
     if (st.blankRowCount > 0) {
         m_blankCounter->setText(QStringLiteral("пустых строк: %1").arg(st.blankRowCount));
         m_blankCounter->show();
-        if (registerBlankCounterTip)
-            registerBlankCounterTip(true);
+        m_tooltip.AddTool(m_blankCounter, QStringLiteral("Число не внесённых в базу данных строк"));
     } else {
         m_blankCounter->hide();
-        if (registerBlankCounterTip)
-            registerBlankCounterTip(false);
+        m_tooltip.RemoveTool(m_blankCounter);
     }
 
     auto &flags = st.commandStates;

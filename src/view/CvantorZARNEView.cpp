@@ -2,16 +2,19 @@
 
 #include "ProgramState.h"
 #include "app/CMainFrame.h"
+#include "app/MakeStaticHyperlink.h"
 #include "app/CvantorZARNEDoc.h"
 #include "data/DataSourceError.h"
 #include "platform/DialogUnits.h"
 #include "platform/MessageBoxes.h"
+#include "platform/Profile.h"
 #include "resources/CommandIds.h"
 #include "resources/Pictures.h"
 #include "resources/Texts.h"
 #include "editing/EditController.h"
 #include "search/CMyEdit.h"
 #include "search/SearchController.h"
+#include "update/UpdateCheck.h"
 
 #include <QApplication>
 #include <QFile>
@@ -30,7 +33,7 @@ const QRect BlankCounterRect(324, 5, 64, 8);
 } // namespace
 
 CvantorZARNEView::CvantorZARNEView(CvantorZARNEDoc *doc, CMainFrame *frame)
-    : QWidget(frame), m_doc(doc), m_frame(frame), m_grid(nullptr)
+    : QWidget(frame), m_doc(doc), m_frame(frame), m_grid(nullptr), m_tooltip(this)
 {
     setObjectName(QStringLiteral("mainView"));
 
@@ -130,7 +133,13 @@ void CvantorZARNEView::OnInitialUpdate()
     m_grid.CreateGrid(QRect(), this, Ctl::Grid);
     m_grid.setObjectName(QStringLiteral("grid"));
     m_grid.SetNotifyHandler([this](int code, int row, int col) { return onGridNotify(code, row, col); });
-    m_grid.SetCompareFunction([](const CGridCtrl &g, int col, int a, int b) {
+    // Header-click sorting compares keys made once per sort, not texts.
+    connect(&m_grid, &CGridCtrl::sortStarting, this, [this](int col) {
+        m_sortKeys.assign(size_t(m_grid.RowCount()), QByteArray());
+        m_sortKeyMade.assign(size_t(m_grid.RowCount()), false);
+        m_sortKeyColumn = col;
+    });
+    m_grid.SetCompareFunction([this](const CGridCtrl &g, int col, int a, int b) {
         const bool blankA = g.CellBackColor(a, col) == BlankRowColor;
         const bool blankB = g.CellBackColor(b, col) == BlankRowColor;
         // Blank rows stay below the records, whichever way the column is sorted.
@@ -140,12 +149,23 @@ void CvantorZARNEView::OnInitialUpdate()
             const int below = g.SortAscending() ? 1 : -1;
             return blankA ? below : -below;
         }
-        return CompareTexts(g.CellText(a, col), g.CellText(b, col));
+        if (col != m_sortKeyColumn || size_t(qMax(a, b)) >= m_sortKeys.size())
+            return CompareTexts(g.CellText(a, col), g.CellText(b, col));
+        return CompareSortKeys(sortKeyOf(a), sortKeyOf(b));
     });
     m_grid.show();
     m_gridCreated = true;
     ColumnSetup(settingsRead ? st.settings.columnWidth.data() : nullptr);
     layoutStrip();
+
+    // 5: the tips.
+    m_tooltip.Create(this, true);
+    if (st.settings.hideBanner == 0)
+        m_tooltip.AddTool(m_banner, QStringLiteral("Посетить web-сайт автора программы\n(") + Profile::authorSiteAddress()
+                                        + QLatin1Char(')'));
+    m_tooltip.AddTool(m_countLabel, QStringLiteral("Число показанных записей\nи общее число записей в базе данных"));
+    m_tooltip.AddTool(m_quickSearch,
+                      QStringLiteral("Строка сортировки записей\nпо первым буквам поля \"Фамилия Имя отчество\""));
 
     // 6.
     st.view = this;
@@ -174,6 +194,7 @@ void CvantorZARNEView::OnInitialUpdate()
 
     // 8-9.
     m_banner->setVisible(st.bannerHidden == 0);
+    MakeStaticHyperlink(this, Ctl::Banner);
     m_quickSearch->insertItem(m_quickSearch->count(), QString());
     layoutStrip();
 }
@@ -319,4 +340,5 @@ void CvantorZARNEView::timerEvent(QTimerEvent *event)
         onReminderTick();
         m_timer.start(ViewTimerPeriodMs, this);
     }
+    UpdateCheck::OnViewTimerTick(timerTicks);
 }

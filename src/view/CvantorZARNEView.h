@@ -1,12 +1,14 @@
 #pragma once
 
 #include "components/CGridCtrl.h"
+#include "components/CPPToolTip.h"
 #include "platform/CommandTarget.h"
 
 #include <QBasicTimer>
 #include <QVariantList>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 class CMainFrame;
 class EditController;
@@ -63,6 +65,10 @@ public:
     QString statusLine() const;
     // The comparison used when a header click sorts a text column.
     static int CompareTexts(const QString &a, const QString &b);
+    // The same comparison on keys made by SortKey.
+    static QByteArray SortKey(const QString &text);
+    static QByteArray SortKey(QByteArrayView utf8);
+    static int CompareSortKeys(const QByteArray &a, const QByteArray &b);
 
     // --- printing ---
     void PrintTo(QPrinter *printer); // the begin, page and end hooks
@@ -80,6 +86,7 @@ public:
     QLabel *banner() const { return m_banner; }
     QProgressBar *progressBar() const { return m_progress; }
     QMenu *contextMenu() const { return m_contextMenu; }
+    CPPToolTip &tooltip() { return m_tooltip; }
     int contextRow() const { return m_contextRow; }
     QRect gridGeometry() const;
     SearchController *searchController() const { return m_search; }
@@ -94,8 +101,6 @@ public:
     std::function<int(int row, int col)> onEndEdit;
     // Called by every count refresh to empty the undo and redo histories.
     std::function<void()> clearEditHistories;
-    // Registers (true) or removes (false) the blank-row counter's tip.
-    std::function<void(bool)> registerBlankCounterTip;
     // The view timer's reminder step.
     std::function<void()> onReminderTick;
     // Closing the splash window.
@@ -126,10 +131,12 @@ private:
     void layoutStrip();
     void startupDatabaseCheck();
     int firstSelectedRow() const;
+    const QByteArray &sortKeyOf(int row);
 
     CvantorZARNEDoc *m_doc;
     CMainFrame *m_frame;
     CGridCtrl m_grid;
+    CPPToolTip m_tooltip;
     QComboBox *m_quickSearch = nullptr;
     QLabel *m_countLabel = nullptr;
     QProgressBar *m_progress = nullptr;
@@ -143,6 +150,9 @@ private:
     bool m_gridCreated = false;
     bool m_overLimit = false; // the last loading stopped at the record limit
     QList<CommandTarget *> m_handlers;
+    std::vector<QByteArray> m_sortKeys;
+    std::vector<bool> m_sortKeyMade;
+    int m_sortKeyColumn = -1;
     SearchController *m_search = nullptr;
     EditController *m_editing = nullptr;
 };

@@ -1,0 +1,222 @@
+#include "CUprocess.h"
+
+#include "DatabaseInstaller.h"
+#include "TransferThread.h"
+#include "UpdatePage.h"
+#include "UpdateTexts.h"
+#include "data/CvantorZARNESet.h"
+#include "data/DataSourceError.h"
+#include "platform/CommandTarget.h"
+#include "platform/DialogUnits.h"
+#include "platform/MessageBoxes.h"
+#include "platform/ProgramFolder.h"
+#include "resources/CommandIds.h"
+#include "view/CvantorZARNEView.h"
+#include "view/ProgramState.h"
+
+#include <QDate>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+
+CUprocess::CUprocess(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("CUprocess"));
+    setWindowTitle(UpdateTexts::DialogCaption);
+    setWindowFlags((windowFlags() | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+                   & ~Qt::WindowContextHelpButtonHint);
+    setModal(true);
+
+    // Template 150: 221 by 31 dialog units; the progress bar over the status line,
+    // the cancel button beside them.
+    m_progress = new QProgressBar(this);
+    m_progress->setTextVisible(false);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    ControlId::set(m_progress, ProgressBar);
+
+    auto *caption = new QLabel(UpdateTexts::ProgressLabel, this);
+    m_status = new QLabel(UpdateTexts::StatusTemplate, this);
+    ControlId::set(m_status, StatusLabel);
+
+    m_cancel = new QPushButton(UpdateTexts::CancelButton, this);
+    ControlId::set(m_cancel, CancelButton);
+    m_cancel->setAutoDefault(false);
+    m_cancel->setMinimumWidth(DialogUnits::toPixelsX(this, 50));
+    connect(m_cancel, &QPushButton::clicked, this, &CUprocess::OnCancel);
+
+    auto *status = new QHBoxLayout;
+    status->addWidget(caption);
+    status->addWidget(m_status, 1);
+    auto *left = new QVBoxLayout;
+    left->addWidget(m_progress);
+    left->addLayout(status);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(DialogUnits::toPixelsX(this, 7), DialogUnits::toPixelsY(this, 4),
+                               DialogUnits::toPixelsX(this, 7), DialogUnits::toPixelsY(this, 4));
+    layout->addLayout(left, 1);
+    layout->addWidget(m_cancel, 0, Qt::AlignVCenter);
+    m_status->setMinimumWidth(fontMetrics().horizontalAdvance(UpdateTexts::LoadingFile + QStringLiteral("  ")));
+    const QSize hint = sizeHint();
+    setFixedSize(qMax(hint.width(), DialogUnits::toPixelsX(this, 221)), hint.height());
+
+    if (owner) {
+        const QPoint origin = owner->mapToGlobal(QPoint(0, 0));
+        move(origin + QPoint(0, DialogUnits::toPixelsY(this, 125)));
+    }
+
+    m_timer.setInterval(TimerPeriodMs);
+    connect(&m_timer, &QTimer::timeout, this, &CUprocess::OnTimer);
+
+    transferShared().setStatusText(UpdateTexts::Connecting);
+    m_status->setText(transferShared().statusText());
+}
+
+CUprocess::~CUprocess()
+{
+    m_timer.stop();
+    transferShared().setProgressBar(nullptr);
+}
+
+QWidget *CUprocess::mainView() const
+{
+    return programState().view;
+}
+
+void CUprocess::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    auto &s = transferShared();
+    s.reset();
+    s.setProgressBar(m_progress);
+    m_cancel->setEnabled(true);
+    m_timer.start(TimerPeriodMs);
+}
+
+void CUprocess::reject()
+{
+    OnCancel();
+}
+
+void CUprocess::OnCancel()
+{
+    auto &s = transferShared();
+    if (s.replacing)
+        return;
+    s.cancelRequested = 1;
+    m_cancel->setEnabled(false);
+}
+
+void CUprocess::finish()
+{
+    m_timer.stop();
+    QDialog::reject();
+}
+
+void CUprocess::OnTimer()
+{
+    auto &s = transferShared();
+    auto &u = updateState();
+
+    if (s.cancelRequested)
+        s.setStatusText(UpdateTexts::Cancelling);
+
+    if (!s.transferStarted && !confirmed) {
+        s.setStatusText(UpdateTexts::ConnectingServer);
+        s.transferStarted = 1;
+        s.infoRequested = 1;
+        StartTransferThread();
+    } else if (s.transferFailed) {
+        m_timer.stop();
+        MessageBoxes::appBox(this, UpdateTexts::NotUpdated);
+        finish();
+    } else if (!s.fileRequested && (s.infoReceived || confirmed)) {
+        m_timer.stop();
+        if (s.cancelRequested) {
+            MessageBoxes::errorBox(mainView(), UpdateTexts::UpdateCaption, UpdateTexts::CancelledByUser);
+            QFile::remove(UpdateTempFile());
+            finish();
+            return;
+        }
+        if (!confirmed) {
+            if (!ParseUpdatePage(u.remoteBaseVersion, u.remoteRecordCount, u.remoteFileUrl, u.remoteProgVersion)) {
+                MessageBoxes::errorBox(mainView(), UpdateTexts::UpdateCaption, UpdateTexts::NoFileInfo);
+            } else if (MessageBoxes::question(mainView(), UpdateTexts::LoadCaption,
+                                              UpdateTexts::FileFoundText.arg(u.remoteBaseVersion)
+                                                  .arg(u.remoteRecordCount))) {
+                confirmed = 1;
+            }
+        }
+        if (confirmed) {
+            s.transferStarted = 1;
+            s.fileRequested = 1;
+            StartTransferThread();
+            m_timer.start(TimerPeriodMs);
+        } else {
+            QFile::remove(UpdateTempFile());
+            finish();
+            return;
+        }
+    } else if (s.fileReceived) {
+        m_timer.stop();
+        if (s.cancelRequested)
+            MessageBoxes::errorBox(mainView(), UpdateTexts::UpdateCaption, UpdateTexts::CancelledByUser);
+        else if (!s.transferFailed)
+            RunReplacement();
+        finish();
+        return;
+    }
+    m_status->setText(s.statusText());
+}
+
+void CUprocess::RunReplacement()
+{
+    auto &s = transferShared();
+    auto &st = programState();
+    s.replacing = 1;
+    m_cancel->setEnabled(false);
+
+    // The database is opened exclusively: let go of it before it is replaced.
+    if (st.recordset)
+        st.recordset->CloseConnection();
+
+    DatabaseInstaller installer(ProgramFolder::path());
+    installer.setArchiveOldBase(st.settings.archiveOldBase != 0, st.localBaseVersion);
+    const auto outcome = installer.install(UpdateTempFile());
+
+    const auto showAll = [&] {
+        if (!st.view)
+            return;
+        try {
+            st.view->OnCommand(Cmd::ShowAll);
+        } catch (const DataSourceError &e) {
+            MessageBoxes::appBox(mainView(), e.message(), QMessageBox::Warning);
+        }
+    };
+
+    if (outcome == DatabaseInstaller::Outcome::Installed) {
+        showAll();
+        const QDate today = QDate::currentDate();
+        st.settings.lastUpdateYear = today.year();
+        st.settings.lastUpdateMonth = today.month();
+        st.settings.lastUpdateDay = today.day();
+        st.settings.write();
+        s.replacing = 0;
+        MessageBoxes::appBox(mainView(), UpdateTexts::UpdatedTo + st.localBaseVersion);
+    } else {
+        if (outcome == DatabaseInstaller::Outcome::UnpackFailed || outcome == DatabaseInstaller::Outcome::PlaceFailed)
+            MessageBoxes::appBox(mainView(), UpdateTexts::UnpackFailed);
+        s.transferFailed = 1;
+        // The old database is untouched: connect to it again.
+        showAll();
+        s.replacing = 0;
+        MessageBoxes::appBox(mainView(), UpdateTexts::UpdateFailed);
+    }
+    QFile::remove(UpdateTempFile());
+}

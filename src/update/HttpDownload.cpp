@@ -1,0 +1,146 @@
+#include "HttpDownload.h"
+
+#include "GuiThread.h"
+#include "UpdatePage.h"
+#include "UpdateTexts.h"
+#include "platform/Internet.h"
+#include "resources/Texts.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+constexpr int StallTimeoutMs = 30000;
+constexpr int PollMs = 50;
+
+QString describe(QNetworkReply *reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 400) {
+        const QString reason = QString::fromLatin1(
+            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
+        return UpdateTexts::NetHttpStatus.arg(status).arg(reason.isEmpty() ? QString() : QLatin1Char(' ') + reason);
+    }
+    const auto e = reply->error();
+    switch (e) {
+    case QNetworkReply::HostNotFoundError:
+        return UpdateTexts::NetHostNotFound;
+    case QNetworkReply::ConnectionRefusedError:
+        return UpdateTexts::NetRefused;
+    case QNetworkReply::RemoteHostClosedError:
+        return UpdateTexts::NetClosed;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        return UpdateTexts::NetTimeout;
+    case QNetworkReply::SslHandshakeFailedError:
+        return UpdateTexts::NetSecure;
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+    case QNetworkReply::ProtocolUnknownError:
+        return UpdateTexts::NetRedirect;
+    default:
+        break;
+    }
+    if (e >= QNetworkReply::ProxyConnectionRefusedError && e <= QNetworkReply::UnknownProxyError)
+        return UpdateTexts::NetProxy;
+    return UpdateTexts::NetOther.arg(reply->errorString());
+}
+
+} // namespace
+
+DownloadResult HttpDownload(const QString &address, int blockSize, DownloadSink &sink, QString *error)
+{
+    const auto failed = [&](const QString &text) {
+        *error = text + QLatin1Char('\n') + address;
+        return DownloadResult::Failed;
+    };
+    if (!IsFollowableAddress(address))
+        return failed(UpdateTexts::NetBadAddress);
+
+    QNetworkAccessManager manager;
+    if (Internet::isLoopbackAddress(address))
+        manager.setProxy(QNetworkProxy::NoProxy);
+    else
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
+
+    QNetworkRequest request{QUrl(address)};
+    request.setHeader(QNetworkRequest::UserAgentHeader, Texts::AppTitle);
+    // The body as the server holds it: no transparent decompression.
+    request.setRawHeader("Accept-Encoding", "identity");
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(StallTimeoutMs);
+
+    QNetworkReply *reply = manager.get(request);
+    QEventLoop loop;
+    bool begun = false;
+    bool cancelled = false;
+    QString sinkError;
+
+    // Returns false once the transfer has been stopped.
+    const auto stop = [&](bool byCancel) {
+        cancelled = cancelled || byCancel;
+        reply->abort();
+        return false;
+    };
+    const auto start = [&]() -> bool {
+        if (begun)
+            return true;
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400) {
+            // The error page is let through unread: aborting now would report a
+            // second error for the same reply.
+            sinkError = describe(reply);
+            return false;
+        }
+        begun = true;
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        const qint64 total = length.isValid() ? length.toLongLong() : -1;
+        if (!sink.begin(total, &sinkError))
+            return stop(sinkError.isEmpty());
+        return true;
+    };
+    const auto drain = [&](bool all) {
+        while (reply->bytesAvailable() >= blockSize || (all && reply->bytesAvailable() > 0)) {
+            if (sink.cancelled() || GuiThread::applicationGone())
+                return stop(true);
+            const QByteArray block = reply->read(blockSize);
+            if (!sink.write(block, &sinkError))
+                return stop(false);
+        }
+        return true;
+    };
+
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        if (!reply->isRunning() || cancelled || !sinkError.isEmpty())
+            return;
+        if (start())
+            drain(false);
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (reply->isRunning() && (sink.cancelled() || GuiThread::applicationGone()))
+            stop(true);
+    });
+    poll.start(PollMs);
+    if (reply->isRunning())
+        loop.exec();
+    poll.stop();
+
+    DownloadResult result = DownloadResult::Completed;
+    if (cancelled)
+        result = DownloadResult::Cancelled;
+    else if (!sinkError.isEmpty())
+        result = failed(sinkError);
+    else if (reply->error() != QNetworkReply::NoError)
+        result = failed(describe(reply));
+    else if (!start() || !drain(true))
+        result = cancelled ? DownloadResult::Cancelled : failed(sinkError);
+    delete reply;
+    return result;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+// The online update's own texts.
+namespace UpdateTexts {
+// the update check
+inline const QString ProgramFoundCaption = QStringLiteral("Найдено обновление программы");
+inline const QString ProgramFoundText = QStringLiteral("Вышла новая версия программы vantor ZARNE: %1\nДанная версия: %2"
+                                                       "\n\nПерейти на веб-страницу программы?");
+inline const QString BaseFoundCaption = QStringLiteral("Найдено обновление базы данных");
+inline const QString BaseFoundText = QStringLiteral("Найден новый файл базы данных:\nверсия: %1\nчисло записей: %2"
+                                                    "\n\nЗагрузить этот файл?");
+inline const QString AlreadyRunning = QStringLiteral("Проверка обновлений уже выполняется. Повторите попытку позже.");
+
+// the download dialog
+inline const QString DialogCaption = QStringLiteral("Загрузка файла базы данных");
+inline const QString CancelButton = QStringLiteral("отмена");
+inline const QString ProgressLabel = QStringLiteral("ход операции:");
+inline const QString StatusTemplate = QStringLiteral("статус");
+inline const QString Connecting = QStringLiteral("Попытка соединения");
+inline const QString ConnectingServer = QStringLiteral("Подключение к серверу");
+inline const QString ReceivingInfo = QStringLiteral("Получение информации");
+inline const QString LoadingFile = QStringLiteral("Загрузка файла БД...");
+inline const QString Cancelling = QStringLiteral("Отмена...");
+inline const QString NotUpdated = QStringLiteral("Обновления базы данных не произведено.");
+inline const QString UpdateCaption = QStringLiteral("Обновление БД");
+inline const QString CancelledByUser = QStringLiteral("Операция прервана пользователем");
+inline const QString NoFileInfo = QStringLiteral("Не удалось получить информацию о файле!");
+inline const QString LoadCaption = QStringLiteral("Загрузка базы данных");
+inline const QString FileFoundText = QStringLiteral("Найден следующий файл:\nверсия: %1\nчисло записей: %2"
+                                                    "\n\nЗаменить этим файлом\nимеющуюся на компьютере БД?");
+inline const QString UnpackFailed = QStringLiteral("Не удалось распаковать архив");
+inline const QString UpdateFailed = QStringLiteral("Не удалось завершить обновление!");
+inline const QString UpdatedTo = QStringLiteral("База данных была успешно обновлена до версии ");
+
+// file errors of the temporary file
+inline const QString FileNotFound = QStringLiteral("Файл %1 не найден.");
+inline const QString FileAccessDenied = QStringLiteral("Нет доступа к файлу %1.");
+inline const QString FileReadError = QStringLiteral("Ошибка при чтении файла %1.");
+inline const QString FileWriteError = QStringLiteral("Ошибка при записи файла %1.");
+
+// transfer errors
+inline const QString NetHostNotFound = QStringLiteral("Не удается разрешить имя или адрес сервера.");
+inline const QString NetRefused = QStringLiteral("Не удается установить соединение с сервером.");
+inline const QString NetClosed = QStringLiteral("Соединение с сервером было прервано.");
+inline const QString NetTimeout = QStringLiteral("Истекло время ожидания ответа сервера.");
+inline const QString NetSecure = QStringLiteral("Не удается установить защищенное соединение с сервером.");
+inline const QString NetProxy = QStringLiteral("Не удается установить соединение через прокси-сервер.");
+inline const QString NetRedirect = QStringLiteral("Сервер перенаправил запрос по недопустимому адресу.");
+inline const QString NetHttpStatus = QStringLiteral("Сервер вернул ошибку %1%2.");
+inline const QString NetBadAddress = QStringLiteral("Недопустимый адрес для загрузки.");
+inline const QString NetOther = QStringLiteral("Ошибка при обращении к серверу: %1");
+} // namespace UpdateTexts

@@ -1,0 +1,78 @@
+#include "TestSupport.h"
+#include "UpdateTestSupport.h"
+#include "ViewFixture.h"
+
+#include "update/UpdateCheck.h"
+
+#include <QLabel>
+
+using namespace UpdateTest;
+
+// The automatic update check of the real program: started by the main view's
+// timer after start-up, it asks, downloads, installs and the grid shows the new
+// directory.
+class TestUpdateApp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void automaticCheckAfterStartup()
+    {
+        HttpServer server;
+        TestSupport::removeSettings();
+        SettingsRecord settings;
+        settings.setDefaults();
+        settings.hideReminder = 1;
+        QVERIFY(settings.write());
+        setSite(server.base());
+
+        const QString newVersion = QStringLiteral("3.1 [30]");
+        Response page;
+        page.body = updatePage("1.0", newVersion.toUtf8(), "30", server.url(QStringLiteral("/base.zip")).toUtf8());
+        server.serve(PagePath, page);
+        Response zip;
+        zip.body = makeZip({{"vzdb.mdb", databaseBytes(30, newVersion)}});
+        server.serve(QStringLiteral("/base.zip"), zip);
+
+        MessageBoxes::clear();
+        MessageBoxes::pushAnswer(QMessageBox::Yes); // the database question
+        ViewFixture::Window w(20);
+        QCOMPARE(w.grid().RowCount(), 21);
+
+        // The check starts on the fifth tick, about 2.5 s after start-up.
+        QTRY_COMPARE_WITH_TIMEOUT(programState().localBaseVersion, newVersion, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!UpdateCheck::IsCheckRunning(), 20000);
+        QCOMPARE(w.grid().RowCount(), 31);
+        QCOMPARE(w.view()->countLabel()->text(), QStringLiteral("Показано записей: 30  (из 30)"));
+        QCOMPARE(server.requests(PagePath), 1);
+        QCOMPARE(server.requests(QStringLiteral("/base.zip")), 1);
+        const QStringList boxes = TestSupport::takeBoxes();
+        QCOMPARE(boxes.size(), 2);
+        QVERIFY(boxes[0].startsWith(QStringLiteral("Найдено обновление базы данных|")));
+        QVERIFY(boxes[1].endsWith(QStringLiteral("успешно обновлена до версии ") + newVersion));
+        // The old directory went to the archive folder only when it exists; it does not here.
+        QVERIFY(!QFile::exists(TestSupport::programFolder() + QStringLiteral("archive")));
+        QCOMPARE(programState().settings.lastUpdateYear, QDate::currentDate().year());
+    }
+
+    void noRequestWithoutAutomaticCheck()
+    {
+        HttpServer server;
+        TestSupport::removeSettings();
+        SettingsRecord settings;
+        settings.setDefaults();
+        settings.autoCheck = 0;
+        settings.hideReminder = 1;
+        QVERIFY(settings.write());
+        setSite(server.base());
+        ViewFixture::Window w(5);
+        // The fifth tick would start a check; give it one more tick to try.
+        QTRY_VERIFY_WITH_TIMEOUT(w.view()->timerTicks >= 5, 10000);
+        QTest::qWait(600);
+        QCOMPARE(server.totalRequests(), 0);
+        QCOMPARE(programState().updateCheckStarted, 0);
+    }
+};
+
+VZ_TEST_MAIN(TestUpdateApp)
+#include "tst_update_app.moc"
