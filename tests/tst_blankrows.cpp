@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QProgressBar>
 
+#include "components/CPPToolTip.h"
+
 using namespace ViewFixture;
 using namespace EditingHelpers;
 
@@ -65,6 +67,8 @@ private slots:
         QCOMPARE(programState().blankRowCount, 1);
         QVERIFY(w.view()->blankCounter()->isVisible());
         QCOMPARE(w.view()->blankCounter()->text(), QStringLiteral("пустых строк: 1"));
+        QCOMPARE(w.view()->tooltip().toolCount(w.view()->blankCounter()), 1);
+        QCOMPARE(w.view()->tooltip().toolText(w.view()->blankCounter()), QStringLiteral("Число не внесённых в базу данных строк"));
         QCOMPARE(w.statusLine(), QStringLiteral("Пустая строка добавлена. Введите в неё данные для записи в БД"));
         QCOMPARE(w.enabledFlags(),
                  QStringList({"Paste", "AddRows", "DeleteRows", "Print", "PrintPreview", "Filter", "Find", "Export"}));
@@ -255,6 +259,7 @@ private slots:
         w.command(Cmd::DeleteRows);
         QCOMPARE(programState().blankRowCount, 0);
         QVERIFY(!w.view()->blankCounter()->isVisible());
+        QCOMPARE(w.view()->tooltip().toolCount(w.view()->blankCounter()), 0);
         QVERIFY(!w.view()->progressBar()->isVisible());
         CHECK_STORED(w);
     }

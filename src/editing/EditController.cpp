@@ -1,5 +1,6 @@
 #include "EditController.h"
 
+#include "EditSupport.h"
 #include "app/CMainFrame.h"
 #include "resources/CommandIds.h"
 #include "view/CvantorZARNEView.h"
@@ -100,6 +101,5 @@ void EditController::finishGridEdit()
 void EditController::showBlankCounter()
 {
     m_view->blankCounter()->show();
-    if (m_view->registerBlankCounterTip)
-        m_view->registerBlankCounterTip(true);
+    m_view->tooltip().AddTool(m_view->blankCounter(), EditTexts::BlankCounterTip);
 }

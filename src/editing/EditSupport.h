@@ -28,6 +28,7 @@ inline const QString NoConnection = QStringLiteral("Не удалось подк
 inline const QString BlankLimitOne = QStringLiteral("Достигнут предел числа пустых строк (100).");
 inline const QString BlankLimitMany = QStringLiteral("Достигнут предел числа пустых строк (100)");
 inline const QString BlankRowAdded = QStringLiteral("Пустая строка добавлена. Введите в неё данные для записи в БД");
+inline const QString BlankCounterTip = QStringLiteral("Число не внесённых в базу данных строк");
 inline const QString BlankRowsAdded = QStringLiteral("добавлено пустых строк: %1, введите в них данные для записи в БД");
 
 inline const QString DeleteCaption = QStringLiteral("Подтверждение удаления строк");
