@@ -18,6 +18,8 @@
 #include "update/UpdateCheck.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -81,6 +83,15 @@ CvantorZARNEView::CvantorZARNEView(CvantorZARNEDoc *doc, CMainFrame *frame)
     m_editing = new EditController(this);
     addCommandHandler(m_editing);
     addCommandHandler(new ShellController(this));
+
+    // Text copied in another program makes Paste available where cut and copy are.
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [] {
+        auto &flags = programState().commandStates;
+        if (flags.on(CommandStates::Copy)) {
+            const QMimeData *m = QApplication::clipboard()->mimeData();
+            flags.set(CommandStates::Paste, m && m->hasText());
+        }
+    });
 
     auto &st = programState();
     st.helpContext = 100;
