@@ -107,6 +107,7 @@ class TestAbout : public QObject
 private slots:
     void initTestCase()
     {
+        ViewFixture::Window::startupTicks = true;
         for (int topic = 100; topic <= 104; ++topic)
             writeHelpTopic(topic);
     }

@@ -52,6 +52,8 @@ class TestReminder : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { ViewFixture::Window::startupTicks = true; }
+
     void init()
     {
         TestSupport::removeSettings();
