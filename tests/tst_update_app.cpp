@@ -16,6 +16,8 @@ class TestUpdateApp : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { ViewFixture::Window::startupTicks = true; }
+
     void automaticCheckAfterStartup()
     {
         HttpServer server;

@@ -9,6 +9,7 @@
 #include "view/ProgramState.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -118,6 +119,19 @@ private slots:
         if (!rows.isEmpty() && w.clipboardHasText())
             expected << "Paste";
         QCOMPARE(sorted(w.enabledFlags()), sorted(expected));
+    }
+
+    void pasteFollowsTheClipboard()
+    {
+        Window w(5);
+        QApplication::clipboard()->clear();
+        w.clickRowNumber(2);
+        QVERIFY(!w.flag(CommandStates::Paste));
+        QApplication::clipboard()->setText(QStringLiteral("Иванов"));
+        QTRY_VERIFY(w.flag(CommandStates::Paste));
+        w.clickRowNumber(2); // nothing selected: nothing to paste into
+        QApplication::clipboard()->setText(QStringLiteral("Петров"));
+        QVERIFY(!w.flag(CommandStates::Paste));
     }
 
     void selectionTextsCountRows_data()

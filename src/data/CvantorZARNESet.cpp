@@ -481,8 +481,9 @@ int CvantorZARNESet::WriteField(const QString &text, int gridColumn, bool isNew)
     }
 
     if (isNew) {
-        // Stand on the newest record, whose key the database has just assigned.
-        Open(QStringLiteral("SELECT * FROM ZARNE ORDER BY ID"));
+        // Stand on the newest record, whose key the database has just assigned: the
+        // last one by ID, read without walking the whole table.
+        Open(QStringLiteral("SELECT * FROM ZARNE ORDER BY ID DESC LIMIT 1"));
         MoveLast();
     } else if (field >= 0) {
         m_written[field] = value;

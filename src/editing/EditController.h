@@ -1,13 +1,17 @@
 #pragma once
 
+#include "UndoEntry.h"
 #include "platform/CommandTarget.h"
 
 #include <QObject>
+#include <deque>
 
 class CvantorZARNEView;
 
 // Changing records from the main view: committing edited cells, blank rows and
-// deletion, the clipboard, undo and redo.
+// deletion, the clipboard, undo and redo. Every changed cell reaches the
+// database through EndEdit, one column of one record at a time; the histories
+// hold what undo and redo put back.
 class EditController : public QObject, public CommandTarget
 {
     Q_OBJECT
@@ -17,6 +21,41 @@ public:
 
     bool OnCommand(int id) override;
 
+    // The grid's edit notifications; both return 0 (accepted).
+    int BeginEdit(int row, int col);
+    int EndEdit(int row, int col);
+
+    // Blank rows and deletion.
+    void AddBlankRow();        // 32773
+    void AddBlankRows();       // 32827
+    void DeleteSelectedRows(); // 32772
+    void DeleteContextRow();   // 1027
+
+    // Clipboard, undo and redo.
+    void Copy();  // 57634
+    void Cut();   // 57635
+    void Paste(); // 57637
+    void Undo();  // 57643
+    void Redo();  // 57644
+
+    // The first data row showing the record `id` in column 1; -1 if none.
+    int FindRowById(int id) const;
+    // The clipboard offers text of at least one character.
+    static bool ClipboardHasText();
+
+    // Newest at the back.
+    std::deque<UndoEntry> undoHistory;
+    std::deque<UndoEntry> redoHistory;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void finishGridEdit();
+    void notStored(int row, int col, const QString &storedText, const QString &reason);
+    void showBlankCounter();
+
     CvantorZARNEView *m_view;
+    // A paste or cut that cannot be stored reports it once, not once per cell.
+    bool m_batchFailureShown = false;
 };

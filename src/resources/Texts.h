@@ -10,6 +10,8 @@ inline const QString MutexName = QStringLiteral("vantor ZARNE-5D3A90E4-1B6C-4f27
 inline const QString AreYouMe = QStringLiteral("UWM_ARE_YOU_ME");
 inline const QString SettingsNotSaved = QStringLiteral("Не удалось сохранить установки");
 inline const QString ErrorCaption = QStringLiteral("Ошибка");
+// What a value label shows when the value cannot be known.
+inline const QString Unknown = QStringLiteral("неизвестно");
 } // namespace Texts
 
 // The program's own version, shown everywhere as "%.2f".

@@ -4,6 +4,7 @@
 #include "app/CMainFrame.h"
 #include "app/MakeStaticHyperlink.h"
 #include "app/CvantorZARNEDoc.h"
+#include "app/ShellController.h"
 #include "data/DataSourceError.h"
 #include "platform/DialogUnits.h"
 #include "platform/MessageBoxes.h"
@@ -17,6 +18,8 @@
 #include "update/UpdateCheck.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -79,6 +82,16 @@ CvantorZARNEView::CvantorZARNEView(CvantorZARNEDoc *doc, CMainFrame *frame)
     addCommandHandler(m_search);
     m_editing = new EditController(this);
     addCommandHandler(m_editing);
+    addCommandHandler(new ShellController(this));
+
+    // Text copied in another program makes Paste available where cut and copy are.
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [] {
+        auto &flags = programState().commandStates;
+        if (flags.on(CommandStates::Copy)) {
+            const QMimeData *m = QApplication::clipboard()->mimeData();
+            flags.set(CommandStates::Paste, m && m->hasText());
+        }
+    });
 
     auto &st = programState();
     st.helpContext = 100;
@@ -121,6 +134,8 @@ void CvantorZARNEView::addCommandHandler(CommandTarget *handler)
 void CvantorZARNEView::OnInitialUpdate()
 {
     auto &st = programState();
+    if (onFirstUpdate)
+        onFirstUpdate();
     // 1-2: the recordset and the settings.
     st.recordset = &m_doc->recordset();
     st.recordset->setDialogParent(this);

@@ -105,6 +105,9 @@ public:
     std::function<void()> onReminderTick;
     // Closing the splash window.
     std::function<void()> closeSplash;
+    // Called at the start of the first update, before anything is loaded: the
+    // splash window opens there.
+    std::function<void()> onFirstUpdate;
 
     // Records put into the grid by the last loading; -1 after a failed loading.
     int shownRecordCount = 0;

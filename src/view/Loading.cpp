@@ -92,6 +92,7 @@ void CvantorZARNEView::DefaultWidths()
 void CvantorZARNEView::FillRow(int row, bool blank)
 {
     if (blank) {
+        m_grid.SetCellImage(row, 0, 0);
         m_grid.SetCellState(row, 1, GVIS_READONLY);
         m_grid.SetCellTextUtf8(row, 1, "0", 1);
         for (int c = 0; c < ColumnCount; ++c)

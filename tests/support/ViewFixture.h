@@ -29,6 +29,11 @@ inline QStringList sorted(QStringList l)
 class Window
 {
 public:
+    // Start-up's timer ticks (splash, reminder, the first update check) are skipped
+    // unless a test is about them: a modal reminder must never wait for a test that
+    // happens to run longer than two seconds.
+    static inline bool startupTicks = false;
+
     // records >= 0: a generated database of that many records; otherwise
     // `prepare` makes (or removes) the file itself.
     explicit Window(int records, const std::function<void(const QString &)> &prepare = {})
@@ -48,6 +53,8 @@ public:
         m_frame = new CMainFrame(m_doc.get());
         m_frame->resize(1280, 800);
         m_frame->createView();
+        if (!startupTicks)
+            view()->timerTicks = 5;
         m_frame->show();
         QCoreApplication::processEvents();
     }

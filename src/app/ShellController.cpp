@@ -1,0 +1,97 @@
+#include "ShellController.h"
+
+#include "CAboutDlg.h"
+#include "CStart.h"
+#include "platform/HelpViewer.h"
+#include "resources/CommandIds.h"
+#include "settings/SettingsController.h"
+#include "view/CvantorZARNEView.h"
+#include "view/ProgramState.h"
+
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
+
+ShellController::ShellController(CvantorZARNEView *view)
+    : QObject(view), m_view(view), m_settings(new SettingsController(view, this))
+{
+    setObjectName(QStringLiteral("shellController"));
+    view->closeSplash = [this] { CloseSplash(); };
+    view->onFirstUpdate = [this] { OpenSplash(); };
+}
+
+ShellController::~ShellController()
+{
+    delete m_splash;
+}
+
+CStart *ShellController::splash() const
+{
+    return m_splash;
+}
+
+bool ShellController::OnCommand(int id)
+{
+    switch (id) {
+    case Cmd::AppAbout:
+        OnAppAbout();
+        return true;
+    case Cmd::Help:
+        OnHelp();
+        return true;
+    case Cmd::HelpApp:
+        OnHelpApp();
+        return true;
+    default:
+        return m_settings->OnCommand(id);
+    }
+}
+
+void ShellController::OpenSplash()
+{
+    if (programState().databaseReady || m_splash)
+        return;
+    m_view->timerTicks = 0;
+    // A window of its own rather than one of the main window's: while it is up the
+    // main window is shown and activated as usual. It goes with this controller.
+    m_splash = new CStart(nullptr);
+    // The directory is loaded right after this on the same thread: let the window
+    // appear first. The view timer closes it about a second after the loading.
+    QEventLoop wait;
+    connect(m_splash, &CStart::firstPainted, &wait, &QEventLoop::quit);
+    QTimer::singleShot(SplashPaintWaitMs, &wait, &QEventLoop::quit);
+    m_splash->show();
+    if (!m_splash->painted())
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    // The main window is shown after the loading; the splash stays in front of it.
+    m_view->window()->installEventFilter(this);
+}
+
+bool ShellController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && watched == m_view->window() && m_splash)
+        QTimer::singleShot(0, m_splash.data(), &QWidget::raise);
+    return QObject::eventFilter(watched, event);
+}
+
+void ShellController::CloseSplash()
+{
+    delete m_splash;
+    m_view->window()->removeEventFilter(this);
+}
+
+void ShellController::OnAppAbout()
+{
+    CAboutDlg dialog(m_view->window());
+    dialog.exec();
+}
+
+void ShellController::OnHelp()
+{
+    HelpViewer::showTopic(programState().helpContext);
+}
+
+void ShellController::OnHelpApp()
+{
+    HelpViewer::showTopic(ApplicationHelpTopic, m_view);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/CommandTarget.h"
+
+#include <QObject>
+#include <QPointer>
+
+class CStart;
+class CvantorZARNEView;
+class SettingsController;
+
+// The application shell's part of the main view: the about box, the help
+// commands and the splash window shown while the directory loads at start-up.
+// The settings, the reminder and the banner are handled by its SettingsController.
+class ShellController : public QObject, public CommandTarget
+{
+    Q_OBJECT
+public:
+    // Waits at most this long for the splash window to appear before loading.
+    static constexpr int SplashPaintWaitMs = 500;
+    static constexpr int ApplicationHelpTopic = 102;
+
+    explicit ShellController(CvantorZARNEView *view);
+    ~ShellController() override;
+
+    bool OnCommand(int id) override;
+
+    // The splash window while it is open.
+    CStart *splash() const;
+    SettingsController *settings() const { return m_settings; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void OpenSplash();
+    void CloseSplash();
+    void OnAppAbout();
+    void OnHelp();
+    void OnHelpApp();
+
+    CvantorZARNEView *m_view;
+    SettingsController *m_settings;
+    QPointer<CStart> m_splash;
+};

@@ -1,0 +1,199 @@
+// Blank rows, through which new records are entered, and the two ways rows leave
+// the grid: the selection, or the row under the context menu.
+#include "EditController.h"
+
+#include "CRowDlg.h"
+#include "EditSupport.h"
+#include "data/DataSourceError.h"
+#include "platform/MessageBoxes.h"
+
+#include <QList>
+
+using namespace EditSupport;
+
+void EditController::AddBlankRow()
+{
+    auto &st = programState();
+    auto &flags = st.commandStates;
+    if (!flags.on(CommandStates::AddRows))
+        return;
+    if (st.blankRowCount >= BlankRowLimit) {
+        MessageBoxes::appBox(m_view, EditTexts::BlankLimitOne);
+        flags.set(CommandStates::AddRows, false);
+        return;
+    }
+    finishGridEdit();
+    CGridCtrl &grid = m_view->grid();
+    const int r = grid.RowCount();
+    grid.SetRowCount(r + 1);
+    m_view->FillRow(r, true);
+    m_view->SelectRowCells(r, false, true);
+    if (st.blankRowCount == 0)
+        showBlankCounter();
+    ++st.blankRowCount;
+    grid.setFocus();
+    m_view->CountRefresh();
+    flags.set(CommandStates::AddRows, st.blankRowCount < BlankRowLimit);
+    flags.set(CommandStates::DeleteRows, true);
+    flags.set(CommandStates::Paste, ClipboardHasText());
+    m_view->SetStatusLine(EditTexts::BlankRowAdded);
+}
+
+void EditController::AddBlankRows()
+{
+    auto &st = programState();
+    auto &flags = st.commandStates;
+    if (!flags.on(CommandStates::AddRows))
+        return;
+    if (st.blankRowCount >= BlankRowLimit) {
+        MessageBoxes::appBox(m_view, EditTexts::BlankLimitMany);
+        flags.set(CommandStates::AddRows, false);
+        return;
+    }
+    finishGridEdit();
+    CRowDlg dlg(m_view);
+    if (dlg.exec() != QDialog::Accepted || dlg.newRowCount <= 0)
+        return;
+    const int n = dlg.newRowCount;
+    if (st.blankRowCount == 0)
+        showBlankCounter();
+    st.blankRowCount += n;
+    CGridCtrl &grid = m_view->grid();
+    grid.setFocus();
+    const int first = grid.RowCount();
+    grid.SetRowCount(first + n);
+    for (int r = first + n - 1; r >= first; --r)
+        m_view->FillRow(r, true);
+    m_view->SelectRowCells(first + n - 1, false, true);
+    m_view->CountRefresh();
+    flags.set(CommandStates::DeleteRows, true);
+    m_view->SetStatusLine(EditTexts::BlankRowsAdded.arg(n));
+    flags.set(CommandStates::Paste, ClipboardHasText());
+    flags.set(CommandStates::AddRows, st.blankRowCount < BlankRowLimit);
+}
+
+void EditController::DeleteSelectedRows()
+{
+    auto &st = programState();
+    if (!st.commandStates.on(CommandStates::DeleteRows))
+        return;
+    finishGridEdit();
+    CGridCtrl &grid = m_view->grid();
+
+    // One entry per row holding a selected cell, in ascending order.
+    struct Entry
+    {
+        int row;
+        int id;
+    };
+    QList<Entry> entries;
+    const int lastColumn = grid.ColumnCount() - 1;
+    for (CCellID c = grid.NextSelectedCell(CCellID()); c.IsValid(); c = grid.NextSelectedCell(CCellID(c.row, lastColumn)))
+        if (c.row >= 1)
+            entries.append({c.row, grid.CellText(c.row, 1).toInt()});
+    const int n = int(entries.size());
+    if (n == 0)
+        return;
+
+    int records = 0;
+    for (const Entry &e : entries)
+        if (e.id > 0)
+            ++records;
+    if (records > 0
+        && !MessageBoxes::question(m_view, EditTexts::DeleteCaption, EditTexts::DeleteRowsQuestion.arg(records)))
+        return;
+    // The question is answered with the ordinary pointer; the work waits.
+    WaitCursor wait;
+
+    CvantorZARNESet &set = m_view->recordset();
+    int removed = 0;
+    {
+        ProgressStrip progress(m_view, n);
+        RecordsetUse use(set);
+        // Blank rows live in the grid only; the table is needed for records alone.
+        bool ready = true;
+        if (records > 0) {
+            try {
+                ready = set.Open(QStringLiteral("SELECT * FROM ZARNE"));
+            } catch (const DataSourceError &e) {
+                MessageBoxes::appBox(m_view, e.message(), QMessageBox::Critical);
+                return;
+            }
+            if (!ready) {
+                MessageBoxes::appBox(m_view, EditTexts::NoConnection);
+                return;
+            }
+        }
+        try {
+            // Bottom-up, so the rows still to come keep their numbers.
+            for (int i = n - 1; i >= 0; --i) {
+                const Entry &e = entries[i];
+                progress.step();
+                if (e.id > 0) {
+                    set.filter = QStringLiteral("ID=%1").arg(e.id);
+                    set.Requery();
+                    // A record someone else has deleted is gone already.
+                    if (!set.IsEOF())
+                        set.Delete();
+                    --m_view->shownRecordCount;
+                    --st.totalRecordCount;
+                } else {
+                    --st.blankRowCount;
+                }
+                grid.RemoveRow(e.row);
+                ++removed;
+            }
+        } catch (const DataSourceError &e) {
+            MessageBoxes::appBox(m_view, e.message(), QMessageBox::Critical);
+        }
+    }
+    m_view->SetStatusLine(EditTexts::RowsDeleted.arg(removed));
+    grid.Refresh();
+    m_view->CountRefresh();
+    if (st.blankRowCount > 0)
+        m_view->blankCounter()->show();
+}
+
+void EditController::DeleteContextRow()
+{
+    auto &st = programState();
+    CGridCtrl &grid = m_view->grid();
+    const int row = m_view->contextRow();
+    if (!st.commandStates.on(CommandStates::DeleteRows) || row < 1 || row >= grid.RowCount())
+        return;
+    finishGridEdit();
+    if (!MessageBoxes::question(m_view, EditTexts::DeleteCaption, EditTexts::DeleteRowQuestion.arg(row)))
+        return;
+
+    const int id = grid.CellText(row, 1).toInt();
+    if (id > 0) {
+        CvantorZARNESet &set = m_view->recordset();
+        RecordsetUse use(set);
+        // A record that could not be deleted keeps its row, so the grid does not
+        // claim a deletion that did not happen.
+        try {
+            if (!set.Open(QStringLiteral("SELECT * FROM ZARNE WHERE ID=?"), {id})) {
+                MessageBoxes::appBox(m_view, EditTexts::NoConnection);
+                return;
+            }
+            if (set.CountRecords() == 0) {
+                MessageBoxes::appBox(m_view, EditTexts::AlreadyDeleted);
+            } else {
+                set.MoveFirst();
+                set.Delete();
+            }
+        } catch (const DataSourceError &e) {
+            MessageBoxes::appBox(m_view, e.message(), QMessageBox::Critical);
+            return;
+        }
+        --m_view->shownRecordCount;
+        --st.totalRecordCount;
+    } else {
+        --st.blankRowCount;
+    }
+    grid.RemoveRow(row);
+    grid.Refresh();
+    m_view->SelectionUpdate();
+    m_view->CountRefresh();
+    m_view->SetStatusLine(EditTexts::RowDeleted);
+}

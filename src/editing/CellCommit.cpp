@@ -1,0 +1,105 @@
+// Committing an edited cell: every change of a cell's text reaches the database
+// here, one column of one record at a time.
+#include "EditController.h"
+
+#include "EditSupport.h"
+#include "data/DataSourceError.h"
+#include "platform/MessageBoxes.h"
+#include "search/CleaningRule.h"
+
+using namespace EditSupport;
+
+int EditController::BeginEdit(int row, int col)
+{
+    m_view->editStartText = m_view->grid().CellText(row, col);
+    return 0;
+}
+
+int EditController::EndEdit(int row, int col)
+{
+    CGridCtrl &grid = m_view->grid();
+    CvantorZARNESet &set = m_view->recordset();
+    auto &st = programState();
+    const QString storedText = m_view->editStartText;
+    m_view->editStartText.clear();
+    if (row < 1 || row >= grid.RowCount() || col < 2 || col >= grid.ColumnCount())
+        return 0;
+
+    int id = grid.CellText(row, 1).toInt();
+    RecordsetUse use(set);
+
+    QString text = grid.CellText(row, col);
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    text.truncate(end);
+    ApplyCleaningRule(text);
+    grid.SetCellText(row, col, text);
+
+    try {
+        if (id > 0) {
+            if (!set.Open(QStringLiteral("SELECT * FROM ZARNE WHERE ID = ?"), {id})) {
+                notStored(row, col, storedText, EditTexts::NoConnection);
+                return 0;
+            }
+            if (!set.IsEOF()) {
+                set.WriteField(text, col, false);
+                m_view->SetStatusLine(EditTexts::RecordUpdated);
+            } else if (MessageBoxes::question(m_view, EditTexts::RecordGoneCaption, EditTexts::RecordGoneQuestion,
+                                              QMessageBox::NoIcon)) {
+                id = set.WriteField(text, col, true);
+                grid.SetCellText(row, 1, QString::number(id));
+            }
+            // No: nothing is written and the cell keeps what was typed, as asked.
+        } else {
+            if (!set.Open(QStringLiteral("SELECT * FROM ZARNE"))) {
+                notStored(row, col, storedText, EditTexts::NoConnection);
+                return 0;
+            }
+            id = set.WriteField(text, col, true);
+            // The row is a record row from now on: its colour and its key.
+            if (grid.CellBackColor(row, 1) == BlankRowColor)
+                for (int c = 0; c < grid.ColumnCount(); ++c)
+                    if (grid.CellBackColor(row, c) == BlankRowColor)
+                        grid.SetCellBackColor(row, c, CLR_DEFAULT);
+            grid.SetCellText(row, 1, QString::number(id));
+            m_view->SetStatusLine(EditTexts::RecordAdded);
+            ++st.totalRecordCount;
+            ++m_view->shownRecordCount;
+            --st.blankRowCount;
+            m_view->CountRefresh();
+        }
+    } catch (const DataSourceError &e) {
+        notStored(row, col, storedText, e.message());
+        return 0;
+    }
+    grid.Refresh();
+
+    UndoEntry entry;
+    entry.ID = id;
+    entry.column = col;
+    entry.text = storedText;
+    ApplyCleaningRule(entry.text);
+    if (!m_view->batchEditActive) {
+        redoHistory.clear();
+        st.commandStates.set(CommandStates::Redo, false);
+        entry.groupEnd = true;
+        st.commandStates.set(CommandStates::Undo, true);
+    }
+    undoHistory.push_back(entry);
+    return 0;
+}
+
+// A change that cannot be stored is taken back in the grid and reported, so the
+// grid never shows a text the database does not hold; nothing is recorded.
+void EditController::notStored(int row, int col, const QString &storedText, const QString &reason)
+{
+    CGridCtrl &grid = m_view->grid();
+    grid.SetCellText(row, col, storedText);
+    grid.Refresh();
+    if (m_view->batchEditActive && m_batchFailureShown)
+        return;
+    if (m_view->batchEditActive)
+        m_batchFailureShown = true;
+    MessageBoxes::errorBox(m_view, EditTexts::NotStoredCaption, EditTexts::NotStored.arg(reason));
+}

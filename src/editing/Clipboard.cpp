@@ -1,0 +1,79 @@
+// Cut, copy and paste: on the quick-search box while it has the focus, otherwise
+// on the grid's selected cells. Cut and paste change cells through the grid's edit
+// notifications, so each cell is committed and recorded; the whole run is one
+// step for undo.
+#include "EditController.h"
+
+#include "EditSupport.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+using namespace EditSupport;
+
+namespace {
+QLineEdit *quickSearchEdit(CvantorZARNEView *view)
+{
+    QComboBox *box = view->quickSearchBox();
+    return box ? box->lineEdit() : nullptr;
+}
+} // namespace
+
+void EditController::Copy()
+{
+    auto &flags = programState().commandStates;
+    if (!flags.on(CommandStates::Copy))
+        return;
+    if (m_view->quickSearchFocus) {
+        if (QLineEdit *edit = quickSearchEdit(m_view))
+            edit->copy();
+    } else {
+        m_view->grid().CopyToClipboard();
+    }
+    flags.set(CommandStates::Paste, ClipboardHasText());
+}
+
+void EditController::Cut()
+{
+    auto &flags = programState().commandStates;
+    if (!flags.on(CommandStates::Cut))
+        return;
+    if (m_view->quickSearchFocus) {
+        if (QLineEdit *edit = quickSearchEdit(m_view))
+            edit->cut();
+    } else {
+        m_view->batchEditActive = 1;
+        m_batchFailureShown = false;
+        m_view->grid().CutToClipboard();
+        m_view->batchEditActive = 0;
+        if (!undoHistory.empty()) {
+            undoHistory.back().groupEnd = true;
+            flags.set(CommandStates::Undo, true);
+        }
+        redoHistory.clear();
+        flags.set(CommandStates::Redo, false);
+    }
+    flags.set(CommandStates::Paste, ClipboardHasText());
+}
+
+void EditController::Paste()
+{
+    auto &flags = programState().commandStates;
+    if (!flags.on(CommandStates::Paste))
+        return;
+    if (m_view->quickSearchFocus) {
+        if (QLineEdit *edit = quickSearchEdit(m_view))
+            edit->paste();
+        return;
+    }
+    m_view->batchEditActive = 1;
+    m_batchFailureShown = false;
+    m_view->grid().PasteFromClipboard();
+    if (!undoHistory.empty()) {
+        undoHistory.back().groupEnd = true;
+        flags.set(CommandStates::Undo, true);
+    }
+    m_view->batchEditActive = 0;
+    redoHistory.clear();
+    flags.set(CommandStates::Redo, false);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// One single-cell change that undo or redo can put back: the record, the grid
+// column (2 to 13), the text to put back, and whether the entry closes its group
+// (the newest member of a paste, a cut, or a single edit).
+struct UndoEntry
+{
+    int ID = 0;
+    int column = 0;
+    QString text;
+    bool groupEnd = false;
+};

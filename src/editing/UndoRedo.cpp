@@ -1,0 +1,132 @@
+// Undo and redo: each moves one group of single-cell changes from one history to
+// the other, putting the texts back in the grid and in the database.
+#include "EditController.h"
+
+#include "EditSupport.h"
+#include "data/DataSourceError.h"
+#include "platform/MessageBoxes.h"
+#include "resources/Texts.h"
+
+using namespace EditSupport;
+
+// An entry whose record is no longer in the table (deleted behind the program's
+// back, or kept only in the grid after the user declined to store it again) cannot
+// be put back: it is dropped, the rest of its group is still undone or redone, and
+// the status line says how many were dropped. Nothing is ever written to another
+// record. The database is written before the grid, so a failed write leaves the
+// cell, and its entry, as they were.
+
+void EditController::Undo()
+{
+    auto &st = programState();
+    auto &flags = st.commandStates;
+    if (!flags.on(CommandStates::Undo) || undoHistory.empty())
+        return;
+    finishGridEdit();
+    if (undoHistory.empty())
+        return;
+    WaitCursor wait;
+    m_view->SetStatusLine(EditTexts::Undoing);
+    CGridCtrl &grid = m_view->grid();
+    CvantorZARNESet &set = m_view->recordset();
+    int skipped = 0;
+    {
+        RecordsetUse use(set);
+        try {
+            if (!set.Open(QStringLiteral("SELECT * FROM ZARNE"))) {
+                MessageBoxes::appBox(m_view, EditTexts::NoConnection);
+                m_view->SetStatusLine(Texts::Ready);
+                return;
+            }
+            ProgressStrip progress(m_view, int(undoHistory.size()));
+            // Redo needs the group's end on the first entry it receives.
+            bool groupEndPending = false;
+            bool first = true;
+            while (!undoHistory.empty()) {
+                const UndoEntry e = undoHistory.back();
+                if (!first && e.groupEnd)
+                    break;
+                first = false;
+                const int row = FindRowById(e.ID);
+                set.filter = QStringLiteral("ID = %1").arg(e.ID);
+                set.Requery();
+                if (row < 0 || set.IsEOF()) {
+                    ++skipped;
+                    groupEndPending = groupEndPending || e.groupEnd;
+                } else {
+                    set.WriteField(e.text, e.column, false);
+                    UndoEntry back = e;
+                    back.text = grid.CellText(row, e.column);
+                    back.groupEnd = e.groupEnd || groupEndPending;
+                    groupEndPending = false;
+                    redoHistory.push_back(back);
+                    grid.SetCellText(row, e.column, e.text);
+                }
+                undoHistory.pop_back();
+                progress.step();
+            }
+        } catch (const DataSourceError &e) {
+            MessageBoxes::appBox(m_view, e.message(), QMessageBox::Critical);
+        }
+    }
+    grid.Refresh();
+    flags.set(CommandStates::Redo, !redoHistory.empty());
+    flags.set(CommandStates::Undo, !undoHistory.empty());
+    m_view->SetStatusLine(skipped ? EditTexts::UndoSkipped.arg(skipped) : Texts::Ready);
+}
+
+void EditController::Redo()
+{
+    auto &st = programState();
+    auto &flags = st.commandStates;
+    if (!flags.on(CommandStates::Redo) || redoHistory.empty())
+        return;
+    finishGridEdit();
+    if (redoHistory.empty())
+        return;
+    WaitCursor wait;
+    CGridCtrl &grid = m_view->grid();
+    CvantorZARNESet &set = m_view->recordset();
+    int skipped = 0;
+    {
+        ProgressStrip progress(m_view, int(redoHistory.size()));
+        RecordsetUse use(set);
+        try {
+            if (!set.Open(QStringLiteral("SELECT * FROM ZARNE"))) {
+                MessageBoxes::appBox(m_view, EditTexts::NoConnection);
+                m_view->SetStatusLine(Texts::Ready);
+                return;
+            }
+            int moved = 0;
+            while (!redoHistory.empty()) {
+                const UndoEntry e = redoHistory.back();
+                const int row = FindRowById(e.ID);
+                set.filter = QStringLiteral("ID = %1").arg(e.ID);
+                set.Requery();
+                if (row < 0 || set.IsEOF()) {
+                    ++skipped;
+                    // The group's end is dropped: its newest surviving member ends it.
+                    if (e.groupEnd && moved > 0)
+                        undoHistory.back().groupEnd = true;
+                } else {
+                    set.WriteField(e.text, e.column, false);
+                    UndoEntry back = e;
+                    back.text = grid.CellText(row, e.column);
+                    undoHistory.push_back(back);
+                    grid.SetCellText(row, e.column, e.text);
+                    ++moved;
+                }
+                redoHistory.pop_back();
+                progress.step();
+                if (e.groupEnd)
+                    break;
+            }
+        } catch (const DataSourceError &e) {
+            MessageBoxes::appBox(m_view, e.message(), QMessageBox::Critical);
+        }
+    }
+    grid.Refresh();
+    flags.set(CommandStates::Undo, !undoHistory.empty());
+    flags.set(CommandStates::Redo, !redoHistory.empty());
+    m_view->SetStatusLine(skipped ? EditTexts::RedoSkipped.arg(skipped) : Texts::Ready);
+}

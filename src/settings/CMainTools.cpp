@@ -1,0 +1,131 @@
+#include "CMainTools.h"
+
+#include "CNotify.h"
+#include "app/MakeStaticHyperlink.h"
+#include "resources/CommandIds.h"
+#include "view/CvantorZARNEView.h"
+#include "view/ProgramState.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CMainTools::CMainTools(QWidget *parent) : QWidget(parent), m_tip(this)
+{
+    setObjectName(QStringLiteral("generalPage"));
+
+    auto *group = new QGroupBox(QStringLiteral("настройки программы"), this);
+    m_reminder = new QCheckBox(QStringLiteral("не показывать напоминание"), group);
+    m_reminder->setObjectName(QStringLiteral("reminderBox"));
+    ControlId::set(m_reminder, ReminderBox);
+    m_whatIsIt = new QLabel(QStringLiteral("что это"), group);
+    m_whatIsIt->setObjectName(QStringLiteral("whatIsIt"));
+    ControlId::set(m_whatIsIt, WhatIsItLink);
+    m_banner = new QCheckBox(QStringLiteral("не отображать баннер"), group);
+    m_banner->setObjectName(QStringLiteral("bannerBox"));
+    ControlId::set(m_banner, BannerBox);
+    m_defaultWidths = new QPushButton(QStringLiteral("столбцы по умолчанию"), group);
+    m_defaultWidths->setObjectName(QStringLiteral("defaultWidths"));
+    ControlId::set(m_defaultWidths, DefaultWidthsButton);
+    m_defaultWidths->setAutoDefault(false);
+
+    auto *reminderRow = new QHBoxLayout;
+    reminderRow->addWidget(m_reminder);
+    reminderRow->addSpacing(6);
+    reminderRow->addWidget(m_whatIsIt);
+    reminderRow->addStretch(1);
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(m_defaultWidths);
+    buttonRow->addStretch(1);
+
+    auto *inner = new QVBoxLayout(group);
+    inner->addLayout(reminderRow);
+    inner->addWidget(m_banner);
+    inner->addSpacing(8);
+    inner->addLayout(buttonRow);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addStretch(1);
+
+    connect(m_banner, &QCheckBox::clicked, this, [this] { OnCommand(BannerBox); });
+    connect(m_reminder, &QCheckBox::clicked, this, [this] { OnCommand(ReminderBox); });
+    connect(m_defaultWidths, &QPushButton::clicked, this, [this] { OnCommand(DefaultWidthsButton); });
+
+    MakeStaticHyperlink(this, WhatIsItLink);
+    m_tip.Create(this, true);
+    m_tip.AddTool(m_defaultWidths, QStringLiteral("Возврат стандартной ширины каждого столбца"));
+    m_tip.AddTool(m_banner, QStringLiteral("Если Вы не хотите видеть баннер моего сайта,\n"
+                                           "то можете его скрыть, установив флажок :-("));
+    UpdateData(false);
+}
+
+CMainTools::~CMainTools() = default;
+
+void CMainTools::UpdateData(bool saveAndValidate)
+{
+    auto &st = programState();
+    if (saveAndValidate) {
+        st.bannerHidden = m_banner->isChecked() ? 1 : 0;
+        st.settings.hideReminder = m_reminder->isChecked() ? 1 : 0;
+    } else {
+        m_banner->setChecked(st.bannerHidden != 0);
+        m_reminder->setChecked(st.settings.hideReminder != 0);
+    }
+}
+
+bool CMainTools::OnCommand(int id)
+{
+    switch (id) {
+    case BannerBox:
+        OnBannerBox();
+        return true;
+    case ReminderBox:
+        OnReminderBox();
+        return true;
+    case WhatIsItLink:
+        OnWhatIsIt();
+        return true;
+    case DefaultWidthsButton:
+        OnDefaultWidths();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CMainTools::OnBannerBox()
+{
+    auto &st = programState();
+    UpdateData(true);
+    // The banner command toggles: set the state it toggles from, so that a ticked
+    // box hides the banner and a cleared one shows it, now and at later starts.
+    st.settings.hideBanner = st.bannerHidden;
+    st.bannerHidden = st.bannerHidden ? 0 : 1;
+    if (st.view)
+        st.view->OnCommand(Cmd::Banner);
+}
+
+void CMainTools::OnReminderBox()
+{
+    UpdateData(true);
+}
+
+void CMainTools::OnWhatIsIt()
+{
+    {
+        CNotify reminder(this);
+        reminder.exec();
+    }
+    UpdateData(false);
+}
+
+void CMainTools::OnDefaultWidths()
+{
+    if (CvantorZARNEView *view = programState().view)
+        view->OnCommand(Cmd::DefaultWidths);
+    m_defaultWidths->setEnabled(false);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "components/CPPToolTip.h"
+#include "platform/CommandTarget.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+// The general page of the settings dialog: the reminder, the banner and the
+// default column widths. Its boxes take effect at once, on each click.
+class CMainTools : public QWidget, public CommandTarget
+{
+    Q_OBJECT
+public:
+    enum { IDD = 151 };
+    enum Control { BannerBox = 1008, ReminderBox = 1049, WhatIsItLink = 1050, DefaultWidthsButton = 1051 };
+
+    explicit CMainTools(QWidget *parent = nullptr);
+    ~CMainTools() override;
+
+    bool OnCommand(int id) override;
+
+    // Data exchange: true reads the boxes into their variables, false writes them back.
+    void UpdateData(bool saveAndValidate);
+
+    CPPToolTip &toolTip() { return m_tip; }
+
+private:
+    void OnBannerBox();
+    void OnReminderBox();
+    void OnWhatIsIt();
+    void OnDefaultWidths();
+
+    QCheckBox *m_reminder = nullptr;
+    QLabel *m_whatIsIt = nullptr;
+    QCheckBox *m_banner = nullptr;
+    QPushButton *m_defaultWidths = nullptr;
+    CPPToolTip m_tip;
+};
