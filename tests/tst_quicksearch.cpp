@@ -324,6 +324,11 @@ private slots:
             QCOMPARE(w->view()->quickSearchFocus, 1);
             QVERIFY(w->flag(CommandStates::Cut) && w->flag(CommandStates::Copy));
             QCOMPARE(w->flag(CommandStates::Paste), withText);
+            // A search from the box leaves them to the box, which still has the focus.
+            type(box(*w), QStringLiteral("И"));
+            QVERIFY(w->flag(CommandStates::Cut) && w->flag(CommandStates::Copy));
+            QCOMPARE(w->flag(CommandStates::Paste), withText);
+            QVERIFY(!w->flag(CommandStates::DeleteRows));
 
             w->grid().setFocus();
             QCoreApplication::processEvents();

@@ -52,6 +52,10 @@ void SearchController::QuickSearch(const QString &text)
     }
     m_view->shownRecordCount = m_view->Loading(statement, params);
     m_view->CountRefresh();
+    // The refresh cleared the clipboard commands; the box still has the focus and
+    // its text can still be cut, copied and pasted into.
+    if (isInQuickSearchBox(QApplication::focusWidget()))
+        boxFocusChanged(true);
 }
 
 void SearchController::onQuickSearchEdited()
@@ -100,24 +104,20 @@ void SearchController::onFocusChanged(QWidget *old, QWidget *now)
     // A box that loses the focus because the view is being taken down changes nothing.
     if (was == is || !qobject_cast<CvantorZARNEView *>(parent()))
         return;
+    programState().helpContext = is ? 101 : 100;
+    boxFocusChanged(is);
+}
+
+void SearchController::boxFocusChanged(bool focused)
+{
     auto &st = programState();
+    if (!st.databaseReady)
+        return;
     auto &flags = st.commandStates;
-    if (is) {
-        st.helpContext = 101;
-        if (st.databaseReady) {
-            m_view->quickSearchFocus = 1;
-            flags.set(CommandStates::Cut, true);
-            flags.set(CommandStates::Copy, true);
-            flags.set(CommandStates::Paste, clipboardHasText());
-        }
-    } else {
-        st.helpContext = 100;
-        if (st.databaseReady) {
-            m_view->quickSearchFocus = 0;
-            flags.set(CommandStates::Cut, false);
-            flags.set(CommandStates::Copy, false);
-            flags.set(CommandStates::Paste, false);
-            flags.set(CommandStates::DeleteRows, false);
-        }
-    }
+    m_view->quickSearchFocus = focused ? 1 : 0;
+    flags.set(CommandStates::Cut, focused);
+    flags.set(CommandStates::Copy, focused);
+    flags.set(CommandStates::Paste, focused && clipboardHasText());
+    if (!focused)
+        flags.set(CommandStates::DeleteRows, false);
 }

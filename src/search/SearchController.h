@@ -39,6 +39,8 @@ public:
 
 private:
     void onFocusChanged(QWidget *old, QWidget *now);
+    // The clipboard commands while the box has the focus, and after it lost it.
+    void boxFocusChanged(bool focused);
     bool isInQuickSearchBox(const QWidget *w) const;
     void onQuickSearchEdited();
     void onQuickSearchEnter();
