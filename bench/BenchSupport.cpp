@@ -1,5 +1,8 @@
 #include "BenchSupport.h"
 
+#include "app/CMainFrame.h"
+#include "view/CvantorZARNEView.h"
+
 #include "SampleGenerator.h"
 
 #include <QApplication>
@@ -166,3 +169,14 @@ int main(int argc, char **argv)
 }
 
 } // namespace BenchSupport
+
+CMainFrame *BenchSupport::openMainWindow(CvantorZARNEDoc *doc)
+{
+    auto *frame = new CMainFrame(doc);
+    frame->resize(1280, 800);
+    frame->createView();
+    frame->view()->timerTicks = 5;
+    frame->show();
+    QCoreApplication::processEvents();
+    return frame;
+}

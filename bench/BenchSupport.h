@@ -3,6 +3,8 @@
 #include <QString>
 #include <string>
 
+class CMainFrame;
+class CvantorZARNEDoc;
 class QApplication;
 
 // Shared pieces of the benchmark programs. Each program registers Google Benchmark
@@ -19,6 +21,10 @@ QApplication &app();
 // A generated directory database of `records` records, made once per count in a
 // temporary folder that lives as long as the process.
 QString database(int records);
+
+// The real main window on the document, 1280 x 800, past the start-up ticks (no
+// splash, no reminder, no update check waiting for a benchmark).
+CMainFrame *openMainWindow(CvantorZARNEDoc *doc);
 
 // Resident memory of the process in MB (/proc/self/statm), after returning freed
 // heap to the system so that the figure reflects what is in use.

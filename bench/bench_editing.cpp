@@ -70,11 +70,7 @@ Program &program()
         QFile::copy(BenchSupport::database(Records), db);
         Program made;
         made.doc = std::make_unique<CvantorZARNEDoc>();
-        made.frame = new CMainFrame(made.doc.get());
-        made.frame->resize(1280, 800);
-        made.frame->createView();
-        made.frame->show();
-        QApplication::processEvents();
+        made.frame = BenchSupport::openMainWindow(made.doc.get());
         return made;
     }();
     return p;
