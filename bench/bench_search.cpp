@@ -59,11 +59,7 @@ struct Window
     {
         folder();
         doc = std::make_unique<CvantorZARNEDoc>();
-        frame = new CMainFrame(doc.get());
-        frame->resize(1280, 800);
-        frame->createView();
-        frame->show();
-        QCoreApplication::processEvents();
+        frame = BenchSupport::openMainWindow(doc.get());
     }
     ~Window() { delete frame; }
     CvantorZARNEView *view() const { return frame->view(); }

@@ -26,11 +26,12 @@ bool needsQuotes(QByteArrayView value, QByteArrayView separator)
     return separator.size() > 1 && value.indexOf(separator) >= 0;
 }
 
-// Appends the cp1251 text of a value as CSV has it; out has room for twice the
-// value and two quotes.
-char *writeValue(char *out, QByteArrayView value, QByteArrayView separator, int *unencodable)
+// Writes the cp1251 text of a value as CSV has it, in quotes when `quoted`; out has
+// room for the value, or for twice the value and two quotes when quoted. (The
+// code page never takes more bytes than UTF-8.)
+char *writeValue(char *out, QByteArrayView value, bool quoted, int *unencodable)
 {
-    if (!needsQuotes(value, separator))
+    if (!quoted)
         return Cp1251::encodeUtf8(out, value, unencodable);
     *out++ = '"';
     qsizetype from = 0;
@@ -56,21 +57,29 @@ void encodeRows(const CGridCtrl &grid, int from, int to, const QByteArray &sep, 
                 ExportPart &part)
 {
     const int columns = grid.ColumnCount();
+    // Room for every value unquoted; a value in quotes asks for more when it comes.
+    qsizetype size = 64;
+    for (int r = from; r < to; ++r) {
+        size += 2 + qsizetype(columns) * sep.size();
+        for (int c = 2; c < columns; ++c)
+            size += grid.CellUtf8(r, c).size();
+    }
     QByteArray &out = part.bytes;
-    out = QByteArray(qsizetype(to - from) * 160 + 64, Qt::Uninitialized);
+    out = QByteArray(size, Qt::Uninitialized);
     qsizetype used = 0;
     for (int r = from; r < to; ++r) {
         for (int c = 2; c < columns; ++c) {
             const QByteArrayView value = grid.CellUtf8(r, c);
-            const qsizetype room = sep.size() + 2 * value.size() + 4;
+            const bool quoted = needsQuotes(value, sepUtf8);
+            const qsizetype room = sep.size() + (quoted ? 2 * value.size() + 2 : value.size()) + 2;
             if (out.size() - used < room)
-                out.resize(std::max(out.size() * 2, used + room));
+                out.resize(std::max(out.size() + out.size() / 2, used + room));
             char *p = out.data() + used;
             if (c > 2) {
                 std::memcpy(p, sep.constData(), size_t(sep.size()));
                 p += sep.size();
             }
-            p = writeValue(p, value, sepUtf8, &part.unencodable);
+            p = writeValue(p, value, quoted, &part.unencodable);
             used = p - out.constData();
         }
         if (out.size() - used < 2)
