@@ -1,5 +1,7 @@
 #include "Cp1251.h"
 
+#include "Utf8.h"
+
 #include <array>
 #include <cstring>
 
@@ -119,25 +121,8 @@ char *encodeUtf8(char *out, QByteArrayView utf8, int *unencodable)
                 continue;
             }
         }
-        int len = 0;
-        char32_t c = 0;
-        if ((b & 0xE0) == 0xC0) {
-            len = 2;
-            c = b & 0x1F;
-        } else if ((b & 0xF0) == 0xE0) {
-            len = 3;
-            c = b & 0x0F;
-        } else if ((b & 0xF8) == 0xF0) {
-            len = 4;
-            c = b & 0x07;
-        }
-        bool valid = len > 0 && e - s >= len;
-        for (int i = 1; valid && i < len; ++i) {
-            if ((s[i] & 0xC0) != 0x80)
-                valid = false;
-            else
-                c = (c << 6) | (s[i] & 0x3F);
-        }
+        bool valid;
+        const char32_t c = Utf8::next(s, e, valid);
         int encoded = -1;
         if (valid)
             encoded = c < 0x500 ? table[c] : c < 0x10000 ? encodeChar(char16_t(c)) : -1;
@@ -147,7 +132,6 @@ char *encodeUtf8(char *out, QByteArrayView utf8, int *unencodable)
             encoded = '?';
         }
         *out++ = char(encoded);
-        s += valid ? len : 1;
     }
     return out;
 }

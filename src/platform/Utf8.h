@@ -3,13 +3,15 @@
 // Walking UTF-8 one code point at a time, without building strings.
 namespace Utf8 {
 
-// Decodes the sequence at p and moves p past it; a malformed byte is taken alone
-// as itself.
-inline char32_t next(const unsigned char *&p, const unsigned char *end)
+// Decodes the sequence at p and moves p past it. A malformed byte is taken alone
+// as itself, and `valid` says so.
+inline char32_t next(const unsigned char *&p, const unsigned char *end, bool &valid)
 {
+    valid = true;
     const unsigned char c = *p++;
     if (c < 0x80)
         return c;
+    valid = false;
     int extra = 0;
     char32_t cp = 0;
     if ((c & 0xE0) == 0xC0) {
@@ -32,7 +34,14 @@ inline char32_t next(const unsigned char *&p, const unsigned char *end)
         cp = (cp << 6) | (p[i] & 0x3F);
     }
     p += extra;
+    valid = true;
     return cp;
+}
+
+inline char32_t next(const unsigned char *&p, const unsigned char *end)
+{
+    bool valid;
+    return next(p, end, valid);
 }
 
 } // namespace Utf8

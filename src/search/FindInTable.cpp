@@ -2,6 +2,7 @@
 
 #include "components/CGridCtrl.h"
 #include "data/SqlFunctions.h"
+#include "platform/Utf8.h"
 
 #include <string_view>
 #include <vector>
@@ -43,32 +44,15 @@ void foldUtf8(std::string &out, const unsigned char *s, const unsigned char *e)
             ++s;
             continue;
         }
-        int len = 0;
-        char32_t c = 0;
-        if ((b & 0xE0) == 0xC0) {
-            len = 2;
-            c = b & 0x1F;
-        } else if ((b & 0xF0) == 0xE0) {
-            len = 3;
-            c = b & 0x0F;
-        } else if ((b & 0xF8) == 0xF0) {
-            len = 4;
-            c = b & 0x07;
-        }
-        bool valid = len > 0 && e - s >= len;
-        for (int i = 1; valid && i < len; ++i) {
-            if ((s[i] & 0xC0) != 0x80)
-                valid = false;
-            else
-                c = (c << 6) | (s[i] & 0x3F);
-        }
+        const unsigned char *at = s;
+        bool valid;
+        const char32_t c = Utf8::next(s, e, valid);
         if (!valid) {
-            *p++ = char(b);
-            ++s;
+            *p++ = char(*at);
+            s = at + 1;
             continue;
         }
         p = putUtf8(p, SqlFunctions::fold(c));
-        s += len;
     }
     out.resize(size_t(p - out.data()));
 }
