@@ -69,8 +69,16 @@ void CGridCtrl::Private::queueRepaint()
     });
 }
 
-void CGridCtrl::Private::cellChanged(int, int)
+void CGridCtrl::Private::cellChanged(int row, int col)
 {
+    // A data cell repaints only itself; header cells and everything else the
+    // whole grid, once, when the event loop comes round.
+    if (isDataCell(row, col) && !repaintQueued) {
+        const QRect r = q->visualRect(indexOf(row, col));
+        if (r.isValid())
+            q->viewport()->update(r);
+        return;
+    }
     queueRepaint();
 }
 

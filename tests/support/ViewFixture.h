@@ -29,9 +29,10 @@ inline QStringList sorted(QStringList l)
 class Window
 {
 public:
-    // Start-up's timer ticks (splash, reminder, the first update check) are skipped
-    // unless a test is about them: a modal reminder must never wait for a test that
-    // happens to run longer than two seconds.
+    // Start-up's timer ticks (splash, reminder, the automatic update check) are
+    // skipped unless a test is about them: a modal reminder must never wait for a
+    // test that happens to run longer than two seconds, and no test may depend on
+    // whether this machine reaches the internet.
     static inline bool startupTicks = false;
 
     // records >= 0: a generated database of that many records; otherwise
@@ -53,8 +54,10 @@ public:
         m_frame = new CMainFrame(m_doc.get());
         m_frame->resize(1280, 800);
         m_frame->createView();
-        if (!startupTicks)
+        if (!startupTicks) {
             view()->timerTicks = 5;
+            programState().updateCheckStarted = 1;
+        }
         m_frame->show();
         QCoreApplication::processEvents();
     }
