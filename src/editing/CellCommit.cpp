@@ -73,7 +73,7 @@ int EditController::EndEdit(int row, int col)
         notStored(row, col, storedText, e.message());
         return 0;
     }
-    grid.Refresh();
+    // The cells changed above repaint themselves.
 
     UndoEntry entry;
     entry.ID = id;
