@@ -1,5 +1,7 @@
 #include "CAboutDlg.h"
 
+#include "platform/DialogFlags.h"
+
 #include "MakeStaticHyperlink.h"
 #include "platform/HelpViewer.h"
 #include "platform/Profile.h"
@@ -73,7 +75,7 @@ QLabel *pictureLabel(int id, QWidget *parent)
 
 } // namespace
 
-CAboutDlg::CAboutDlg(QWidget *parent) : QDialog(parent)
+CAboutDlg::CAboutDlg(QWidget *parent) : QDialog(parent, DialogWindowFlags)
 {
     setObjectName(QStringLiteral("aboutBox"));
     setWindowTitle(Caption);

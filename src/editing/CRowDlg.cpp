@@ -1,5 +1,7 @@
 #include "CRowDlg.h"
 
+#include "platform/DialogFlags.h"
+
 #include "EditSupport.h"
 #include "platform/CommandTarget.h"
 #include "platform/DialogUnits.h"
@@ -13,7 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
-CRowDlg::CRowDlg(QWidget *parent) : QDialog(parent)
+CRowDlg::CRowDlg(QWidget *parent) : QDialog(parent, DialogWindowFlags)
 {
     setObjectName(QStringLiteral("CRowDlg"));
     setWindowTitle(QStringLiteral("добавление пустых строк"));

@@ -1,5 +1,7 @@
 #include "CDlg2.h"
 
+#include "platform/DialogFlags.h"
+
 #include "platform/DialogUnits.h"
 #include "resources/CommandIds.h"
 
@@ -15,7 +17,7 @@
 #include <QVBoxLayout>
 
 CDlg2::CDlg2(FindOptions &options, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, DialogWindowFlags),
       m_options(options)
 {
     setObjectName(QStringLiteral("findDialog"));

@@ -1,5 +1,7 @@
 #include "CFdlg.h"
 
+#include "platform/DialogFlags.h"
+
 #include "CMyEdit.h"
 #include "CleaningRule.h"
 #include "platform/DialogUnits.h"
@@ -54,7 +56,7 @@ int tableIndex(int control)
 } // namespace
 
 CFdlg::CFdlg(FilterFields &fields, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, DialogWindowFlags),
       m_fields(fields)
 {
     setObjectName(QStringLiteral("filterDialog"));

@@ -1,5 +1,7 @@
 #include "CNotify.h"
 
+#include "platform/DialogFlags.h"
+
 #include "platform/CommandTarget.h"
 #include "platform/DialogUnits.h"
 #include "view/ProgramState.h"
@@ -11,7 +13,7 @@
 #include <QVBoxLayout>
 
 CNotify::CNotify(QWidget *owner)
-    : QDialog(owner),
+    : QDialog(owner, DialogWindowFlags),
       m_text(QStringLiteral("Автор программы не несёт ответственности\nза базу данных, информацию, которая\n"
                             "в ней представлена и любые последствия\nеё использования, за изменение информации\n"
                             "в базе данных, а также за достоверность любой предоставленной данной программой "

@@ -1,5 +1,7 @@
 #include "CTool.h"
 
+#include "platform/DialogFlags.h"
+
 #include "CMainTools.h"
 #include "CUpdlg.h"
 #include "platform/CommandTarget.h"
@@ -17,7 +19,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-CTool::CTool(QWidget *owner) : QDialog(owner)
+CTool::CTool(QWidget *owner) : QDialog(owner, DialogWindowFlags)
 {
     setObjectName(QStringLiteral("settingsDialog"));
     setWindowTitle(QStringLiteral("Настройки программы"));
