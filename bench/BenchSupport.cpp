@@ -1,11 +1,15 @@
 #include "BenchSupport.h"
 
 #include "app/CMainFrame.h"
+#include "app/CvantorZARNEDoc.h"
+#include "platform/MessageBoxes.h"
+#include "platform/ProgramFolder.h"
 #include "view/CvantorZARNEView.h"
 
 #include "SampleGenerator.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -179,4 +183,35 @@ CMainFrame *BenchSupport::openMainWindow(CvantorZARNEDoc *doc)
     frame->show();
     QCoreApplication::processEvents();
     return frame;
+}
+
+QString BenchSupport::programFolder(int records)
+{
+    static QTemporaryDir *dir = [records] {
+        app();
+        auto *d = new QTemporaryDir;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(d->path() + QStringLiteral("/config")));
+        ProgramFolder::setOverride(d->path());
+        QFile::copy(database(records), d->path() + QStringLiteral("/vzdb.mdb"));
+        MessageBoxes::setAnswerMode(true);
+        return d;
+    }();
+    return dir->path();
+}
+
+BenchSupport::MainWindow::MainWindow(int records)
+{
+    programFolder(records);
+    doc = std::make_unique<CvantorZARNEDoc>();
+    frame = openMainWindow(doc.get());
+}
+
+BenchSupport::MainWindow::~MainWindow()
+{
+    delete frame;
+}
+
+CvantorZARNEView *BenchSupport::MainWindow::view() const
+{
+    return frame->view();
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <string>
 
 class CMainFrame;
 class CvantorZARNEDoc;
+class CvantorZARNEView;
 class QApplication;
 
 // Shared pieces of the benchmark programs. Each program registers Google Benchmark
@@ -25,6 +27,23 @@ QString database(int records);
 // The real main window on the document, 1280 x 800, past the start-up ticks (no
 // splash, no reminder, no update check waiting for a benchmark).
 CMainFrame *openMainWindow(CvantorZARNEDoc *doc);
+
+// A program folder of the process's own (made once) with a copy of the database
+// of `records` records and its own settings; message boxes are answered.
+QString programFolder(int records);
+
+// The main window on the program folder's database, for as long as it lives.
+struct MainWindow
+{
+    explicit MainWindow(int records);
+    ~MainWindow();
+    MainWindow(const MainWindow &) = delete;
+    MainWindow &operator=(const MainWindow &) = delete;
+    CvantorZARNEView *view() const;
+
+    std::unique_ptr<CvantorZARNEDoc> doc;
+    CMainFrame *frame = nullptr;
+};
 
 // Resident memory of the process in MB (/proc/self/statm), after returning freed
 // heap to the system so that the figure reflects what is in use.

@@ -31,38 +31,9 @@ namespace {
 
 constexpr int Records = 32766;
 
-// A program folder with its own copy of the database and its own settings.
-struct Folder
+struct Window : BenchSupport::MainWindow
 {
-    QTemporaryDir dir;
-    Folder()
-    {
-        BenchSupport::app();
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QStringLiteral("/config")));
-        ProgramFolder::setOverride(dir.path());
-        QFile::copy(BenchSupport::database(Records), dir.path() + QStringLiteral("/vzdb.mdb"));
-        MessageBoxes::setAnswerMode(true);
-    }
-};
-
-Folder &folder()
-{
-    static Folder f;
-    return f;
-}
-
-struct Window
-{
-    std::unique_ptr<CvantorZARNEDoc> doc;
-    CMainFrame *frame = nullptr;
-    Window()
-    {
-        folder();
-        doc = std::make_unique<CvantorZARNEDoc>();
-        frame = BenchSupport::openMainWindow(doc.get());
-    }
-    ~Window() { delete frame; }
-    CvantorZARNEView *view() const { return frame->view(); }
+    Window() : MainWindow(Records) {}
 };
 
 // A statement stepped through the C API with the program's LIKE and collation,
@@ -155,7 +126,7 @@ void BM_FindPass(benchmark::State &state)
 
 QString exportPath()
 {
-    return folder().dir.path() + QStringLiteral("/vzdb.txt");
+    return BenchSupport::programFolder(Records) + QStringLiteral("/vzdb.txt");
 }
 
 void BM_Export(benchmark::State &state)
@@ -177,7 +148,7 @@ void BM_ExportFloor(benchmark::State &state)
         if (f.open(QIODevice::ReadOnly))
             bytes = f.readAll();
     }
-    const QByteArray path = QFile::encodeName(folder().dir.path() + QStringLiteral("/floor.txt"));
+    const QByteArray path = QFile::encodeName(BenchSupport::programFolder(Records) + QStringLiteral("/floor.txt"));
     for (auto _ : state) {
         FILE *out = std::fopen(path.constData(), "wb");
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out);

@@ -22,37 +22,9 @@ namespace {
 
 constexpr int Records = 32766;
 
-// A program folder with its own copy of the database and its own settings.
-struct Folder
+struct Window : BenchSupport::MainWindow
 {
-    QTemporaryDir dir;
-    Folder()
-    {
-        BenchSupport::app();
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QStringLiteral("/config")));
-        ProgramFolder::setOverride(dir.path());
-        QFile::copy(BenchSupport::database(Records), dir.path() + QStringLiteral("/vzdb.mdb"));
-        MessageBoxes::setAnswerMode(true);
-    }
-};
-
-Folder &folder()
-{
-    static Folder f;
-    return f;
-}
-
-struct Window
-{
-    std::unique_ptr<CvantorZARNEDoc> doc;
-    CMainFrame *frame = nullptr;
-    Window()
-    {
-        folder();
-        doc = std::make_unique<CvantorZARNEDoc>();
-        frame = BenchSupport::openMainWindow(doc.get());
-    }
-    ~Window() { delete frame; }
+    Window() : MainWindow(Records) {}
 };
 
 // The floor: the same ordered statement stepped through the C API with the same
