@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <sqlite3.h>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -214,4 +215,17 @@ BenchSupport::MainWindow::~MainWindow()
 CvantorZARNEView *BenchSupport::MainWindow::view() const
 {
     return frame->view();
+}
+
+size_t BenchSupport::stepAll(sqlite3_stmt *st)
+{
+    size_t bytes = 0;
+    const int columns = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        for (int c = 0; c < columns; ++c) {
+            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+            bytes += size_t(sqlite3_column_bytes(st, c));
+        }
+    sqlite3_finalize(st);
+    return bytes;
 }

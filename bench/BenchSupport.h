@@ -8,6 +8,7 @@ class CMainFrame;
 class CvantorZARNEDoc;
 class CvantorZARNEView;
 class QApplication;
+struct sqlite3_stmt;
 
 // Shared pieces of the benchmark programs. Each program registers Google Benchmark
 // functions, names its figures, and ends with VZ_BENCH_MAIN(); the program then runs
@@ -27,6 +28,10 @@ QString database(int records);
 // The real main window on the document, 1280 x 800, past the start-up ticks (no
 // splash, no reminder, no update check waiting for a benchmark).
 CMainFrame *openMainWindow(CvantorZARNEDoc *doc);
+
+// Steps a prepared statement to its end, touching every text of every row, as the
+// floors of the loading figures do; finalizes it and returns the bytes touched.
+size_t stepAll(sqlite3_stmt *statement);
 
 // A program folder of the process's own (made once) with a copy of the database
 // of `records` records and its own settings; message boxes are answered.

@@ -49,14 +49,7 @@ void stepQuery(benchmark::State &state, const char *sql, const std::vector<QByte
         sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
         for (size_t i = 0; i < params.size(); ++i)
             sqlite3_bind_text(st, int(i) + 1, params[i].constData(), int(params[i].size()), SQLITE_STATIC);
-        size_t bytes = 0;
-        while (sqlite3_step(st) == SQLITE_ROW)
-            for (int c = 0; c < 13; ++c) {
-                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-                bytes += size_t(sqlite3_column_bytes(st, c));
-            }
-        sqlite3_finalize(st);
-        benchmark::DoNotOptimize(bytes);
+        benchmark::DoNotOptimize(BenchSupport::stepAll(st));
     }
     sqlite3_close(db);
 }

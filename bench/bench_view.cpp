@@ -38,14 +38,7 @@ void BM_OrderedRead(benchmark::State &state)
     for (auto _ : state) {
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(db, "SELECT * FROM ZARNE ORDER BY NAME COLLATE VZRU", -1, &st, nullptr);
-        size_t bytes = 0;
-        while (sqlite3_step(st) == SQLITE_ROW)
-            for (int c = 0; c < 13; ++c) {
-                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-                bytes += size_t(sqlite3_column_bytes(st, c));
-            }
-        sqlite3_finalize(st);
-        benchmark::DoNotOptimize(bytes);
+        benchmark::DoNotOptimize(BenchSupport::stepAll(st));
     }
     sqlite3_close(db);
 }
