@@ -57,6 +57,10 @@ public:
         if (!startupTicks) {
             view()->timerTicks = 5;
             programState().updateCheckStarted = 1;
+            // Gone now rather than on the next tick, so it cannot take the
+            // activation from a dialog a test has opened meanwhile.
+            if (view()->closeSplash)
+                view()->closeSplash();
         }
         m_frame->show();
         QCoreApplication::processEvents();
