@@ -52,6 +52,9 @@ protected:
 
 private:
     void finishGridEdit();
+    // Puts one entry's text back in its record and its cell; `back` receives the
+    // entry that takes it back again. False when the record is gone.
+    bool restoreEntry(const UndoEntry &e, UndoEntry &back);
     void notStored(int row, int col, const QString &storedText, const QString &reason);
     void showBlankCounter();
 

@@ -16,6 +16,22 @@ using namespace EditSupport;
 // record. The database is written before the grid, so a failed write leaves the
 // cell, and its entry, as they were.
 
+bool EditController::restoreEntry(const UndoEntry &e, UndoEntry &back)
+{
+    CGridCtrl &grid = m_view->grid();
+    CvantorZARNESet &set = m_view->recordset();
+    const int row = FindRowById(e.ID);
+    set.filter = QStringLiteral("ID = %1").arg(e.ID);
+    set.Requery();
+    if (row < 0 || set.IsEOF())
+        return false;
+    set.WriteField(e.text, e.column, false);
+    back = e;
+    back.text = grid.CellText(row, e.column);
+    grid.SetCellText(row, e.column, e.text);
+    return true;
+}
+
 void EditController::Undo()
 {
     auto &st = programState();
@@ -47,20 +63,14 @@ void EditController::Undo()
                 if (!first && e.groupEnd)
                     break;
                 first = false;
-                const int row = FindRowById(e.ID);
-                set.filter = QStringLiteral("ID = %1").arg(e.ID);
-                set.Requery();
-                if (row < 0 || set.IsEOF()) {
+                UndoEntry back;
+                if (!restoreEntry(e, back)) {
                     ++skipped;
                     groupEndPending = groupEndPending || e.groupEnd;
                 } else {
-                    set.WriteField(e.text, e.column, false);
-                    UndoEntry back = e;
-                    back.text = grid.CellText(row, e.column);
                     back.groupEnd = e.groupEnd || groupEndPending;
                     groupEndPending = false;
                     redoHistory.push_back(back);
-                    grid.SetCellText(row, e.column, e.text);
                 }
                 undoHistory.pop_back();
                 progress.step();
@@ -100,20 +110,14 @@ void EditController::Redo()
             int moved = 0;
             while (!redoHistory.empty()) {
                 const UndoEntry e = redoHistory.back();
-                const int row = FindRowById(e.ID);
-                set.filter = QStringLiteral("ID = %1").arg(e.ID);
-                set.Requery();
-                if (row < 0 || set.IsEOF()) {
+                UndoEntry back;
+                if (!restoreEntry(e, back)) {
                     ++skipped;
                     // The group's end is dropped: its newest surviving member ends it.
                     if (e.groupEnd && moved > 0)
                         undoHistory.back().groupEnd = true;
                 } else {
-                    set.WriteField(e.text, e.column, false);
-                    UndoEntry back = e;
-                    back.text = grid.CellText(row, e.column);
                     undoHistory.push_back(back);
-                    grid.SetCellText(row, e.column, e.text);
                     ++moved;
                 }
                 redoHistory.pop_back();
