@@ -4,6 +4,8 @@
 
 #include "CMyEdit.h"
 #include "CleaningRule.h"
+#include "data/CvantorZARNESet.h"
+#include "data/DirectoryRows.h"
 #include "platform/MessageBoxes.h"
 #include "view/CvantorZARNEView.h"
 #include "view/ProgramState.h"
@@ -42,15 +44,11 @@ void SearchController::QuickSearch(const QString &text)
 {
     if (!programState().databaseReady)
         return;
-    QString statement = QStringLiteral("SELECT * FROM ZARNE");
-    QVariantList params;
-    if (!text.isEmpty()) {
-        // Bound, so the statement keeps its shape whatever the text holds; '%' and
-        // '_' in it keep their meaning.
-        statement += QStringLiteral(" WHERE name LIKE ?");
-        params.append(text + QLatin1Char('%'));
-    }
-    m_view->shownRecordCount = m_view->Loading(statement, params);
+    DirectoryQuery query;
+    // The text stays a value whatever it holds; '%' and '_' in it keep their meaning.
+    if (!text.isEmpty())
+        query.conditions.push_back({CvantorZARNESet::NAME, text + QLatin1Char('%')});
+    m_view->shownRecordCount = m_view->Loading(query);
     m_view->CountRefresh();
     // The refresh cleared the clipboard commands; the box still has the focus and
     // its text can still be cut, copied and pasted into.

@@ -2,6 +2,7 @@
 #include "view/CvantorZARNEView.h"
 
 #include "app/CvantorZARNEDoc.h"
+#include "data/DirectoryRows.h"
 #include "platform/MessageBoxes.h"
 #include "view/ProgramState.h"
 
@@ -22,7 +23,7 @@ void CvantorZARNEView::ShowAll()
 {
     auto &st = programState();
     SetStatusLine(QStringLiteral("Идёт подготовка данных"));
-    st.totalRecordCount = Loading(QStringLiteral("SELECT * FROM ZARNE"));
+    st.totalRecordCount = Loading(DirectoryQuery());
     CountRefresh();
     if (st.totalRecordCount < 0) {
         m_doc->SetTitle(QStringLiteral("Связь с базой данных не установлена"));

@@ -15,6 +15,7 @@ class EditController;
 class SearchController;
 class CvantorZARNEDoc;
 class CvantorZARNESet;
+struct DirectoryQuery;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -40,10 +41,9 @@ public:
     bool OnCommand(int id) override;
 
     // --- the loading and its parts ---
-    // Replaces the grid with the records of a "SELECT * FROM ZARNE ..." statement
-    // (without an ordering; '?' take params) and returns their number: -1 on
-    // failure, 0 over the record limit.
-    int Loading(const QString &statement, const QVariantList &params = {});
+    // Replaces the grid with the records the query selects, in the order of NAME,
+    // and returns their number: -1 on failure, 0 over the record limit.
+    int Loading(const DirectoryQuery &query);
     // Fills one grid row from the recordset's current record, or as a blank row.
     void FillRow(int row, bool blank);
     void ColumnSetup(const int *widths);
@@ -134,6 +134,7 @@ private:
     void layoutStrip();
     void startupDatabaseCheck();
     int firstSelectedRow() const;
+    int LoadingByStatement(const DirectoryQuery &query);
     const QByteArray &sortKeyOf(int row);
 
     CvantorZARNEDoc *m_doc;
