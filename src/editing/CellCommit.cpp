@@ -27,6 +27,14 @@ int EditController::EndEdit(int row, int col)
 
     int id = grid.CellText(row, 1).toInt();
     RecordsetUse use(set);
+    if (m_view->batchEditActive) {
+        // A group that already failed stores nothing more: it is taken back whole.
+        if (!m_groupFailure.isEmpty()) {
+            grid.SetCellText(row, col, storedText);
+            return 0;
+        }
+        m_groupChanges.push_back({row, col, storedText});
+    }
 
     QString text = grid.CellText(row, col);
     qsizetype end = text.size();
@@ -63,6 +71,8 @@ int EditController::EndEdit(int row, int col)
                     if (grid.CellBackColor(row, c) == BlankRowColor)
                         grid.SetCellBackColor(row, c, CLR_DEFAULT);
             grid.SetCellText(row, 1, QString::number(id));
+            if (m_view->batchEditActive)
+                m_groupChanges.back().madeRecord = true;
             m_view->SetStatusLine(EditTexts::RecordAdded);
             ++st.totalRecordCount;
             ++m_view->shownRecordCount;
@@ -97,9 +107,11 @@ void EditController::notStored(int row, int col, const QString &storedText, cons
     CGridCtrl &grid = m_view->grid();
     grid.SetCellText(row, col, storedText);
     grid.Refresh();
-    if (m_view->batchEditActive && m_batchFailureShown)
+    if (m_view->batchEditActive) {
+        // The group reports once, when it is taken back.
+        if (m_groupFailure.isEmpty())
+            m_groupFailure = reason;
         return;
-    if (m_view->batchEditActive)
-        m_batchFailureShown = true;
+    }
     MessageBoxes::errorBox(m_view, EditTexts::NotStoredCaption, EditTexts::NotStored.arg(reason));
 }

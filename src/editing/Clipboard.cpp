@@ -42,16 +42,14 @@ void EditController::Cut()
         if (QLineEdit *edit = quickSearchEdit(m_view))
             edit->cut();
     } else {
-        m_view->batchEditActive = 1;
-        m_batchFailureShown = false;
-        m_view->grid().CutToClipboard();
-        m_view->batchEditActive = 0;
-        if (!undoHistory.empty()) {
-            undoHistory.back().groupEnd = true;
-            flags.set(CommandStates::Undo, true);
+        if (writeGroup([this] { m_view->grid().CutToClipboard(); })) {
+            if (!undoHistory.empty()) {
+                undoHistory.back().groupEnd = true;
+                flags.set(CommandStates::Undo, true);
+            }
+            redoHistory.clear();
+            flags.set(CommandStates::Redo, false);
         }
-        redoHistory.clear();
-        flags.set(CommandStates::Redo, false);
     }
     flags.set(CommandStates::Paste, ClipboardHasText());
 }
@@ -66,14 +64,12 @@ void EditController::Paste()
             edit->paste();
         return;
     }
-    m_view->batchEditActive = 1;
-    m_batchFailureShown = false;
-    m_view->grid().PasteFromClipboard();
+    if (!writeGroup([this] { m_view->grid().PasteFromClipboard(); }))
+        return;
     if (!undoHistory.empty()) {
         undoHistory.back().groupEnd = true;
         flags.set(CommandStates::Undo, true);
     }
-    m_view->batchEditActive = 0;
     redoHistory.clear();
     flags.set(CommandStates::Redo, false);
 }

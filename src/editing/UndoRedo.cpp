@@ -4,6 +4,7 @@
 
 #include "EditSupport.h"
 #include "data/DataSourceError.h"
+#include "data/WriteTransaction.h"
 #include "platform/MessageBoxes.h"
 #include "resources/Texts.h"
 
@@ -13,21 +14,23 @@ using namespace EditSupport;
 // back, or kept only in the grid after the user declined to store it again) cannot
 // be put back: it is dropped, the rest of its group is still undone or redone, and
 // the status line says how many were dropped. Nothing is ever written to another
-// record. The database is written before the grid, so a failed write leaves the
-// cell, and its entry, as they were.
+// record. A group is written in one transaction: when one of its cells cannot be
+// stored, none is, and the cells and both histories are as they were.
 
 bool EditController::restoreEntry(const UndoEntry &e, UndoEntry &back)
 {
     CGridCtrl &grid = m_view->grid();
     CvantorZARNESet &set = m_view->recordset();
     const int row = FindRowById(e.ID);
-    set.filter = QStringLiteral("ID = %1").arg(e.ID);
-    set.Requery();
+    // The record by its key, as a filtered requery would find it; one statement
+    // for every entry, prepared once.
+    set.Open(QStringLiteral("SELECT * FROM ZARNE WHERE ID = ?"), {e.ID});
     if (row < 0 || set.IsEOF())
         return false;
     set.WriteField(e.text, e.column, false);
     back = e;
     back.text = grid.CellText(row, e.column);
+    m_groupChanges.push_back({row, e.column, back.text});
     grid.SetCellText(row, e.column, e.text);
     return true;
 }
@@ -46,6 +49,9 @@ void EditController::Undo()
     CGridCtrl &grid = m_view->grid();
     CvantorZARNESet &set = m_view->recordset();
     int skipped = 0;
+    const std::deque<UndoEntry> undoBefore = undoHistory;
+    const std::deque<UndoEntry> redoBefore = redoHistory;
+    m_groupChanges.clear();
     {
         RecordsetUse use(set);
         try {
@@ -54,6 +60,7 @@ void EditController::Undo()
                 m_view->SetStatusLine(Texts::Ready);
                 return;
             }
+            WriteTransaction transaction(set);
             ProgressStrip progress(m_view, int(undoHistory.size()));
             // Redo needs the group's end on the first entry it receives.
             bool groupEndPending = false;
@@ -75,9 +82,15 @@ void EditController::Undo()
                 undoHistory.pop_back();
                 progress.step();
             }
+            transaction.commit();
         } catch (const DataSourceError &e) {
+            takeBackGroup();
+            undoHistory = undoBefore;
+            redoHistory = redoBefore;
+            skipped = 0;
             MessageBoxes::appBox(m_view, e.message(), QMessageBox::Critical);
         }
+        m_groupChanges.clear();
     }
     grid.Refresh();
     flags.set(CommandStates::Redo, !redoHistory.empty());
@@ -98,6 +111,9 @@ void EditController::Redo()
     CGridCtrl &grid = m_view->grid();
     CvantorZARNESet &set = m_view->recordset();
     int skipped = 0;
+    const std::deque<UndoEntry> undoBefore = undoHistory;
+    const std::deque<UndoEntry> redoBefore = redoHistory;
+    m_groupChanges.clear();
     {
         ProgressStrip progress(m_view, int(redoHistory.size()));
         RecordsetUse use(set);
@@ -107,6 +123,7 @@ void EditController::Redo()
                 m_view->SetStatusLine(Texts::Ready);
                 return;
             }
+            WriteTransaction transaction(set);
             int moved = 0;
             while (!redoHistory.empty()) {
                 const UndoEntry e = redoHistory.back();
@@ -125,9 +142,15 @@ void EditController::Redo()
                 if (e.groupEnd)
                     break;
             }
+            transaction.commit();
         } catch (const DataSourceError &e) {
+            takeBackGroup();
+            undoHistory = undoBefore;
+            redoHistory = redoBefore;
+            skipped = 0;
             MessageBoxes::appBox(m_view, e.message(), QMessageBox::Critical);
         }
+        m_groupChanges.clear();
     }
     grid.Refresh();
     flags.set(CommandStates::Undo, !undoHistory.empty());
