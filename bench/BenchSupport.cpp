@@ -98,6 +98,7 @@ double Samples::max() const
 
 Samples measure(const std::function<void()> &body, const std::function<void()> &setup, int repetitions)
 {
+    repetitions = std::max(repetitions, qEnvironmentVariableIntValue("VZ_BENCH_REPETITIONS"));
     Samples s;
     for (int i = 0; i <= repetitions; ++i) {
         if (setup)
@@ -113,6 +114,8 @@ std::pair<Samples, Samples> measurePair(const std::function<void()> &ours, const
                                         const std::function<void()> &oursSetup,
                                         const std::function<void()> &floorSetup, int repetitions)
 {
+    // More repetitions on request, e.g. for a profiler.
+    repetitions = std::max(repetitions, qEnvironmentVariableIntValue("VZ_BENCH_REPETITIONS"));
     Samples a, b;
     for (int i = 0; i <= repetitions; ++i) {
         if (floorSetup)
@@ -176,6 +179,12 @@ double residentMb()
         std::fclose(f);
     }
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+bool wanted(const char *name)
+{
+    const QByteArray only = qgetenv("VZ_BENCH_ONLY");
+    return only.isEmpty() || only.split(',').contains(QByteArray(name));
 }
 
 void timeFigure(const std::string &name, const Samples &ours, const Samples *floor)

@@ -87,6 +87,10 @@ std::pair<Samples, Samples> measurePair(const std::function<void()> &ours, const
                                         const std::function<void()> &floorSetup = {},
                                         int repetitions = Repetitions);
 
+// False for a figure that VZ_BENCH_ONLY (a comma-separated list of names, for
+// profiling) leaves out.
+bool wanted(const char *name);
+
 void timeFigure(const std::string &name, const Samples &ours, const Samples *floor = nullptr);
 void valueFigure(const std::string &name, double value);
 // A figure that could not be measured: printed on stderr, the program fails.

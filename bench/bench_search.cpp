@@ -91,7 +91,7 @@ int main()
 
     // «И» in the box, then the key «в»: from the key to the screen repainted with
     // the narrowed grid and its count.
-    {
+    if (wanted("quick_search")) {
         view->quickSearchBox()->setFocus();
         const QString folded = foldedCopy();
         sqlite3 *db = openReadOnly(folded);
@@ -139,7 +139,7 @@ int main()
     }
 
     // The filter's show with Кафедра, Степень and Дисциплина filled.
-    {
+    if (wanted("filter")) {
         FilterFields &fields = view->searchController()->filterFields();
         fields[1] = QStringLiteral("ики");  // KAFEDRA
         fields[4] = QStringLiteral("т.н."); // ZVANIE
@@ -180,7 +180,7 @@ int main()
     }
 
     // A text that is in no cell: all 32766 x 12 cells are tested once.
-    {
+    if (wanted("find_pass")) {
         FindOptions find;
         find.text = QStringLiteral("Щюя");
         const Samples pass = measure([&] {
@@ -191,7 +191,7 @@ int main()
     }
 
     // The export of every row, against one buffered write of the same bytes.
-    {
+    if (wanted("export")) {
         QByteArray bytes;
         view->grid().SaveAsText(exportPath(), QStringLiteral(","));
         QFile f(exportPath());

@@ -155,7 +155,8 @@ int CvantorZARNEView::Loading(const DirectoryQuery &query)
 
     try {
         // The same file stays connected, and with it the rows already read; any
-        // other file is connected anew.
+        // other file is connected anew. The progress bar shows while rows are read
+        // from the file; an answer from memory is there before it could be seen.
         if (set.IsConnectionOpen() && !set.IsConnectedToBasePath())
             set.CloseConnection();
         m_progress->setRange(0, 1);
@@ -187,7 +188,6 @@ int CvantorZARNEView::Loading(const DirectoryQuery &query)
             n = -1;
         } else {
             set.basePath = set.GetDatabaseName();
-            showProgress();
             if (state == State::OverLimit && query.isWholeTable()) {
                 emptyGrid();
                 MessageBoxes::appBox(this, QStringLiteral("Достигнут предел числа записей!"));
