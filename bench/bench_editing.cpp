@@ -106,7 +106,7 @@ int main()
     Updates updates;
 
     // One edited cell, from the end of the edit to "Запись в БД обновлена" painted.
-    {
+    if (wanted("cell_commit")) {
         int row = 1, variant = 0;
         bool stored = true;
         const Samples commit = measure(
@@ -147,7 +147,7 @@ int main()
                == QStringLiteral("вставка %1 %2.%3").arg(variant).arg(PasteSize - 1).arg(PasteSize - 1);
     };
 
-    {
+    if (wanted("paste_undo")) {
         bool ok = true;
         const auto [ours, floor] = measurePair(
             [&] {
@@ -161,7 +161,7 @@ int main()
             failed("paste_undo", "the paste or its undo did not happen");
         timeFigure("paste_undo", ours, &floor);
     }
-    {
+    if (wanted("paste_100")) {
         bool ok = true;
         const auto [ours, floor] = measurePair(
             [&] {
@@ -179,7 +179,7 @@ int main()
         timeFigure("paste_100", ours, &floor);
         undo();
     }
-    {
+    if (wanted("undo_100")) {
         bool ok = true;
         const auto [ours, floor] = measurePair(
             [&] {

@@ -230,7 +230,7 @@ void CGridCtrl::PasteFromClipboard()
         }
         ++row;
     }
-    Refresh();
+    // Every changed cell has asked for its own repaint.
 }
 
 void CGridCtrl::CutToClipboard()
@@ -243,5 +243,5 @@ void CGridCtrl::CutToClipboard()
         if (ColumnWidth(cell.col) > 0)
             d->changeCellAsUser(cell.row, cell.col, QString());
     }
-    Refresh();
+    // Every changed cell has asked for its own repaint.
 }

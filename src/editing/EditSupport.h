@@ -58,23 +58,17 @@ struct WaitCursor
 };
 
 // The progress bar stands in the blank-row counter's place while a long command
-// runs; the counter comes back when the command ends, however it ends.
+// runs; the counter comes back when the command ends, however it ends. A command
+// over before an eye could follow the bar shows none: the bar appears once the
+// command has run for a moment.
 class ProgressStrip
 {
 public:
-    ProgressStrip(CvantorZARNEView *view, int range) : m_view(view)
-    {
-        if (programState().blankRowCount > 0)
-            m_view->blankCounter()->hide();
-        QProgressBar *bar = m_view->progressBar();
-        bar->setRange(0, range);
-        bar->setValue(0);
-        bar->show();
-        bar->repaint();
-        m_sincePaint.start();
-    }
+    ProgressStrip(CvantorZARNEView *view, int range) : m_view(view), m_range(range) { m_clock.start(); }
     ~ProgressStrip()
     {
+        if (!m_shown)
+            return;
         m_view->progressBar()->hide();
         if (programState().blankRowCount > 0)
             m_view->blankCounter()->show();
@@ -83,20 +77,39 @@ public:
     // moves as often as an eye can follow.
     void step()
     {
-        QProgressBar *bar = m_view->progressBar();
         ++m_value;
-        if (m_value >= bar->maximum() || m_sincePaint.elapsed() >= 20) {
+        const qint64 now = m_clock.elapsed();
+        if (!m_shown) {
+            if (now < ShowAfterMs)
+                return;
+            m_shown = true;
+            if (programState().blankRowCount > 0)
+                m_view->blankCounter()->hide();
+            QProgressBar *bar = m_view->progressBar();
+            bar->setRange(0, m_range);
             bar->setValue(m_value);
-            m_sincePaint.restart();
+            bar->show();
+            bar->repaint();
+            m_lastPaint = now;
+            return;
+        }
+        QProgressBar *bar = m_view->progressBar();
+        if (m_value >= bar->maximum() || now - m_lastPaint >= 20) {
+            bar->setValue(m_value);
+            m_lastPaint = now;
         }
     }
     ProgressStrip(const ProgressStrip &) = delete;
     ProgressStrip &operator=(const ProgressStrip &) = delete;
 
 private:
+    static constexpr qint64 ShowAfterMs = 100;
     CvantorZARNEView *m_view;
+    int m_range;
     int m_value = 0;
-    QElapsedTimer m_sincePaint;
+    bool m_shown = false;
+    qint64 m_lastPaint = 0;
+    QElapsedTimer m_clock;
 };
 
 // Between commands no cursor is held: whatever a command opened is closed, and

@@ -46,7 +46,6 @@ void EditController::Undo()
         return;
     WaitCursor wait;
     m_view->SetStatusLine(EditTexts::Undoing);
-    CGridCtrl &grid = m_view->grid();
     CvantorZARNESet &set = m_view->recordset();
     int skipped = 0;
     const std::deque<UndoEntry> undoBefore = undoHistory;
@@ -92,7 +91,7 @@ void EditController::Undo()
         }
         m_groupChanges.clear();
     }
-    grid.Refresh();
+    // The cells put back repaint themselves.
     flags.set(CommandStates::Redo, !redoHistory.empty());
     flags.set(CommandStates::Undo, !undoHistory.empty());
     m_view->SetStatusLine(skipped ? EditTexts::UndoSkipped.arg(skipped) : Texts::Ready);
@@ -108,7 +107,6 @@ void EditController::Redo()
     if (redoHistory.empty())
         return;
     WaitCursor wait;
-    CGridCtrl &grid = m_view->grid();
     CvantorZARNESet &set = m_view->recordset();
     int skipped = 0;
     const std::deque<UndoEntry> undoBefore = undoHistory;
@@ -152,7 +150,7 @@ void EditController::Redo()
         }
         m_groupChanges.clear();
     }
-    grid.Refresh();
+    // The cells put back repaint themselves.
     flags.set(CommandStates::Undo, !undoHistory.empty());
     flags.set(CommandStates::Redo, !redoHistory.empty());
     m_view->SetStatusLine(skipped ? EditTexts::RedoSkipped.arg(skipped) : Texts::Ready);
