@@ -53,23 +53,23 @@ struct ExportPart
     int unencodable = 0;
 };
 
-void encodeRows(const CGridCtrl &grid, int from, int to, const QByteArray &sep, const QByteArray &sepUtf8,
+void encodeRows(const GridStore &grid, int from, int to, const QByteArray &sep, const QByteArray &sepUtf8,
                 ExportPart &part)
 {
-    const int columns = grid.ColumnCount();
+    const int columns = grid.columnCount();
     // Room for every value unquoted; a value in quotes asks for more when it comes.
     qsizetype size = 64;
     for (int r = from; r < to; ++r) {
         size += 2 + qsizetype(columns) * sep.size();
         for (int c = 2; c < columns; ++c)
-            size += grid.CellUtf8(r, c).size();
+            size += qsizetype(grid.cell(r, c).length);
     }
     QByteArray &out = part.bytes;
     out = QByteArray(size, Qt::Uninitialized);
     qsizetype used = 0;
     for (int r = from; r < to; ++r) {
         for (int c = 2; c < columns; ++c) {
-            const QByteArrayView value = grid.CellUtf8(r, c);
+            const QByteArrayView value = grid.utf8(r, c);
             const bool quoted = needsQuotes(value, sepUtf8);
             const qsizetype room = sep.size() + (quoted ? 2 * value.size() + 2 : value.size()) + 2;
             if (out.size() - used < room)
@@ -127,7 +127,7 @@ bool CGridCtrl::SaveAsText(const QString &path, const QString &separator)
     std::vector<ExportPart> text(static_cast<size_t>(parts));
     std::vector<std::thread> workers;
     auto encodePart = [&](int i) {
-        encodeRows(*this, int(qint64(rows) * i / parts), int(qint64(rows) * (i + 1) / parts), sep, sepUtf8,
+        encodeRows(d->store(), int(qint64(rows) * i / parts), int(qint64(rows) * (i + 1) / parts), sep, sepUtf8,
                    text[size_t(i)]);
     };
     for (int i = 1; i < parts; ++i) {
@@ -149,7 +149,8 @@ bool CGridCtrl::SaveAsText(const QString &path, const QString &separator)
     bool ok = file.open(QIODevice::WriteOnly);
     for (const ExportPart &part : text)
         ok = ok && file.write(part.bytes) == part.bytes.size();
-    if (!ok || !file.commit()) {
+    ok = ok && file.commit();
+    if (!ok) {
         MessageBoxes::appBox(this, QStringLiteral("Unable to save grid list"));
         return false;
     }
