@@ -256,7 +256,7 @@ inline QByteArray databaseBytes(int records, const QString &version)
 class TestView : public CvantorZARNEView
 {
 public:
-    TestView(ProgramSession &session, CvantorZARNEDoc *doc) : CvantorZARNEView(session, doc, nullptr), m_doc(doc)
+    TestView(ProgramSession &session, CvantorZARNEDoc *doc) : CvantorZARNEView(session, doc, nullptr, nullptr), m_doc(doc)
     {
         session.setOwnerWindow(this);
         session.recordset = &doc->recordset();

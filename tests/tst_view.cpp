@@ -50,7 +50,7 @@ private slots:
                  QStringLiteral("vantor ZARNE - ") + ProgramFolder::path() + QStringLiteral("vzdb.mdb"));
         QCOMPARE(g.CellText(0, 2), QStringLiteral("Фамилия Имя Отчество"));
         QCOMPARE(g.ColumnWidth(1), 0);
-        QVERIFY(g.CellState(1, 1) & GVIS_READONLY);
+        QVERIFY(g.IsCellReadOnly(1, 1));
         // Names in the order a Russian reader expects, case ignored.
         for (int r = 2; r < g.RowCount(); ++r)
             QVERIFY2(g.CellText(r - 1, 2).toLower() <= g.CellText(r, 2).toLower()
@@ -261,8 +261,8 @@ private slots:
         g.SetCellText(8, 3, QStringLiteral("ААА"));
         for (bool ascending : {true, false}) {
             g.SortByColumn(3, ascending);
-            QCOMPARE(g.CellBackColor(7, 3), BlankRowColor);
-            QCOMPARE(g.CellBackColor(8, 3), BlankRowColor);
+            QCOMPARE(g.CellBackground(7, 3), CvantorZARNEView::BlankRowColour());
+            QCOMPARE(g.CellBackground(8, 3), CvantorZARNEView::BlankRowColour());
             for (int r = 2; r <= 6; ++r) {
                 const int c = CvantorZARNEView::CompareTexts(g.CellText(r - 1, 3), g.CellText(r, 3));
                 QVERIFY(ascending ? c <= 0 : c >= 0);

@@ -2,7 +2,7 @@
 
 #include "platform/DialogFlags.h"
 
-#include "MakeStaticHyperlink.h"
+#include "components/MakeStaticHyperlink.h"
 #include "platform/HelpViewer.h"
 #include "platform/Profile.h"
 #include "platform/ShellOpen.h"

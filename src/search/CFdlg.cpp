@@ -2,8 +2,8 @@
 
 #include "platform/DialogFlags.h"
 
-#include "CMyEdit.h"
-#include "CleaningRule.h"
+#include "components/CMyEdit.h"
+#include "core/CleaningRule.h"
 #include "platform/DialogUnits.h"
 #include "resources/Pictures.h"
 #include "resources/CommandIds.h"

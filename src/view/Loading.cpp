@@ -7,6 +7,7 @@
 #include "data/CvantorZARNESet.h"
 #include "data/DataSourceError.h"
 #include "platform/MessageBoxes.h"
+#include "platform/WaitCursor.h"
 #include "resources/Pictures.h"
 #include "resources/Texts.h"
 
@@ -51,12 +52,6 @@ constexpr CvantorZARNESet::Field FieldOf[CvantorZARNEView::ColumnCount] = {
 // Milliseconds between two steps of the loading's progress bar.
 constexpr qint64 ProgressPaintMs = 40;
 
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 } // namespace
 
 void CvantorZARNEView::ColumnSetup(const int *widths)
@@ -93,15 +88,15 @@ void CvantorZARNEView::FillRow(int row, bool blank)
 {
     if (blank) {
         m_grid.SetCellImage(row, 0, 0);
-        m_grid.SetCellState(row, 1, GVIS_READONLY);
+        m_grid.SetCellReadOnly(row, 1, true);
         m_grid.SetCellTextUtf8(row, 1, "0", 1);
         for (int c = 0; c < ColumnCount; ++c)
-            m_grid.SetCellBackColor(row, c, BlankRowColor);
+            m_grid.SetCellBackground(row, c, BlankRowColour());
         return;
     }
     const CvantorZARNESet &set = recordset();
     m_grid.SetCellImage(row, 0, 0);
-    m_grid.SetCellState(row, 1, GVIS_READONLY);
+    m_grid.SetCellReadOnly(row, 1, true);
     char id[16];
     const auto end = std::to_chars(id, id + sizeof id, set.id()).ptr;
     m_grid.SetCellTextUtf8(row, 1, id, int(end - id));
@@ -125,7 +120,7 @@ int CvantorZARNEView::Loading(const QString &statement, const QVariantList &para
         if (set.IsConnectionOpen())
             set.CloseConnection();
         if (!set.Open(statement + QStringLiteral(" ORDER BY NAME"), params)) {
-            MessageBoxes::appBox(this, QStringLiteral("Не удалось подключиться к БД!"));
+            MessageBoxes::appBox(this, Texts::NoConnection);
             n = -1;
         } else {
             set.basePath = set.GetDatabaseName();
@@ -191,7 +186,7 @@ int CvantorZARNEView::Loading(const QString &statement, const QVariantList &para
     }
     m_progress->hide();
     m_grid.Refresh();
-    shownRecordCount = n;
+    m_shownRecordCount = n;
     emit loaded(n);
     return n;
 }
