@@ -134,6 +134,46 @@ private slots:
         QVERIFY(!w.flag(CommandStates::Paste));
     }
 
+    // Paste is offered for a clipboard text of at least one character, whichever
+    // event looks at the clipboard; an empty text counts as none.
+    void pasteNeedsAtLeastOneCharacter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<bool>("paste");
+        for (const char *event : {"click", "add row", "clipboard change"}) {
+            QTest::addRow("empty, %s", event) << QString() << QString::fromLatin1(event) << false;
+            QTest::addRow("text, %s", event) << QStringLiteral("Иванов") << QString::fromLatin1(event) << true;
+        }
+    }
+    void pasteNeedsAtLeastOneCharacter()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, event);
+        QFETCH(bool, paste);
+        Window w(5);
+        const auto putOnClipboard = [&text] {
+            auto *data = new QMimeData;
+            data->setText(text);
+            QApplication::clipboard()->setMimeData(data);
+        };
+        if (event == QLatin1String("clipboard change")) {
+            w.clickRowNumber(2);
+            QApplication::clipboard()->clear();
+            QTRY_VERIFY(!w.flag(CommandStates::Paste));
+            putOnClipboard();
+        } else {
+            putOnClipboard();
+            if (event == QLatin1String("click"))
+                w.clickRowNumber(2);
+            else
+                w.command(Cmd::AddRow);
+        }
+        QVERIFY(QApplication::clipboard()->mimeData()->hasText());
+        QCOMPARE(QApplication::clipboard()->text(), text);
+        QTRY_COMPARE(w.flag(CommandStates::Paste), paste);
+    }
+
     void selectionTextsCountRows_data()
     {
         QTest::addColumn<int>("rows");

@@ -124,7 +124,7 @@ CAboutDlg::CAboutDlg(ProgramSession &session, QWidget *parent)
     auto *site = new QLabel(Profile::authorSiteAddress(), this);
     site->setObjectName(QStringLiteral("siteLink"));
     ControlId::set(site, SiteLink);
-    auto *close = new QPushButton(QStringLiteral("закрыть"), this);
+    auto *close = new QPushButton(Texts::CloseButton, this);
     close->setObjectName(QStringLiteral("closeButton"));
     ControlId::set(close, CloseButton);
     close->setDefault(true);

@@ -8,6 +8,7 @@
 #include "resources/Pictures.h"
 #include "resources/CommandIds.h"
 #include "core/ProgramSession.h"
+#include "resources/Texts.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -109,7 +110,7 @@ CFdlg::CFdlg(FilterFields &fields, ProgramSession &session, QWidget *parent)
     m_clear = new QPushButton(QStringLiteral("очистить"), this);
     m_clear->setObjectName(QStringLiteral("clearButton"));
     ControlId::set(m_clear, ClearButton);
-    m_close = new QPushButton(QStringLiteral("закрыть"), this);
+    m_close = new QPushButton(Texts::CloseButton, this);
     m_close->setObjectName(QStringLiteral("closeButton"));
     ControlId::set(m_close, CloseButton);
     const int buttonWidth = DialogUnits::toPixelsX(this, 50);

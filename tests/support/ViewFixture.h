@@ -101,10 +101,11 @@ public:
                 on << QLatin1String(names[f]);
         return on;
     }
+    // Text of at least one character: only that can be pasted.
     bool clipboardHasText() const
     {
         const QMimeData *m = QApplication::clipboard()->mimeData();
-        return m && m->hasText();
+        return m && m->hasText() && !m->text().isEmpty();
     }
 
     // A click on a cell as the user makes it.
