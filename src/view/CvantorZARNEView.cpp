@@ -29,6 +29,8 @@ const QRect QuickSearchRect(4, 3, 180, 12);
 const QRect CountLabelRect(193, 5, 119, 8);
 const QRect ProgressRect(190, 3, 185, 13);
 const QRect BlankCounterRect(324, 5, 64, 8);
+// Milliseconds between two steps of a long command's progress bar.
+constexpr qint64 CommandProgressPaintMs = 20;
 } // namespace
 
 CvantorZARNEView::CvantorZARNEView(ProgramSession &session, CvantorZARNEDoc *doc, QWidget *parent,
@@ -324,22 +326,18 @@ void CvantorZARNEView::progressStarted(int range)
     m_progress->show();
     m_progress->repaint();
     m_progressValue = 0;
-    m_sinceProgressPaint.start();
+    m_progressStepper.emplace(m_progress, CommandProgressPaintMs);
 }
 
 void CvantorZARNEView::progressStep()
 {
-    // Painting the bar for every step would cost more than many of the steps; it
-    // moves as often as an eye can follow.
-    ++m_progressValue;
-    if (m_progressValue >= m_progress->maximum() || m_sinceProgressPaint.elapsed() >= 20) {
-        m_progress->setValue(m_progressValue);
-        m_sinceProgressPaint.restart();
-    }
+    if (m_progressStepper)
+        m_progressStepper->stepTo(++m_progressValue);
 }
 
 void CvantorZARNEView::progressEnded()
 {
+    m_progressStepper.reset();
     m_progress->hide();
     if (m_session.blankRowCount > 0)
         m_blankCounter->show();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProgressStepper.h"
 #include "StatusLine.h"
 #include "ViewAccess.h"
 #include "components/CGridCtrl.h"
@@ -9,9 +10,9 @@
 
 #include <QBasicTimer>
 #include <QColor>
-#include <QElapsedTimer>
 #include <QVariantList>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 class CvantorZARNEDoc;
@@ -171,7 +172,7 @@ private:
     bool m_gridCreated = false;
     bool m_overLimit = false; // the last loading stopped at the record limit
     int m_progressValue = 0;
-    QElapsedTimer m_sinceProgressPaint;
+    std::optional<ProgressStepper> m_progressStepper;
     QList<CommandTarget *> m_handlers;
     std::vector<QByteArray> m_sortKeys;
     std::vector<bool> m_sortKeyMade;

@@ -2,6 +2,8 @@
 // with the records of one statement through here.
 #include "CvantorZARNEView.h"
 
+#include "ProgressStepper.h"
+
 #include "core/ProgramSession.h"
 #include "core/CvantorZARNEDoc.h"
 #include "data/CvantorZARNESet.h"
@@ -12,7 +14,6 @@
 #include "resources/Texts.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <charconv>
@@ -142,23 +143,13 @@ int CvantorZARNEView::Loading(const QString &statement, const QVariantList &para
                     m_progress->setRange(0, n);
                     m_grid.SetRowCount(n + 1);
                     set.MoveFirst();
-                    // The bar moves in steps a user can see, a few times a second:
-                    // painting it costs more than filling hundreds of rows, and a
-                    // loading that is over at once needs no steps at all.
-                    const int stride = qMax(1, n / 100);
-                    QElapsedTimer clock;
-                    clock.start();
-                    qint64 nextPaint = ProgressPaintMs;
+                    // Filling a row costs far less than reading the clock.
+                    ProgressStepper progress(m_progress, ProgressPaintMs, n / 100);
                     for (int i = 1; i <= n; ++i) {
                         FillRow(i, false);
                         set.MoveNext();
-                        if (i % stride == 0 && clock.elapsed() >= nextPaint) {
-                            m_progress->setValue(i); // repaints the bar at once
-                            nextPaint = clock.elapsed() + ProgressPaintMs;
-                        }
+                        progress.stepTo(i);
                     }
-                    // No last step: the bar is hidden right away, and each step costs
-                    // a repaint.
                 }
             }
             if (!overLimit) {
