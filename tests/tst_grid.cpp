@@ -208,9 +208,31 @@ private slots:
         QCOMPARE(g.CellUtf8(1, 2), QByteArrayView(QStringLiteral("Ёлкина").toUtf8()));
 
         QCOMPARE(g.CellBackColor(2, 3), CLR_DEFAULT);
+        QVERIFY(!g.CellBackground(2, 3).isValid());
         g.SetCellBackColor(2, 3, BlankRowColor);
         QCOMPARE(g.CellBackColor(2, 3), BlankRowColor);
+        QCOMPARE(g.CellBackground(2, 3), QColor(117, 140, 197));
+        // The same colour in the owner's terms, and back to none.
+        QVERIFY(g.SetCellBackground(2, 4, QColor(117, 140, 197)));
+        QCOMPARE(g.CellBackColor(2, 4), BlankRowColor);
+        QVERIFY(g.SetCellBackground(2, 3, QColor()));
+        QCOMPARE(g.CellBackColor(2, 3), CLR_DEFAULT);
         QCOMPARE(g.CellImage(2, 0), 0);
+
+        // Single bits: the others stay as they are.
+        QVERIFY(g.IsCellReadOnly(1, 1));
+        QVERIFY(g.SetCellReadOnly(1, 2, true));
+        QCOMPARE(g.CellState(1, 2), unsigned(GVIS_MODIFIED | GVIS_READONLY));
+        QVERIFY(!g.IsCellEditable(1, 2));
+        QVERIFY(g.SetCellSelected(1, 2, true));
+        QVERIFY(g.IsCellSelected(1, 2));
+        QVERIFY(g.SetCellReadOnly(1, 2, false));
+        QCOMPARE(g.CellState(1, 2), unsigned(GVIS_MODIFIED | GVIS_SELECTED));
+        QVERIFY(g.SetCellSelected(1, 2, false));
+        QCOMPARE(g.CellState(1, 2), unsigned(GVIS_MODIFIED));
+        QVERIFY(g.SetCellSelected(0, 2, true)); // headers are never selected
+        QVERIFY(!g.IsCellSelected(0, 2));
+        QVERIFY(!g.IsCellReadOnly(9, 2));
 
         CellItem item;
         item.row = 3;
