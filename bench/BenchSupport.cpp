@@ -1,7 +1,8 @@
 #include "BenchSupport.h"
 
 #include "app/CMainFrame.h"
-#include "app/CvantorZARNEDoc.h"
+#include "core/CvantorZARNEDoc.h"
+#include "core/ProgramSession.h"
 #include "data/SqlFunctions.h"
 #include "platform/MessageBoxes.h"
 #include "platform/ProgramFolder.h"
@@ -256,8 +257,9 @@ QString programFolder(int records)
 MainWindow::MainWindow(int records)
 {
     programFolder(records);
+    session = std::make_unique<ProgramSession>();
     doc = std::make_unique<CvantorZARNEDoc>();
-    frame = new CMainFrame(doc.get());
+    frame = new CMainFrame(*session, doc.get());
     frame->resize(1280, 800);
     frame->createView();
     frame->view()->timerTicks = 5;

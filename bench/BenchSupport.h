@@ -9,6 +9,7 @@
 class CMainFrame;
 class CvantorZARNEDoc;
 class CvantorZARNEView;
+class ProgramSession;
 class QApplication;
 struct sqlite3;
 struct sqlite3_stmt;
@@ -52,6 +53,7 @@ struct MainWindow
     // Paints what the last command changed, as the event loop does next.
     void settle();
 
+    std::unique_ptr<ProgramSession> session;
     std::unique_ptr<CvantorZARNEDoc> doc;
     CMainFrame *frame = nullptr;
 };

@@ -10,7 +10,7 @@
 #include "editing/EditController.h"
 #include "resources/CommandIds.h"
 #include "view/CvantorZARNEView.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -102,7 +102,7 @@ int main()
     MainWindow w(Records);
     CvantorZARNEView *view = w.view();
     CGridCtrl &grid = view->grid();
-    EditController &editing = *view->editController();
+    EditController &editing = *w.frame->editController();
     Updates updates;
 
     // One edited cell, from the end of the edit to "Запись в БД обновлена" painted.
@@ -111,7 +111,7 @@ int main()
         bool stored = true;
         const Samples commit = measure(
             [&] {
-                grid.Notify(GVN_ENDLABELEDIT, row, 11);
+                emit grid.editFinished(row, 11);
                 w.settle();
                 stored = stored && view->statusLine() == QStringLiteral("Запись в БД обновлена");
             },
@@ -119,7 +119,8 @@ int main()
                 // Every text new: SQLite does not write a value that is already there.
                 row = row % (grid.RowCount() - 1) + 1;
                 view->SetStatusLine(QStringLiteral("-"));
-                grid.Notify(GVN_BEGINLABELEDIT, row, 11);
+                bool refuse = false;
+                emit grid.editStarting(row, 11, &refuse);
                 grid.SetCellText(row, 11, QStringLiteral("адрес%1@example.org").arg(++variant));
             });
         if (!stored)
@@ -131,7 +132,7 @@ int main()
     auto prepare = [&] {
         QApplication::clipboard()->setText(pasteText(++variant));
         grid.MoveFocusTo(PasteRow, 2);
-        programState().commandStates.set(CommandStates::Paste, true);
+        w.session->commandStates.set(CommandStates::Paste, true);
         w.settle();
     };
     auto paste = [&] {

@@ -127,7 +127,7 @@ int main()
                 typeKey(edit, QStringLiteral("И"));
                 w.settle();
             });
-        if (view->searchText != QStringLiteral("Ив") || view->shownRecordCount != floorRows || floorRows == 0)
+        if (w.frame->searchController()->searchText() != QStringLiteral("Ив") || view->shownRecordCount() != floorRows || floorRows == 0)
             failed("quick_search", "the keystroke did not give the floor's rows");
         timeFigure("quick_search", ours, &floor);
         sqlite3_finalize(range);
@@ -140,7 +140,7 @@ int main()
 
     // The filter's show with Кафедра, Степень and Дисциплина filled.
     if (wanted("filter")) {
-        FilterFields &fields = view->searchController()->filterFields();
+        FilterFields &fields = w.frame->searchController()->filterFields();
         fields[1] = QStringLiteral("ики");  // KAFEDRA
         fields[4] = QStringLiteral("т.н."); // ZVANIE
         fields[7] = QStringLiteral("ия");   // PREDMET
@@ -170,7 +170,7 @@ int main()
                 sqlite3_finalize(st);
                 keep(bytes);
             });
-        if (view->shownRecordCount != floorRows || floorRows == 0)
+        if (view->shownRecordCount() != floorRows || floorRows == 0)
             failed("filter", "the filter did not give the floor's rows");
         timeFigure("filter", ours, &floor);
         sqlite3_close(db);

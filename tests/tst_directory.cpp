@@ -185,7 +185,7 @@ private slots:
         QFETCH(int, field2);
         QFETCH(QString, text2);
         auto w = open();
-        FilterFields &fields = w->view()->searchController()->filterFields();
+        FilterFields &fields = w->frame()->searchController()->filterFields();
         fields = FilterFields();
         fields[size_t(field)] = text;
         if (field2 >= 0)
@@ -212,12 +212,13 @@ private slots:
         // A name that moves its row to the top, and a department.
         const int row = 100;
         const QString id = g.CellText(row, 1);
-        g.Notify(GVN_BEGINLABELEDIT, row, 2);
+        bool refuse = false;
+        emit g.editStarting(row, 2, &refuse);
         g.SetCellText(row, 2, QStringLiteral("Аааа Новое Имя"));
-        g.Notify(GVN_ENDLABELEDIT, row, 2);
-        g.Notify(GVN_BEGINLABELEDIT, row, 5);
+        emit g.editFinished(row, 2);
+        emit g.editStarting(row, 5, &refuse);
         g.SetCellText(row, 5, QStringLiteral("кафедра правки"));
-        g.Notify(GVN_ENDLABELEDIT, row, 5);
+        emit g.editFinished(row, 5);
         QCOMPARE(w->statusLine(), QStringLiteral("Запись в БД обновлена"));
 
         w->command(Cmd::ShowAll);
@@ -228,11 +229,11 @@ private slots:
         QCOMPARE(texts.value(1), QStringLiteral("Аааа Новое Имя"));
         QCOMPARE(texts.value(4), QStringLiteral("кафедра правки"));
 
-        w->view()->searchController()->QuickSearch(QStringLiteral("аааа"));
+        w->frame()->searchController()->QuickSearch(QStringLiteral("аааа"));
         const QStringList found = gridIds(*w);
         QVERIFY(found.contains(id));
 
-        FilterFields &fields = w->view()->searchController()->filterFields();
+        FilterFields &fields = w->frame()->searchController()->filterFields();
         fields = FilterFields();
         fields[1] = QStringLiteral("правки");
         w->frame()->OnCommand(Cmd::FilterShow);

@@ -5,7 +5,7 @@
 #include "platform/DialogUnits.h"
 #include "resources/Pictures.h"
 #include "search/CFdlg.h"
-#include "search/CMyEdit.h"
+#include "components/CMyEdit.h"
 #include "search/SearchController.h"
 
 #include <QClipboard>
@@ -112,7 +112,7 @@ private slots:
         const bool ran = filter(*w, [&](CFdlg *d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("отбор записей при помощи фильтра"));
             QVERIFY(d->isModal());
-            QCOMPARE(int(programState().helpContext), 101);
+            QCOMPARE(int(w->session().helpContext), 101);
             QCOMPARE(d->picture()->objectName(), QStringLiteral("filterPicture"));
             // Across the top, at the picture's own proportions.
             QCOMPARE(d->picture()->width(), DialogUnits::toPixelsX(d, 239));
@@ -183,19 +183,19 @@ private slots:
             QVERIFY(!d->isVisible());
         });
         QVERIFY(ran);
-        QCOMPARE(int(programState().helpContext), 100);
+        QCOMPARE(int(w->session().helpContext), 100);
     }
 
     void escapeAndTheCloseBoxClose()
     {
         auto w = open(50);
         QVERIFY(filter(*w, [](CFdlg *d) { QTest::keyClick(d->field(1009), Qt::Key_Escape); }));
-        QCOMPARE(int(programState().helpContext), 100);
+        QCOMPARE(int(w->session().helpContext), 100);
         QVERIFY(filter(*w, [](CFdlg *d) {
             d->close();
             QVERIFY(!d->isVisible());
         }));
-        QCOMPARE(int(programState().helpContext), 100);
+        QCOMPARE(int(w->session().helpContext), 100);
     }
 
     void showKeepsTheDialogAndRemembersTheName()
@@ -244,7 +244,7 @@ private slots:
     {
         QFETCH(Texts, texts);
         auto w = open();
-        w->view()->searchController()->QuickSearch(QStringLiteral("Б")); // the filter replaces what is shown
+        w->frame()->searchController()->QuickSearch(QStringLiteral("Б")); // the filter replaces what is shown
         QVERIFY(filter(*w, [&](CFdlg *d) {
             fill(d, texts);
             QSignalSpy loadings(w->view(), &CvantorZARNEView::loaded);
@@ -255,7 +255,7 @@ private slots:
         if (QTest::currentDataTag() == QByteArray("department and degree"))
             QCOMPARE(expected.size(), 2);
         QCOMPARE(shownIds(w->grid()), expected);
-        QCOMPARE(w->view()->shownRecordCount, expected.size());
+        QCOMPARE(w->view()->shownRecordCount(), expected.size());
         QCOMPARE(w->view()->countLabel()->text(),
                  QStringLiteral("Показано записей: %1  (из %2)").arg(expected.size()).arg(m_all.size()));
         QVERIFY(TestSupport::takeBoxes().isEmpty());
@@ -285,7 +285,7 @@ private slots:
                 if (other != control)
                     QCOMPARE(d->field(other)->currentText(), QString());
         }));
-        const FilterFields &fields = w->view()->searchController()->filterFields();
+        const FilterFields &fields = w->frame()->searchController()->filterFields();
         for (int i = 0; i < FilterFieldCount; ++i)
             QCOMPARE(fields[size_t(i)], FilterFieldTable[size_t(i)].control == control ? QStringLiteral("доц енты")
                                                                                       : QString());
@@ -312,7 +312,7 @@ private slots:
             QTest::keyClick(d->field(1010), Qt::Key_Down);
             QCOMPARE(d->field(1010)->currentText(), QStringLiteral("информатики"));
         }));
-        for (const QString &f : w->view()->searchController()->filterFields())
+        for (const QString &f : w->frame()->searchController()->filterFields())
             QVERIFY(f.isEmpty());
     }
 
@@ -330,7 +330,7 @@ private slots:
             QCOMPARE(d->field(1054)->currentText(), QStringLiteral("Сети"));
             for (int id : ScreenOrder)
                 QCOMPARE(d->field(id)->count(), 0);
-            QCOMPARE(int(programState().helpContext), 101);
+            QCOMPARE(int(w->session().helpContext), 101);
         }));
         QCOMPARE(shownIds(w->grid()), shown); // opening alone shows nothing new
     }
@@ -350,7 +350,7 @@ private slots:
         }));
         QCOMPARE(shownIds(w->grid()), matching(m_all, {{"NAME", "Ив"}}));
         QCOMPARE(box->count(), history); // not a quick search
-        QCOMPARE(w->view()->searchText, QString());
+        QCOMPARE(w->frame()->searchController()->searchText(), QString());
     }
 
     void textsStayValues_data()

@@ -120,8 +120,8 @@ private slots:
         QCOMPARE(TestSupport::takeBoxes().size(), 1);
         QCOMPARE(g.CellText(blank, 1), QStringLiteral("0"));
         QCOMPARE(g.CellText(blank, 2), QString());
-        QCOMPARE(g.CellBackColor(blank, 2), BlankRowColor);
-        QCOMPARE(programState().blankRowCount, 1);
+        QCOMPARE(g.CellBackground(blank, 2), CvantorZARNEView::BlankRowColour());
+        QCOMPARE(w.session().blankRowCount, 1);
         QCOMPARE(w.view()->countLabel()->text(), labelBefore);
         CHECK_STORED(w);
     }

@@ -2,11 +2,11 @@
 #include "ViewFixture.h"
 
 #include "app/CMainFrame.h"
-#include "app/CvantorZARNEDoc.h"
+#include "core/CvantorZARNEDoc.h"
 #include "data/CvantorZARNESet.h"
 #include "platform/ProgramFolder.h"
 #include "view/CvantorZARNEView.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -43,14 +43,14 @@ private slots:
         QCOMPARE(g.RowCount(), 2746);
         QCOMPARE(g.ColumnCount(), 14);
         QCOMPARE(w.view()->countLabel()->text(), QStringLiteral("Показано записей: 2745  (из 2745)"));
-        QCOMPARE(programState().totalRecordCount, 2745);
-        QCOMPARE(programState().databaseReady, 1);
-        QCOMPARE(programState().localBaseVersion, QStringLiteral("3.0 [2745]"));
+        QCOMPARE(w.session().totalRecordCount, 2745);
+        QCOMPARE(w.session().databaseReady, 1);
+        QCOMPARE(w.session().localBaseVersion, QStringLiteral("3.0 [2745]"));
         QCOMPARE(w.frame()->windowTitle(),
                  QStringLiteral("vantor ZARNE - ") + ProgramFolder::path() + QStringLiteral("vzdb.mdb"));
         QCOMPARE(g.CellText(0, 2), QStringLiteral("Фамилия Имя Отчество"));
         QCOMPARE(g.ColumnWidth(1), 0);
-        QVERIFY(g.CellState(1, 1) & GVIS_READONLY);
+        QVERIFY(g.IsCellReadOnly(1, 1));
         // Names in the order a Russian reader expects, case ignored.
         for (int r = 2; r < g.RowCount(); ++r)
             QVERIFY2(g.CellText(r - 1, 2).toLower() <= g.CellText(r, 2).toLower()
@@ -132,6 +132,46 @@ private slots:
         w.clickRowNumber(2); // nothing selected: nothing to paste into
         QApplication::clipboard()->setText(QStringLiteral("Петров"));
         QVERIFY(!w.flag(CommandStates::Paste));
+    }
+
+    // Paste is offered for a clipboard text of at least one character, whichever
+    // event looks at the clipboard; an empty text counts as none.
+    void pasteNeedsAtLeastOneCharacter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<bool>("paste");
+        for (const char *event : {"click", "add row", "clipboard change"}) {
+            QTest::addRow("empty, %s", event) << QString() << QString::fromLatin1(event) << false;
+            QTest::addRow("text, %s", event) << QStringLiteral("Иванов") << QString::fromLatin1(event) << true;
+        }
+    }
+    void pasteNeedsAtLeastOneCharacter()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, event);
+        QFETCH(bool, paste);
+        Window w(5);
+        const auto putOnClipboard = [&text] {
+            auto *data = new QMimeData;
+            data->setText(text);
+            QApplication::clipboard()->setMimeData(data);
+        };
+        if (event == QLatin1String("clipboard change")) {
+            w.clickRowNumber(2);
+            QApplication::clipboard()->clear();
+            QTRY_VERIFY(!w.flag(CommandStates::Paste));
+            putOnClipboard();
+        } else {
+            putOnClipboard();
+            if (event == QLatin1String("click"))
+                w.clickRowNumber(2);
+            else
+                w.command(Cmd::AddRow);
+        }
+        QVERIFY(QApplication::clipboard()->mimeData()->hasText());
+        QCOMPARE(QApplication::clipboard()->text(), text);
+        QTRY_COMPARE(w.flag(CommandStates::Paste), paste);
     }
 
     void selectionTextsCountRows_data()
@@ -261,8 +301,8 @@ private slots:
         g.SetCellText(8, 3, QStringLiteral("ААА"));
         for (bool ascending : {true, false}) {
             g.SortByColumn(3, ascending);
-            QCOMPARE(g.CellBackColor(7, 3), BlankRowColor);
-            QCOMPARE(g.CellBackColor(8, 3), BlankRowColor);
+            QCOMPARE(g.CellBackground(7, 3), CvantorZARNEView::BlankRowColour());
+            QCOMPARE(g.CellBackground(8, 3), CvantorZARNEView::BlankRowColour());
             for (int r = 2; r <= 6; ++r) {
                 const int c = CvantorZARNEView::CompareTexts(g.CellText(r - 1, 3), g.CellText(r, 3));
                 QVERIFY(ascending ? c <= 0 : c >= 0);
@@ -284,7 +324,7 @@ private slots:
         Window w(0);
         QCOMPARE(TestSupport::takeBoxes(), QStringList{QStringLiteral("vantor ZARNE|База данных не содержит записей")});
         QCOMPARE(w.grid().RowCount(), 1);
-        QCOMPARE(programState().databaseReady, 1);
+        QCOMPARE(w.session().databaseReady, 1);
         QVERIFY(!w.view()->quickSearchBox()->isEnabled());
         QCOMPARE(w.enabledFlags(), QStringList({"AddRows"}));
     }
@@ -336,7 +376,7 @@ private slots:
     {
         MessageBoxes::pushFileName(QString());
         Window w(-1, [](const QString &path) { QFile::remove(path); });
-        QCOMPARE(programState().databaseReady, 0);
+        QCOMPARE(w.session().databaseReady, 0);
         QCOMPARE(w.view()->countLabel()->text(), QStringLiteral("Нет связи с базой данных"));
         QCOMPARE(w.grid().RowCount(), 1);
         QVERIFY(TestSupport::takeBoxes().isEmpty());
@@ -391,11 +431,11 @@ private slots:
         QFETCH(QPoint, banner);
         QFETCH(int, gridTop);
         Window w(3);
-        programState().bannerHidden = hidden;
+        w.session().bannerHidden = hidden;
         w.view()->resize(width, 400);
         QCOMPARE(w.view()->banner()->geometry(), QRect(banner, QSize(163, 26)));
         QCOMPARE(w.view()->gridGeometry(), QRect(QPoint(1, gridTop), QPoint(width - 2, 403)));
-        programState().bannerHidden = 0;
+        w.session().bannerHidden = 0;
     }
 
     void printing()

@@ -2,13 +2,13 @@
 
 #include "platform/DialogFlags.h"
 
-#include "MakeStaticHyperlink.h"
+#include "components/MakeStaticHyperlink.h"
 #include "platform/HelpViewer.h"
 #include "platform/Profile.h"
 #include "platform/ShellOpen.h"
 #include "resources/Pictures.h"
 #include "resources/Texts.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -75,7 +75,8 @@ QLabel *pictureLabel(int id, QWidget *parent)
 
 } // namespace
 
-CAboutDlg::CAboutDlg(QWidget *parent) : QDialog(parent, DialogWindowFlags)
+CAboutDlg::CAboutDlg(ProgramSession &session, QWidget *parent)
+    : QDialog(parent, DialogWindowFlags), m_session(session)
 {
     setObjectName(QStringLiteral("aboutBox"));
     setWindowTitle(Caption);
@@ -123,7 +124,7 @@ CAboutDlg::CAboutDlg(QWidget *parent) : QDialog(parent, DialogWindowFlags)
     auto *site = new QLabel(Profile::authorSiteAddress(), this);
     site->setObjectName(QStringLiteral("siteLink"));
     ControlId::set(site, SiteLink);
-    auto *close = new QPushButton(QStringLiteral("закрыть"), this);
+    auto *close = new QPushButton(Texts::CloseButton, this);
     close->setObjectName(QStringLiteral("closeButton"));
     ControlId::set(close, CloseButton);
     close->setDefault(true);
@@ -182,7 +183,7 @@ void CAboutDlg::OnInitDialog()
     MakeStaticHyperlink(this, SiteLink);
     MakeStaticHyperlink(this, AuthorLink);
 
-    const ProgramState &st = programState();
+    const ProgramSession &st = m_session;
     m_version->setText(QString::asprintf("%.2f", ProgramVersion));
     if (st.databaseReady && st.totalRecordCount >= 0)
         m_records->setText(QString::number(st.totalRecordCount));

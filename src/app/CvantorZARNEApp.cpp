@@ -1,8 +1,9 @@
 #include "CvantorZARNEApp.h"
 
 #include "CMainFrame.h"
-#include "CvantorZARNEDoc.h"
+#include "core/CvantorZARNEDoc.h"
 #include "SingleInstance.h"
+#include "core/ProgramSession.h"
 #include "resources/Pictures.h"
 #include "view/CvantorZARNEView.h"
 
@@ -38,28 +39,29 @@ void CvantorZARNEApp::installTranslations()
 
 bool CvantorZARNEApp::InitInstance()
 {
-    // 1-2: one copy per user; a second one brings the first to the front and ends.
+    // One copy per user; a second one brings the first to the front and ends.
     m_instance = std::make_unique<SingleInstance>();
     if (!m_instance->acquire())
         return false;
 
-    // 3-7: the platform.
+    // Russian standard dialogs and the names the desktop and the profile know us by.
     installTranslations();
     QApplication::setApplicationName(QStringLiteral("vantor ZARNE"));
     QApplication::setOrganizationName(QStringLiteral("Tesmaro"));
     QApplication::setWindowIcon(Pictures::appIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("vantorZARNE"));
 
-    // 8-9: the document with its recordset (which fixes the database path and the
-    // current folder), the frame, still invisible, and the view inside it. A file
+    // The document with its recordset first (it fixes the database path and the
+    // current folder), then the frame, still invisible, and the view inside it. A file
     // named on the command line does not choose the database, so arguments are
     // not looked at.
+    m_session = std::make_unique<ProgramSession>();
     m_doc = std::make_unique<CvantorZARNEDoc>();
-    m_frame = new CMainFrame(m_doc.get());
+    m_frame = new CMainFrame(*m_session, m_doc.get());
     m_instance->setMainWindow(m_frame);
     m_frame->createView();
 
-    // 10. A sensible restored size first, for desktops that do not maximise.
+    // A sensible restored size first, for desktops that do not maximise.
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         QRect restored(QPoint(), area.size() * 9 / 10);

@@ -4,20 +4,18 @@
 #include "CStart.h"
 #include "platform/HelpViewer.h"
 #include "resources/CommandIds.h"
+#include "core/ProgramSession.h"
 #include "settings/SettingsController.h"
-#include "view/CvantorZARNEView.h"
-#include "view/ProgramState.h"
+#include "view/ViewAccess.h"
 
 #include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
 
-ShellController::ShellController(CvantorZARNEView *view)
-    : QObject(view), m_view(view), m_settings(new SettingsController(view, this))
+ShellController::ShellController(ProgramSession &session, ViewAccess &view, QObject *parent)
+    : QObject(parent), m_session(session), m_view(view), m_settings(new SettingsController(session, view, this))
 {
     setObjectName(QStringLiteral("shellController"));
-    view->closeSplash = [this] { CloseSplash(); };
-    view->onFirstUpdate = [this] { OpenSplash(); };
 }
 
 ShellController::~ShellController()
@@ -49,9 +47,8 @@ bool ShellController::OnCommand(int id)
 
 void ShellController::OpenSplash()
 {
-    if (programState().databaseReady || m_splash)
+    if (m_session.databaseReady || m_splash)
         return;
-    m_view->timerTicks = 0;
     // A window of its own rather than one of the main window's: while it is up the
     // main window is shown and activated as usual. It goes with this controller.
     m_splash = new CStart(nullptr);
@@ -64,12 +61,12 @@ void ShellController::OpenSplash()
     if (!m_splash->painted())
         wait.exec(QEventLoop::ExcludeUserInputEvents);
     // The main window is shown after the loading; the splash stays in front of it.
-    m_view->window()->installEventFilter(this);
+    m_view.widget()->window()->installEventFilter(this);
 }
 
 bool ShellController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Show && watched == m_view->window() && m_splash)
+    if (event->type() == QEvent::Show && watched == m_view.widget()->window() && m_splash)
         QTimer::singleShot(0, m_splash.data(), &QWidget::raise);
     return QObject::eventFilter(watched, event);
 }
@@ -77,21 +74,21 @@ bool ShellController::eventFilter(QObject *watched, QEvent *event)
 void ShellController::CloseSplash()
 {
     delete m_splash;
-    m_view->window()->removeEventFilter(this);
+    m_view.widget()->window()->removeEventFilter(this);
 }
 
 void ShellController::OnAppAbout()
 {
-    CAboutDlg dialog(m_view->window());
+    CAboutDlg dialog(m_session, m_view.widget()->window());
     dialog.exec();
 }
 
 void ShellController::OnHelp()
 {
-    HelpViewer::showTopic(programState().helpContext);
+    HelpViewer::showTopic(m_session.helpContext);
 }
 
 void ShellController::OnHelpApp()
 {
-    HelpViewer::showTopic(ApplicationHelpTopic, m_view);
+    HelpViewer::showTopic(ApplicationHelpTopic, m_view.widget());
 }

@@ -6,7 +6,8 @@
 #include "platform/CommandTarget.h"
 #include "platform/DialogUnits.h"
 #include "platform/MessageBoxes.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
+#include "resources/Texts.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -15,7 +16,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
-CRowDlg::CRowDlg(QWidget *parent) : QDialog(parent, DialogWindowFlags)
+CRowDlg::CRowDlg(ProgramSession &session, QWidget *parent)
+    : QDialog(parent, DialogWindowFlags), m_session(session)
 {
     setObjectName(QStringLiteral("CRowDlg"));
     setWindowTitle(QStringLiteral("добавление пустых строк"));
@@ -34,7 +36,7 @@ CRowDlg::CRowDlg(QWidget *parent) : QDialog(parent, DialogWindowFlags)
     m_add->setObjectName(QStringLiteral("add"));
     ControlId::set(m_add, 1);
     m_add->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("отмена"), this);
+    auto *cancel = new QPushButton(Texts::CancelButton, this);
     cancel->setObjectName(QStringLiteral("cancel"));
     ControlId::set(cancel, 2);
     connect(m_add, &QPushButton::clicked, this, &CRowDlg::accept);
@@ -69,7 +71,7 @@ void CRowDlg::refuse(const QString &message)
 
 void CRowDlg::accept()
 {
-    const int most = EditSupport::BlankRowLimit - programState().blankRowCount;
+    const int most = EditSupport::BlankRowLimit - m_session.blankRowCount;
     const QString text = m_edit->text();
     if (text.isEmpty()) {
         refuse(QStringLiteral("Please enter an integer."));

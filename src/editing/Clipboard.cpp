@@ -5,44 +5,47 @@
 #include "EditController.h"
 
 #include "EditSupport.h"
+#include "components/CGridCtrl.h"
+#include "components/CMyEdit.h"
+#include "core/ProgramSession.h"
+#include "platform/ClipboardText.h"
 
-#include <QComboBox>
 #include <QLineEdit>
 
 using namespace EditSupport;
 
 namespace {
-QLineEdit *quickSearchEdit(CvantorZARNEView *view)
+QLineEdit *quickSearchEdit(ViewAccess &view)
 {
-    QComboBox *box = view->quickSearchBox();
+    QComboBox *box = view.quickSearchBox();
     return box ? box->lineEdit() : nullptr;
 }
 } // namespace
 
 void EditController::Copy()
 {
-    auto &flags = programState().commandStates;
+    auto &flags = m_session.commandStates;
     if (!flags.on(CommandStates::Copy))
         return;
-    if (m_view->quickSearchFocus) {
+    if (m_view.quickSearchFocused()) {
         if (QLineEdit *edit = quickSearchEdit(m_view))
             edit->copy();
     } else {
-        m_view->grid().CopyToClipboard();
+        m_view.grid().CopyToClipboard();
     }
-    flags.set(CommandStates::Paste, ClipboardHasText());
+    flags.set(CommandStates::Paste, ClipboardText::available());
 }
 
 void EditController::Cut()
 {
-    auto &flags = programState().commandStates;
+    auto &flags = m_session.commandStates;
     if (!flags.on(CommandStates::Cut))
         return;
-    if (m_view->quickSearchFocus) {
+    if (m_view.quickSearchFocused()) {
         if (QLineEdit *edit = quickSearchEdit(m_view))
             edit->cut();
     } else {
-        if (writeGroup([this] { m_view->grid().CutToClipboard(); })) {
+        if (writeGroup([this] { m_view.grid().CutToClipboard(); })) {
             if (!undoHistory.empty()) {
                 undoHistory.back().groupEnd = true;
                 flags.set(CommandStates::Undo, true);
@@ -51,20 +54,20 @@ void EditController::Cut()
             flags.set(CommandStates::Redo, false);
         }
     }
-    flags.set(CommandStates::Paste, ClipboardHasText());
+    flags.set(CommandStates::Paste, ClipboardText::available());
 }
 
 void EditController::Paste()
 {
-    auto &flags = programState().commandStates;
+    auto &flags = m_session.commandStates;
     if (!flags.on(CommandStates::Paste))
         return;
-    if (m_view->quickSearchFocus) {
+    if (m_view.quickSearchFocused()) {
         if (QLineEdit *edit = quickSearchEdit(m_view))
             edit->paste();
         return;
     }
-    if (!writeGroup([this] { m_view->grid().PasteFromClipboard(); }))
+    if (!writeGroup([this] { m_view.grid().PasteFromClipboard(); }))
         return;
     if (!undoHistory.empty()) {
         undoHistory.back().groupEnd = true;

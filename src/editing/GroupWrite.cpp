@@ -3,6 +3,8 @@
 #include "EditController.h"
 
 #include "EditSupport.h"
+#include "components/CGridCtrl.h"
+#include "core/ProgramSession.h"
 #include "data/DataSourceError.h"
 #include "data/WriteTransaction.h"
 #include "platform/MessageBoxes.h"
@@ -14,8 +16,8 @@ using namespace EditSupport;
 
 bool EditController::writeGroup(const std::function<void()> &change)
 {
-    auto &st = programState();
-    CvantorZARNESet &set = m_view->recordset();
+    auto &st = m_session;
+    CvantorZARNESet &set = m_view.recordset();
     // What a failed group puts back besides the cells.
     const std::deque<UndoEntry> undoBefore = undoHistory;
     const std::deque<UndoEntry> redoBefore = redoHistory;
@@ -23,7 +25,6 @@ bool EditController::writeGroup(const std::function<void()> &change)
     for (int f = 0; f < CommandStates::Count; ++f)
         flagsBefore[size_t(f)] = st.commandStates.get(CommandStates::Flag(f));
     const int totalBefore = st.totalRecordCount;
-    const int shownBefore = m_view->shownRecordCount;
     const int blankBefore = st.blankRowCount;
 
     m_groupChanges.clear();
@@ -34,12 +35,12 @@ bool EditController::writeGroup(const std::function<void()> &change)
         if (set.OpenConnection())
             transaction.emplace(set);
     } catch (const DataSourceError &e) {
-        MessageBoxes::errorBox(m_view, EditTexts::NotStoredCaption, EditTexts::NotStored.arg(e.message()));
+        MessageBoxes::errorBox(m_view.widget(), EditTexts::NotStoredCaption, EditTexts::NotStored.arg(e.message()));
         return false;
     }
-    m_view->batchEditActive = 1;
+    m_batchEditActive = true;
     change();
-    m_view->batchEditActive = 0;
+    m_batchEditActive = false;
     if (m_groupFailure.isEmpty() && transaction) {
         try {
             transaction->commit();
@@ -53,36 +54,33 @@ bool EditController::writeGroup(const std::function<void()> &change)
     }
 
     transaction.reset(); // rolled back
-    bool madeRecords = false;
+    int madeRecords = 0;
     for (const GroupChange &c : m_groupChanges)
-        madeRecords = madeRecords || c.madeRecord;
+        madeRecords += c.madeRecord ? 1 : 0;
     takeBackGroup();
     st.totalRecordCount = totalBefore;
-    m_view->shownRecordCount = shownBefore;
+    m_view.addShownRecords(-madeRecords);
     st.blankRowCount = blankBefore;
-    if (madeRecords)
-        m_view->CountRefresh(); // the labels follow the counters again
+    if (madeRecords > 0)
+        m_view.CountRefresh(); // the labels follow the counters again
     undoHistory = undoBefore;
     redoHistory = redoBefore;
     for (int f = 0; f < CommandStates::Count; ++f)
         st.commandStates.set(CommandStates::Flag(f), flagsBefore[size_t(f)] != 0);
-    m_view->grid().Refresh();
     const QString reason = m_groupFailure;
     m_groupFailure.clear();
-    MessageBoxes::errorBox(m_view, EditTexts::NotStoredCaption, EditTexts::NotStored.arg(reason));
+    MessageBoxes::errorBox(m_view.widget(), EditTexts::NotStoredCaption, EditTexts::NotStored.arg(reason));
     return false;
 }
 
 void EditController::takeBackGroup()
 {
-    CGridCtrl &grid = m_view->grid();
+    CGridCtrl &grid = m_view.grid();
     for (auto it = m_groupChanges.rbegin(); it != m_groupChanges.rend(); ++it) {
         grid.SetCellText(it->row, it->col, it->before);
         if (it->madeRecord) {
             // The record was never stored: the row is the blank row it was.
-            grid.SetCellText(it->row, 1, QStringLiteral("0"));
-            for (int c = 0; c < grid.ColumnCount(); ++c)
-                grid.SetCellBackColor(it->row, c, BlankRowColor);
+            m_view.FillBlankRow(it->row);
         }
     }
     m_groupChanges.clear();

@@ -3,6 +3,8 @@
 #include "EditController.h"
 
 #include "EditSupport.h"
+#include "components/CGridCtrl.h"
+#include "core/ProgramSession.h"
 #include "data/DataSourceError.h"
 #include "data/WriteTransaction.h"
 #include "platform/MessageBoxes.h"
@@ -19,8 +21,8 @@ using namespace EditSupport;
 
 bool EditController::restoreEntry(const UndoEntry &e, UndoEntry &back)
 {
-    CGridCtrl &grid = m_view->grid();
-    CvantorZARNESet &set = m_view->recordset();
+    CGridCtrl &grid = m_view.grid();
+    CvantorZARNESet &set = m_view.recordset();
     const int row = FindRowById(e.ID);
     // The record by its key, as a filtered requery would find it; one statement
     // for every entry, prepared once.
@@ -37,7 +39,7 @@ bool EditController::restoreEntry(const UndoEntry &e, UndoEntry &back)
 
 void EditController::Undo()
 {
-    auto &st = programState();
+    auto &st = m_session;
     auto &flags = st.commandStates;
     if (!flags.on(CommandStates::Undo) || undoHistory.empty())
         return;
@@ -45,8 +47,8 @@ void EditController::Undo()
     if (undoHistory.empty())
         return;
     WaitCursor wait;
-    m_view->SetStatusLine(EditTexts::Undoing);
-    CvantorZARNESet &set = m_view->recordset();
+    m_view.SetStatusLine(EditTexts::Undoing);
+    CvantorZARNESet &set = m_view.recordset();
     int skipped = 0;
     const std::deque<UndoEntry> undoBefore = undoHistory;
     const std::deque<UndoEntry> redoBefore = redoHistory;
@@ -55,8 +57,8 @@ void EditController::Undo()
         RecordsetUse use(set);
         try {
             if (!set.Open(QStringLiteral("SELECT * FROM ZARNE"))) {
-                MessageBoxes::appBox(m_view, EditTexts::NoConnection);
-                m_view->SetStatusLine(Texts::Ready);
+                MessageBoxes::appBox(m_view.widget(), Texts::NoConnection);
+                m_view.SetStatusLine(Texts::Ready);
                 return;
             }
             WriteTransaction transaction(set);
@@ -87,19 +89,19 @@ void EditController::Undo()
             undoHistory = undoBefore;
             redoHistory = redoBefore;
             skipped = 0;
-            MessageBoxes::appBox(m_view, e.message(), QMessageBox::Critical);
+            MessageBoxes::appBox(m_view.widget(), e.message(), QMessageBox::Critical);
         }
         m_groupChanges.clear();
     }
     // The cells put back repaint themselves.
     flags.set(CommandStates::Redo, !redoHistory.empty());
     flags.set(CommandStates::Undo, !undoHistory.empty());
-    m_view->SetStatusLine(skipped ? EditTexts::UndoSkipped.arg(skipped) : Texts::Ready);
+    m_view.SetStatusLine(skipped ? EditTexts::UndoSkipped.arg(skipped) : Texts::Ready);
 }
 
 void EditController::Redo()
 {
-    auto &st = programState();
+    auto &st = m_session;
     auto &flags = st.commandStates;
     if (!flags.on(CommandStates::Redo) || redoHistory.empty())
         return;
@@ -107,7 +109,7 @@ void EditController::Redo()
     if (redoHistory.empty())
         return;
     WaitCursor wait;
-    CvantorZARNESet &set = m_view->recordset();
+    CvantorZARNESet &set = m_view.recordset();
     int skipped = 0;
     const std::deque<UndoEntry> undoBefore = undoHistory;
     const std::deque<UndoEntry> redoBefore = redoHistory;
@@ -117,8 +119,8 @@ void EditController::Redo()
         RecordsetUse use(set);
         try {
             if (!set.Open(QStringLiteral("SELECT * FROM ZARNE"))) {
-                MessageBoxes::appBox(m_view, EditTexts::NoConnection);
-                m_view->SetStatusLine(Texts::Ready);
+                MessageBoxes::appBox(m_view.widget(), Texts::NoConnection);
+                m_view.SetStatusLine(Texts::Ready);
                 return;
             }
             WriteTransaction transaction(set);
@@ -146,12 +148,12 @@ void EditController::Redo()
             undoHistory = undoBefore;
             redoHistory = redoBefore;
             skipped = 0;
-            MessageBoxes::appBox(m_view, e.message(), QMessageBox::Critical);
+            MessageBoxes::appBox(m_view.widget(), e.message(), QMessageBox::Critical);
         }
         m_groupChanges.clear();
     }
     // The cells put back repaint themselves.
     flags.set(CommandStates::Undo, !undoHistory.empty());
     flags.set(CommandStates::Redo, !redoHistory.empty());
-    m_view->SetStatusLine(skipped ? EditTexts::RedoSkipped.arg(skipped) : Texts::Ready);
+    m_view.SetStatusLine(skipped ? EditTexts::RedoSkipped.arg(skipped) : Texts::Ready);
 }

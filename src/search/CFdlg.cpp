@@ -2,12 +2,13 @@
 
 #include "platform/DialogFlags.h"
 
-#include "CMyEdit.h"
-#include "CleaningRule.h"
+#include "components/CMyEdit.h"
+#include "core/CleaningRule.h"
 #include "platform/DialogUnits.h"
 #include "resources/Pictures.h"
 #include "resources/CommandIds.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
+#include "resources/Texts.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -55,9 +56,9 @@ int tableIndex(int control)
 
 } // namespace
 
-CFdlg::CFdlg(FilterFields &fields, QWidget *parent)
+CFdlg::CFdlg(FilterFields &fields, ProgramSession &session, QWidget *parent)
     : QDialog(parent, DialogWindowFlags),
-      m_fields(fields)
+      m_fields(fields), m_session(session)
 {
     setObjectName(QStringLiteral("filterDialog"));
     setWindowTitle(QStringLiteral("отбор записей при помощи фильтра"));
@@ -109,7 +110,7 @@ CFdlg::CFdlg(FilterFields &fields, QWidget *parent)
     m_clear = new QPushButton(QStringLiteral("очистить"), this);
     m_clear->setObjectName(QStringLiteral("clearButton"));
     ControlId::set(m_clear, ClearButton);
-    m_close = new QPushButton(QStringLiteral("закрыть"), this);
+    m_close = new QPushButton(Texts::CloseButton, this);
     m_close->setObjectName(QStringLiteral("closeButton"));
     ControlId::set(m_close, CloseButton);
     const int buttonWidth = DialogUnits::toPixelsX(this, 50);
@@ -151,7 +152,7 @@ CFdlg::CFdlg(FilterFields &fields, QWidget *parent)
 
     // The dialog's initialisation: the fields show the filter texts.
     UpdateData(false);
-    programState().helpContext = 101;
+    m_session.helpContext = 101;
     m_tooltip.Create(this, true);
     registerTips();
 }
@@ -244,7 +245,7 @@ void CFdlg::onClear()
 
 void CFdlg::reject()
 {
-    programState().helpContext = 100;
+    m_session.helpContext = 100;
     QDialog::reject();
 }
 

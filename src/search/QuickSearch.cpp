@@ -2,54 +2,39 @@
 // text, its history and the command states while it has the focus.
 #include "SearchController.h"
 
-#include "CMyEdit.h"
-#include "CleaningRule.h"
+#include "core/CleaningRule.h"
+#include "components/CMyEdit.h"
+#include "core/ProgramSession.h"
 #include "data/CvantorZARNESet.h"
 #include "data/DirectoryRows.h"
+#include "platform/ClipboardText.h"
 #include "platform/MessageBoxes.h"
-#include "view/CvantorZARNEView.h"
-#include "view/ProgramState.h"
+#include "view/ViewAccess.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
-#include <QClipboard>
 #include <QLineEdit>
-#include <QMimeData>
-
-namespace {
-CMyEdit *box(const CvantorZARNEView *view)
-{
-    return static_cast<CMyEdit *>(view->quickSearchBox());
-}
-
-bool clipboardHasText()
-{
-    const QMimeData *m = QApplication::clipboard()->mimeData();
-    return m && m->hasText();
-}
-} // namespace
 
 bool SearchController::ReadSearchText()
 {
-    m_view->searchText = box(m_view)->currentText();
-    if (m_view->searchText.size() <= CvantorZARNEView::MaxQuickSearchLength)
+    m_searchText = m_view.quickSearchBox()->currentText();
+    if (m_searchText.size() <= MaxQuickSearchLength)
         return true;
-    MessageBoxes::appBox(m_view,
-                         QStringLiteral("Введите не более %1 символов.").arg(CvantorZARNEView::MaxQuickSearchLength),
+    MessageBoxes::appBox(m_view.widget(),
+                         QStringLiteral("Введите не более %1 символов.").arg(MaxQuickSearchLength),
                          QMessageBox::Warning);
     return false;
 }
 
 void SearchController::QuickSearch(const QString &text)
 {
-    if (!programState().databaseReady)
+    if (!m_session.databaseReady)
         return;
     DirectoryQuery query;
     // The text stays a value whatever it holds; '%' and '_' in it keep their meaning.
     if (!text.isEmpty())
         query.conditions.push_back({CvantorZARNESet::NAME, text + QLatin1Char('%')});
-    m_view->shownRecordCount = m_view->Loading(query);
-    m_view->CountRefresh();
+    m_view.Loading(query);
+    m_view.CountRefresh();
     // The refresh cleared the clipboard commands; the box still has the focus and
     // its text can still be cut, copied and pasted into.
     if (isInQuickSearchBox(QApplication::focusWidget()))
@@ -60,30 +45,30 @@ void SearchController::onQuickSearchEdited()
 {
     // One reading of the box serves both the cleaning and the search, so a text
     // over the limit is reported once per change.
-    CMyEdit *b = box(m_view);
+    CMyEdit *b = m_view.quickSearchBox();
     ReadSearchText();
-    const QString before = m_view->searchText;
-    if (ApplyCleaningRule(m_view->searchText) && m_view->searchText != before) {
+    const QString before = m_searchText;
+    if (ApplyCleaningRule(m_searchText) && m_searchText != before) {
         const int caret = b->lineEdit()->cursorPosition();
-        b->setTextIfDifferent(m_view->searchText);
-        const int moved = int(before.size() - m_view->searchText.size());
-        b->lineEdit()->setCursorPosition(qBound(0, caret - moved, int(m_view->searchText.size())));
+        b->setTextIfDifferent(m_searchText);
+        const int moved = int(before.size() - m_searchText.size());
+        b->lineEdit()->setCursorPosition(qBound(0, caret - moved, int(m_searchText.size())));
     }
-    QuickSearch(m_view->searchText);
+    QuickSearch(m_searchText);
 }
 
 void SearchController::onQuickSearchEnter()
 {
-    if (!programState().databaseReady)
+    if (!m_session.databaseReady)
         return;
     ReadSearchText();
-    QuickSearch(m_view->searchText);
-    m_view->AddToHistory(m_view->searchText);
+    QuickSearch(m_searchText);
+    AddToHistory(m_searchText);
 }
 
 void SearchController::onQuickSearchPicked(int index)
 {
-    QuickSearch(box(m_view)->itemText(index));
+    QuickSearch(m_view.quickSearchBox()->itemText(index));
 }
 
 bool SearchController::isInQuickSearchBox(const QWidget *w) const
@@ -100,22 +85,47 @@ void SearchController::onFocusChanged(QWidget *old, QWidget *now)
     const bool was = isInQuickSearchBox(old);
     const bool is = isInQuickSearchBox(now);
     // A box that loses the focus because the view is being taken down changes nothing.
-    if (was == is || !qobject_cast<CvantorZARNEView *>(parent()))
+    if (was == is || m_viewClosing)
         return;
-    programState().helpContext = is ? 101 : 100;
+    m_session.helpContext = is ? 101 : 100;
     boxFocusChanged(is);
 }
 
 void SearchController::boxFocusChanged(bool focused)
 {
-    auto &st = programState();
+    auto &st = m_session;
     if (!st.databaseReady)
         return;
     auto &flags = st.commandStates;
-    m_view->quickSearchFocus = focused ? 1 : 0;
+    m_view.setQuickSearchFocused(focused);
     flags.set(CommandStates::Cut, focused);
     flags.set(CommandStates::Copy, focused);
-    flags.set(CommandStates::Paste, focused && clipboardHasText());
+    flags.set(CommandStates::Paste, focused && ClipboardText::available());
     if (!focused)
         flags.set(CommandStates::DeleteRows, false);
+}
+
+void SearchController::AddToHistory(const QString &text)
+{
+    CMyEdit *box = m_view.quickSearchBox();
+    if (text.isEmpty())
+        return;
+    for (int i = 0; i < box->count(); ++i)
+        if (box->itemText(i) == text)
+            return;
+    box->insertItem(box->count(), text);
+}
+
+void SearchController::onAllShown()
+{
+    AddToHistory(m_searchText);
+    m_searchText.clear();
+    CMyEdit *box = m_view.quickSearchBox();
+    if (box->lineEdit() && !box->lineEdit()->text().isEmpty())
+        box->lineEdit()->clear();
+}
+
+void SearchController::onViewClosing()
+{
+    m_viewClosing = true;
 }

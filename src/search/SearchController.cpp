@@ -2,19 +2,21 @@
 
 #include "CDlg2.h"
 #include "CFdlg.h"
-#include "CMyEdit.h"
 #include "components/CGridCtrl.h"
+#include "components/CMyEdit.h"
+#include "core/ProgramSession.h"
 #include "platform/MessageBoxes.h"
 #include "resources/CommandIds.h"
-#include "view/CvantorZARNEView.h"
-#include "view/ProgramState.h"
+#include "view/ViewAccess.h"
 
 #include <QApplication>
 #include <QLineEdit>
 
-SearchController::SearchController(CvantorZARNEView *view) : QObject(view), m_view(view)
+SearchController::SearchController(ProgramSession &session, ViewAccess &view, QObject *parent)
+    : QObject(parent), m_session(session), m_view(view)
 {
-    auto *box = static_cast<CMyEdit *>(view->quickSearchBox());
+    setObjectName(QStringLiteral("searchController"));
+    CMyEdit *box = view.quickSearchBox();
     m_box = box;
     m_boxList = box->view()->window();
     connect(box->lineEdit(), &QLineEdit::textEdited, this, &SearchController::onQuickSearchEdited);
@@ -31,7 +33,7 @@ bool SearchController::OnCommand(int id)
         onQuickSearchEnter();
         return true;
     case Cmd::Find:
-        if (programState().commandStates.on(CommandStates::Find))
+        if (m_session.commandStates.on(CommandStates::Find))
             openFindDialog();
         return true;
     case Cmd::FindInTable:
@@ -41,17 +43,11 @@ bool SearchController::OnCommand(int id)
         findNext();
         return true;
     case Cmd::Filter:
-        if (programState().commandStates.on(CommandStates::Filter))
+        if (m_session.commandStates.on(CommandStates::Filter))
             runFilterDialog();
         return true;
     case Cmd::FilterShow:
         showFiltered();
-        return true;
-    case Cmd::FileOpen:
-        openDatabase();
-        return true;
-    case Cmd::Export:
-        exportText();
         return true;
     default:
         return false;
@@ -71,7 +67,7 @@ void SearchController::openFindDialog()
         return;
     m_findDialogOpen = 1;
     if (!m_findDialog) {
-        m_findDialog = new CDlg2(m_find, m_view);
+        m_findDialog = new CDlg2(m_find, m_view.widget());
         connect(m_findDialog, &CDlg2::closedByUser, this, [this] { m_findDialogOpen = 0; });
     }
     m_findDialog->OnInitDialog();
@@ -82,7 +78,7 @@ void SearchController::openFindDialog()
 
 void SearchController::findNext()
 {
-    if (!programState().commandStates.on(CommandStates::Find))
+    if (!m_session.commandStates.on(CommandStates::Find))
         return;
     if (m_find.text.isEmpty())
         OnCommand(Cmd::Find);
@@ -92,13 +88,13 @@ void SearchController::findNext()
 
 void SearchController::runFind()
 {
-    if (!programState().commandStates.on(CommandStates::Find))
+    if (!m_session.commandStates.on(CommandStates::Find))
         return;
     qsizetype end = m_find.text.size();
     while (end > 0 && m_find.text[end - 1] == QLatin1Char(' '))
         --end;
     m_find.text.truncate(end);
-    CGridCtrl &grid = m_view->grid();
+    CGridCtrl &grid = m_view.grid();
     if (m_find.text.isEmpty() || grid.RowCount() < 2 || grid.ColumnCount() < 2)
         return;
     const CCellID found = FindInGrid(grid, m_find);
@@ -107,7 +103,7 @@ void SearchController::runFind()
         grid.ScrollToCell(found.row, found.col);
         return;
     }
-    MessageBoxes::appBox(m_view, QStringLiteral("К сожалению, по Вашему запросу ничего не найдено."),
+    MessageBoxes::appBox(m_view.widget(), QStringLiteral("К сожалению, по Вашему запросу ничего не найдено."),
                          QMessageBox::Warning);
 }
 
@@ -115,15 +111,15 @@ void SearchController::runFind()
 
 void SearchController::runFilterDialog()
 {
-    CFdlg dialog(m_filter, m_view);
+    CFdlg dialog(m_filter, m_session, m_view.widget());
     dialog.exec();
 }
 
 void SearchController::showFiltered()
 {
-    if (!programState().commandStates.on(CommandStates::Filter))
+    if (!m_session.commandStates.on(CommandStates::Filter))
         return;
-    m_view->shownRecordCount = m_view->Loading(FilterQuery(m_filter));
-    m_view->CountRefresh();
-    m_view->grid().setFocus();
+    m_view.Loading(FilterQuery(m_filter));
+    m_view.CountRefresh();
+    m_view.grid().setFocus();
 }

@@ -4,7 +4,8 @@
 
 #include "platform/CommandTarget.h"
 #include "platform/DialogUnits.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
+#include "resources/Texts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -12,8 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CNotify::CNotify(QWidget *owner)
-    : QDialog(owner, DialogWindowFlags),
+CNotify::CNotify(ProgramSession &session, QWidget *owner)
+    : QDialog(owner, DialogWindowFlags), m_session(session),
       m_text(QStringLiteral("Автор программы не несёт ответственности\nза базу данных, информацию, которая\n"
                             "в ней представлена и любые последствия\nеё использования, за изменение информации\n"
                             "в базе данных, а также за достоверность любой предоставленной данной программой "
@@ -38,7 +39,7 @@ CNotify::CNotify(QWidget *owner)
     m_dontShow->setObjectName(QStringLiteral("dontShowAgain"));
     ControlId::set(m_dontShow, DontShowBox);
 
-    auto *close = new QPushButton(QStringLiteral("закрыть"), this);
+    auto *close = new QPushButton(Texts::CloseButton, this);
     close->setObjectName(QStringLiteral("closeButton"));
     ControlId::set(close, CloseButton);
     close->setDefault(true);
@@ -62,7 +63,7 @@ CNotify::~CNotify() = default;
 
 void CNotify::UpdateData(bool saveAndValidate)
 {
-    auto &settings = programState().settings;
+    auto &settings = m_session.settings;
     if (saveAndValidate) {
         settings.hideReminder = m_dontShow->isChecked() ? 1 : 0;
     } else {

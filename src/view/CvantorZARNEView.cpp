@@ -1,25 +1,21 @@
 #include "CvantorZARNEView.h"
 
-#include "ProgramState.h"
-#include "app/CMainFrame.h"
-#include "app/MakeStaticHyperlink.h"
-#include "app/CvantorZARNEDoc.h"
-#include "app/ShellController.h"
+#include "components/CMyEdit.h"
+#include "components/MakeStaticHyperlink.h"
+#include "core/CvantorZARNEDoc.h"
+#include "core/ProgramSession.h"
 #include "data/DataSourceError.h"
+#include "platform/ClipboardText.h"
 #include "platform/DialogUnits.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Profile.h"
+#include "platform/WaitCursor.h"
 #include "resources/CommandIds.h"
 #include "resources/Pictures.h"
 #include "resources/Texts.h"
-#include "editing/EditController.h"
-#include "search/CMyEdit.h"
-#include "search/SearchController.h"
-#include "update/UpdateCheck.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QMimeData>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -33,10 +29,15 @@ const QRect QuickSearchRect(4, 3, 180, 12);
 const QRect CountLabelRect(193, 5, 119, 8);
 const QRect ProgressRect(190, 3, 185, 13);
 const QRect BlankCounterRect(324, 5, 64, 8);
+// Milliseconds between two steps of a long command's progress bar.
+constexpr qint64 CommandProgressPaintMs = 20;
+// Milliseconds a long editing command runs before its progress bar appears.
+constexpr qint64 CommandProgressDelayMs = 100;
 } // namespace
 
-CvantorZARNEView::CvantorZARNEView(CvantorZARNEDoc *doc, CMainFrame *frame)
-    : QWidget(frame), m_doc(doc), m_frame(frame), m_grid(nullptr), m_tooltip(this)
+CvantorZARNEView::CvantorZARNEView(ProgramSession &session, CvantorZARNEDoc *doc, QWidget *parent,
+                                   StatusLine *statusLine)
+    : QWidget(parent), m_session(session), m_doc(doc), m_statusLine(statusLine), m_grid(nullptr), m_tooltip(this)
 {
     setObjectName(QStringLiteral("mainView"));
 
@@ -45,7 +46,7 @@ CvantorZARNEView::CvantorZARNEView(CvantorZARNEDoc *doc, CMainFrame *frame)
     ControlId::set(m_quickSearch, Ctl::QuickSearch);
     m_quickSearch->setEnabled(false);
 
-    m_countLabel = new QLabel(QStringLiteral("Нет связи с базой данных"), this);
+    m_countLabel = new QLabel(Texts::NoDatabaseLink, this);
     m_countLabel->setObjectName(QStringLiteral("recordCount"));
     ControlId::set(m_countLabel, Ctl::RecordCount);
 
@@ -69,7 +70,7 @@ CvantorZARNEView::CvantorZARNEView(CvantorZARNEDoc *doc, CMainFrame *frame)
     // The grid's row menu: its first item's text changes with the row it is for.
     m_contextMenu = new QMenu(this);
     m_contextMenu->setObjectName(QStringLiteral("rowMenu"));
-    m_selectRowAction = m_contextMenu->addAction(QStringLiteral("Выделить строку"));
+    m_selectRowAction = m_contextMenu->addAction(Texts::SelectRowItem);
     m_selectRowAction->setData(Cmd::SelectContextRow);
     m_deleteRowAction = m_contextMenu->addAction(QStringLiteral("Удалить строку"));
     m_deleteRowAction->setData(Cmd::DeleteContextRow);
@@ -77,46 +78,40 @@ CvantorZARNEView::CvantorZARNEView(CvantorZARNEDoc *doc, CMainFrame *frame)
     m_contextMenu->addAction(QStringLiteral("Показать все записи"))->setData(Cmd::ShowAll);
     connect(m_contextMenu, &QMenu::triggered, this, [this](QAction *a) { OnCommand(a->data().toInt()); });
 
-    // The subsystems that take the view's other commands.
-    m_search = new SearchController(this);
-    addCommandHandler(m_search);
-    m_editing = new EditController(this);
-    addCommandHandler(m_editing);
-    addCommandHandler(new ShellController(this));
-
     // Text copied in another program makes Paste available where cut and copy are.
-    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [] {
-        auto &flags = programState().commandStates;
-        if (flags.on(CommandStates::Copy)) {
-            const QMimeData *m = QApplication::clipboard()->mimeData();
-            flags.set(CommandStates::Paste, m && m->hasText());
-        }
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+        auto &flags = m_session.commandStates;
+        if (flags.on(CommandStates::Copy))
+            flags.set(CommandStates::Paste, ClipboardText::available());
     });
 
-    auto &st = programState();
+    // Code without a window of its own reloads the directory and sends commands
+    // through the session.
+    connect(&m_session, &ProgramSession::showAllRequested, this, [this] { OnCommand(Cmd::ShowAll); });
+    connect(&m_session, &ProgramSession::commandRequested, this, [this](int id) { OnCommand(id); });
+
+    auto &st = m_session;
     st.helpContext = 100;
     st.updateCheckStarted = 0;
     st.recordset = nullptr;
-    batchEditActive = 0;
-    quickSearchFocus = 0;
     st.databaseReady = 0;
-    shownRecordCount = 0;
     st.blankRowCount = 0;
     layoutStrip();
 }
 
 CvantorZARNEView::~CvantorZARNEView()
 {
+    emit closing();
     m_timer.stop();
-    auto &st = programState();
+    auto &st = m_session;
     if (m_gridCreated && m_grid.RowCount() > 0) {
         for (int i = 0; i < SettingsRecord::ColumnCount; ++i)
             st.settings.columnWidth[i] = m_grid.ColumnWidth(i + 1);
         if (!st.settings.write())
             MessageBoxes::appBox(this, Texts::SettingsNotSaved);
     }
-    if (st.view == this)
-        st.view = nullptr;
+    if (st.ownerWindow() == this)
+        st.setOwnerWindow(nullptr);
     if (st.recordset == &m_doc->recordset())
         st.recordset = nullptr;
 }
@@ -133,10 +128,8 @@ void CvantorZARNEView::addCommandHandler(CommandTarget *handler)
 
 void CvantorZARNEView::OnInitialUpdate()
 {
-    auto &st = programState();
-    if (onFirstUpdate)
-        onFirstUpdate();
-    // 1-2: the recordset and the settings.
+    auto &st = m_session;
+    emit firstUpdateStarting();
     st.recordset = &m_doc->recordset();
     st.recordset->setDialogParent(this);
     st.settings = SettingsRecord();
@@ -144,10 +137,18 @@ void CvantorZARNEView::OnInitialUpdate()
     if (settingsRead)
         st.bannerHidden = st.settings.hideBanner;
 
-    // 3-4: the grid and its columns.
     m_grid.CreateGrid(QRect(), this, Ctl::Grid);
     m_grid.setObjectName(QStringLiteral("grid"));
-    m_grid.SetNotifyHandler([this](int code, int row, int col) { return onGridNotify(code, row, col); });
+    connect(&m_grid, &CGridCtrl::cellSelectionChanging, this, [this](int row, int) {
+        if (row >= 1)
+            SetStatusLine(QStringLiteral("Выделение начато со строки %1").arg(row));
+    });
+    connect(&m_grid, &CGridCtrl::cellSelectionChanged, this, &CvantorZARNEView::SelectionUpdate);
+    connect(&m_grid, &CGridCtrl::cellClicked, this, [this](int row, int col) {
+        onGridClick(row, col);
+        SelectionUpdate();
+    });
+    connect(&m_grid, &CGridCtrl::cellRightClicked, this, &CvantorZARNEView::onGridRightClick);
     // Header-click sorting compares keys made once per sort, not texts.
     connect(&m_grid, &CGridCtrl::sortStarting, this, [this](int col) {
         m_sortKeys.assign(size_t(m_grid.RowCount()), QByteArray());
@@ -155,8 +156,8 @@ void CvantorZARNEView::OnInitialUpdate()
         m_sortKeyColumn = col;
     });
     m_grid.SetCompareFunction([this](const CGridCtrl &g, int col, int a, int b) {
-        const bool blankA = g.CellBackColor(a, col) == BlankRowColor;
-        const bool blankB = g.CellBackColor(b, col) == BlankRowColor;
+        const bool blankA = isBlankRow(a);
+        const bool blankB = isBlankRow(b);
         // Blank rows stay below the records, whichever way the column is sorted.
         if (blankA || blankB) {
             if (blankA == blankB)
@@ -173,23 +174,20 @@ void CvantorZARNEView::OnInitialUpdate()
     ColumnSetup(settingsRead ? st.settings.columnWidth.data() : nullptr);
     layoutStrip();
 
-    // 5: the tips.
     m_tooltip.Create(this, true);
     if (st.settings.hideBanner == 0)
-        m_tooltip.AddTool(m_banner, QStringLiteral("Посетить web-сайт автора программы\n(") + Profile::authorSiteAddress()
-                                        + QLatin1Char(')'));
+        m_tooltip.AddTool(m_banner, Texts::BannerTip.arg(Profile::authorSiteAddress()));
     m_tooltip.AddTool(m_countLabel, QStringLiteral("Число показанных записей\nи общее число записей в базе данных"));
     m_tooltip.AddTool(m_quickSearch,
                       QStringLiteral("Строка сортировки записей\nпо первым буквам поля \"Фамилия Имя отчество\""));
 
-    // 6.
-    st.view = this;
+    // From here on, code without a window of its own shows its boxes over the view.
+    st.setOwnerWindow(this);
 
-    // 7: the first connection, the start-up check and the first loading.
+    // The first connection, the start-up check and the first loading.
     try {
         {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            struct Restore { ~Restore() { QApplication::restoreOverrideCursor(); } } restore;
+            WaitCursor wait;
             if (!recordset().IsOpen())
                 recordset().Open();
         }
@@ -200,14 +198,14 @@ void CvantorZARNEView::OnInitialUpdate()
         }
         m_timer.start(ViewTimerPeriodMs, this);
     } catch (const DataSourceError &) {
-        if (closeSplash)
-            closeSplash();
+        emit splashDone();
         MessageBoxes::errorBox(this, Texts::ErrorCaption, QStringLiteral("Не удалось установить соединение с базой данных."));
         st.totalRecordCount = -1;
         recordset().CloseConnection();
     }
 
-    // 8-9.
+    // The banner shows unless the settings hide it, and is a link; the quick-search
+    // history starts with an empty item.
     m_banner->setVisible(st.bannerHidden == 0);
     MakeStaticHyperlink(this, Ctl::Banner);
     m_quickSearch->insertItem(m_quickSearch->count(), QString());
@@ -246,7 +244,7 @@ void CvantorZARNEView::startupDatabaseCheck()
 bool CvantorZARNEView::OnCommand(int id)
 {
     const int flag = CommandStates::flagForCommand(id);
-    auto &flags = programState().commandStates;
+    auto &flags = m_session.commandStates;
     switch (id) {
     case Cmd::ShowAll:
         ShowAll();
@@ -273,6 +271,12 @@ bool CvantorZARNEView::OnCommand(int id)
     case Cmd::PrintPreview:
         OnPrintCommand(id);
         return true;
+    case Cmd::FileOpen:
+        openDatabase();
+        return true;
+    case Cmd::Export:
+        exportText();
+        return true;
     default:
         break;
     }
@@ -284,13 +288,74 @@ bool CvantorZARNEView::OnCommand(int id)
 
 void CvantorZARNEView::SetStatusLine(const QString &text)
 {
-    if (m_frame)
-        m_frame->SetStatusLine(text);
+    if (m_statusLine)
+        m_statusLine->SetStatusLine(text);
 }
 
 QString CvantorZARNEView::statusLine() const
 {
-    return m_frame ? m_frame->statusLine() : QString();
+    return m_statusLine ? m_statusLine->statusLine() : QString();
+}
+
+void CvantorZARNEView::issueCommand(int id)
+{
+    // Through the frame, which also brings the menus and buttons up to date.
+    if (CommandTarget *frame = ControlId::targetFor(parentWidget()))
+        frame->OnCommand(id);
+    else
+        OnCommand(id);
+}
+
+void CvantorZARNEView::setBannerShown(bool shown)
+{
+    if (shown) {
+        m_tooltip.AddTool(m_banner, Texts::BannerTip.arg(Profile::authorSiteAddress()));
+        m_banner->show();
+    } else {
+        m_tooltip.RemoveTool(m_banner);
+        m_banner->hide();
+    }
+    // The top strip is laid out again for the banner's new place.
+    layoutStrip();
+}
+
+void CvantorZARNEView::progressStarted(int range)
+{
+    // A command over before an eye could follow the bar shows none: the bar
+    // appears once the command has run for a moment.
+    m_progressValue = 0;
+    m_progressRange = range;
+    m_progressClock.start();
+    m_progressStepper.reset();
+}
+
+void CvantorZARNEView::progressStep()
+{
+    ++m_progressValue;
+    if (m_progressStepper) {
+        m_progressStepper->stepTo(m_progressValue);
+        return;
+    }
+    if (!m_progressClock.isValid() || m_progressClock.elapsed() < CommandProgressDelayMs)
+        return;
+    if (m_session.blankRowCount > 0)
+        m_blankCounter->hide();
+    m_progress->setRange(0, m_progressRange);
+    m_progress->setValue(m_progressValue);
+    m_progress->show();
+    m_progress->repaint();
+    m_progressStepper.emplace(m_progress, CommandProgressPaintMs);
+}
+
+void CvantorZARNEView::progressEnded()
+{
+    m_progressClock.invalidate();
+    if (!m_progressStepper)
+        return;
+    m_progressStepper.reset();
+    m_progress->hide();
+    if (m_session.blankRowCount > 0)
+        m_blankCounter->show();
 }
 
 QRect CvantorZARNEView::gridGeometry() const
@@ -321,7 +386,7 @@ void CvantorZARNEView::layoutStrip()
     const int cx = width();
     const int cy = height();
     int top;
-    if (cx > 755 || programState().bannerHidden) {
+    if (cx > 755 || m_session.bannerHidden) {
         top = 30;
         m_banner->move(cx - 170, 2);
     } else {
@@ -348,12 +413,12 @@ void CvantorZARNEView::timerEvent(QTimerEvent *event)
     }
     if (timerTicks <= 4)
         ++timerTicks;
-    if (timerTicks >= 2 && closeSplash)
-        closeSplash();
-    if (timerTicks == 4 && onReminderTick) {
+    if (timerTicks >= 2)
+        emit splashDone();
+    if (timerTicks == 4) {
         m_timer.stop();
-        onReminderTick();
+        emit reminderDue();
         m_timer.start(ViewTimerPeriodMs, this);
     }
-    UpdateCheck::OnViewTimerTick(timerTicks);
+    emit ticked(timerTicks);
 }

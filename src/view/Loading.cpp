@@ -2,13 +2,16 @@
 // with the records of one statement through here.
 #include "CvantorZARNEView.h"
 
-#include "ProgramState.h"
-#include "app/CvantorZARNEDoc.h"
+#include "ProgressStepper.h"
+
+#include "core/ProgramSession.h"
+#include "core/CvantorZARNEDoc.h"
 #include "components/GridModel.h"
 #include "data/CvantorZARNESet.h"
 #include "data/DirectoryRows.h"
 #include "data/DataSourceError.h"
 #include "platform/MessageBoxes.h"
+#include "platform/WaitCursor.h"
 #include "resources/Pictures.h"
 #include "resources/Texts.h"
 
@@ -53,12 +56,6 @@ constexpr CvantorZARNESet::Field FieldOf[CvantorZARNEView::ColumnCount] = {
 // Milliseconds between two steps of the loading's progress bar.
 constexpr qint64 ProgressPaintMs = 40;
 
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 } // namespace
 
 void CvantorZARNEView::ColumnSetup(const int *widths)
@@ -95,15 +92,15 @@ void CvantorZARNEView::FillRow(int row, bool blank)
 {
     if (blank) {
         m_grid.SetCellImage(row, 0, 0);
-        m_grid.SetCellState(row, 1, GVIS_READONLY);
+        m_grid.SetCellReadOnly(row, 1, true);
         m_grid.SetCellTextUtf8(row, 1, "0", 1);
         for (int c = 0; c < ColumnCount; ++c)
-            m_grid.SetCellBackColor(row, c, BlankRowColor);
+            m_grid.SetCellBackground(row, c, BlankRowColour());
         return;
     }
     const CvantorZARNESet &set = recordset();
     m_grid.SetCellImage(row, 0, 0);
-    m_grid.SetCellState(row, 1, GVIS_READONLY);
+    m_grid.SetCellReadOnly(row, 1, true);
     char id[16];
     const auto end = std::to_chars(id, id + sizeof id, set.id()).ptr;
     m_grid.SetCellTextUtf8(row, 1, id, int(end - id));
@@ -140,7 +137,7 @@ private:
 int CvantorZARNEView::Loading(const DirectoryQuery &query)
 {
     WaitCursor wait;
-    auto &st = programState();
+    auto &st = m_session;
     auto &set = recordset();
     int n = 0;
     m_overLimit = false;
@@ -184,7 +181,7 @@ int CvantorZARNEView::Loading(const DirectoryQuery &query)
         using State = CvantorZARNESet::DirectoryState;
         if (state == State::NoConnection || state == State::WrongShape) {
             emptyGrid();
-            MessageBoxes::appBox(this, QStringLiteral("Не удалось подключиться к БД!"));
+            MessageBoxes::appBox(this, Texts::NoConnection);
             n = -1;
         } else {
             set.basePath = set.GetDatabaseName();
@@ -220,7 +217,7 @@ int CvantorZARNEView::Loading(const DirectoryQuery &query)
     }
     m_progress->hide();
     m_grid.Refresh();
-    shownRecordCount = n;
+    m_shownRecordCount = n;
     emit loaded(n);
     return n;
 }
@@ -234,7 +231,7 @@ int CvantorZARNEView::LoadingByStatement(const DirectoryQuery &query)
     const QString statement = query.statement(&params);
     m_grid.SetRowCount(1);
     if (!set.Open(statement + QStringLiteral(" ORDER BY NAME"), params)) {
-        MessageBoxes::appBox(this, QStringLiteral("Не удалось подключиться к БД!"));
+        MessageBoxes::appBox(this, Texts::NoConnection);
         return -1;
     }
     int n = 0;
@@ -249,9 +246,12 @@ int CvantorZARNEView::LoadingByStatement(const DirectoryQuery &query)
         m_progress->setRange(0, n);
         m_grid.SetRowCount(n + 1);
         set.MoveFirst();
+        // Filling a row costs far less than reading the clock.
+        ProgressStepper progress(m_progress, ProgressPaintMs, n / 100);
         for (int i = 1; i <= n; ++i) {
             FillRow(i, false);
             set.MoveNext();
+            progress.stepTo(i);
         }
     }
     set.Close();

@@ -3,11 +3,14 @@
 #include "TestSupport.h"
 
 #include "app/CMainFrame.h"
-#include "app/CvantorZARNEDoc.h"
+#include "app/ShellController.h"
+#include "search/SearchController.h"
+#include "editing/EditController.h"
+#include "core/CvantorZARNEDoc.h"
 #include "components/CGridCtrl.h"
 #include "resources/CommandIds.h"
 #include "view/CvantorZARNEView.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,23 +47,17 @@ public:
             TestSupport::makeDatabase(m_db, records);
         else if (prepare)
             prepare(m_db);
-        auto &st = programState();
-        st.commandStates.clearAll();
-        st.totalRecordCount = 0;
-        st.bannerHidden = 0;
-        st.localBaseVersion.clear();
-        st.thanksText.clear();
+        m_session = std::make_unique<ProgramSession>();
         m_doc = std::make_unique<CvantorZARNEDoc>();
-        m_frame = new CMainFrame(m_doc.get());
+        m_frame = new CMainFrame(*m_session, m_doc.get());
         m_frame->resize(1280, 800);
         m_frame->createView();
         if (!startupTicks) {
             view()->timerTicks = 5;
-            programState().updateCheckStarted = 1;
+            m_session->updateCheckStarted = 1;
             // Gone now rather than on the next tick, so it cannot take the
             // activation from a dialog a test has opened meanwhile.
-            if (view()->closeSplash)
-                view()->closeSplash();
+            m_frame->shellController()->CloseSplash();
         }
         m_frame->show();
         QCoreApplication::processEvents();
@@ -69,10 +66,12 @@ public:
     {
         delete m_frame;
         m_doc.reset();
+        m_session.reset();
     }
     Window(const Window &) = delete;
     Window &operator=(const Window &) = delete;
 
+    ProgramSession &session() const { return *m_session; }
     CMainFrame *frame() const { return m_frame; }
     CvantorZARNEView *view() const { return m_frame->view(); }
     CGridCtrl &grid() const { return view()->grid(); }
@@ -90,7 +89,7 @@ public:
             m_frame->OnCommand(id);
     }
 
-    bool flag(CommandStates::Flag f) const { return programState().commandStates.on(f); }
+    bool flag(CommandStates::Flag f) const { return m_session->commandStates.on(f); }
     QStringList enabledFlags() const
     {
         static const char *names[] = {"FirstRow", "PrevRow", "NextRow", "LastRow", "Cut", "Copy",
@@ -98,14 +97,15 @@ public:
                                       "PrintPreview", "Filter", "Find", "Export"};
         QStringList on;
         for (int f = 0; f < CommandStates::Count; ++f)
-            if (programState().commandStates.on(CommandStates::Flag(f)))
+            if (m_session->commandStates.on(CommandStates::Flag(f)))
                 on << QLatin1String(names[f]);
         return on;
     }
+    // Text of at least one character: only that can be pasted.
     bool clipboardHasText() const
     {
         const QMimeData *m = QApplication::clipboard()->mimeData();
-        return m && m->hasText();
+        return m && m->hasText() && !m->text().isEmpty();
     }
 
     // A click on a cell as the user makes it.
@@ -131,6 +131,7 @@ public:
 
 private:
     QString m_db;
+    std::unique_ptr<ProgramSession> m_session;
     std::unique_ptr<CvantorZARNEDoc> m_doc;
     CMainFrame *m_frame = nullptr;
 };
