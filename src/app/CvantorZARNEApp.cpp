@@ -3,6 +3,8 @@
 #include "CMainFrame.h"
 #include "CvantorZARNEDoc.h"
 #include "SingleInstance.h"
+#include "platform/ProgramFolder.h"
+#include "update/DatabaseInstaller.h"
 #include "resources/Pictures.h"
 #include "view/CvantorZARNEView.h"
 
@@ -42,6 +44,8 @@ bool CvantorZARNEApp::InitInstance()
     m_instance = std::make_unique<SingleInstance>();
     if (!m_instance->acquire())
         return false;
+    // Only the one running copy may finish or undo an update a crash interrupted.
+    DatabaseInstaller::recoverInterrupted(ProgramFolder::path());
 
     // 3-7: the platform.
     installTranslations();
