@@ -217,6 +217,22 @@ private slots:
         QVERIFY(crashes > 10);
     }
 
+    // Staging folders left without a journal (a crash while unpacking) are removed;
+    // a link of that name is not followed.
+    void staleStagingFoldersRemoved()
+    {
+        makeOldSet();
+        writeFile(m_folder + QStringLiteral("/.vzupdate-aaaaaa/item0"), "half unpacked");
+        writeFile(m_folder + QStringLiteral("/.vzupdate-bbbbbb/journal.tmp"), "{");
+        const QString outside = TestSupport::root() + QStringLiteral("/outside");
+        writeFile(outside + QStringLiteral("/keep.txt"), "keep");
+        QVERIFY(QFile::link(outside, m_folder + QStringLiteral("/.vzupdate-cccccc")));
+        DatabaseInstaller::recoverInterrupted(m_folder);
+        QFile::remove(m_folder + QStringLiteral("/.vzupdate-cccccc"));
+        QCOMPARE(whichSet(), QStringLiteral("old"));
+        QCOMPARE(fileBytes(outside + QStringLiteral("/keep.txt")), QByteArray("keep"));
+    }
+
     // The program itself recovers at start-up, before it opens the database.
     void startUpRecovers()
     {

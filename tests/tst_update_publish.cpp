@@ -138,6 +138,19 @@ private slots:
         QCOMPARE(fileBytes(db), before);
     }
 
+    // Changes waiting in a journal beside the file would not be in the archive.
+    void refusesPendingChanges()
+    {
+        const QString db = TestSupport::makeDatabase(TestSupport::root() + QStringLiteral("/pending.mdb"), 5);
+        writeFile(db + QStringLiteral("-journal"), "pending");
+        const QString site = TestSupport::root() + QStringLiteral("/pending-site");
+        const Run r = publish({QStringLiteral("--db"), db, QStringLiteral("--program-version"), QStringLiteral("1.00"),
+                               QStringLiteral("--site-dir"), site});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("pending.mdb-journal с незаписанными изменениями")), qPrintable(r.err));
+        QCOMPARE(filesUnder(site), QStringList());
+    }
+
     void usage()
     {
         QCOMPARE(publish({QStringLiteral("--db")}).exitCode, 2);

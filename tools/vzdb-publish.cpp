@@ -193,6 +193,14 @@ int main(int argc, char *argv[])
         return fail(QStringLiteral("адрес сайта должен состоять из схемы http или https и имени сервера: %1").arg(baseUrl));
     const QString fileUrl = baseUrl + QLatin1Char('/') + PageFolder + QLatin1Char('/') + ArchiveName;
 
+    // Only the file itself goes into the archive: changes still waiting in a journal
+    // beside it would be lost.
+    for (const char *suffix : {"-wal", "-journal"})
+        if (QFileInfo(db + QLatin1String(suffix)).size() > 0)
+            return fail(QStringLiteral("рядом с базой данных лежит %1 с незаписанными изменениями: закройте "
+                                       "программу, которая её открыла")
+                            .arg(QFileInfo(db).fileName() + QLatin1String(suffix)));
+
     // The database, as the installer will see it.
     const DatabaseCheck check = DatabaseCheck::of(db);
     if (!check.ok)
