@@ -4,6 +4,8 @@
 #include "core/CvantorZARNEDoc.h"
 #include "SingleInstance.h"
 #include "core/ProgramSession.h"
+#include "platform/ProgramFolder.h"
+#include "update/DatabaseInstaller.h"
 #include "resources/Pictures.h"
 #include "view/CvantorZARNEView.h"
 
@@ -43,6 +45,8 @@ bool CvantorZARNEApp::InitInstance()
     m_instance = std::make_unique<SingleInstance>();
     if (!m_instance->acquire())
         return false;
+    // Only the one running copy may finish or undo an update a crash interrupted.
+    DatabaseInstaller::recoverInterrupted(ProgramFolder::path());
 
     // Russian standard dialogs and the names the desktop and the profile know us by.
     installTranslations();
