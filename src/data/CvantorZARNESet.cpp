@@ -309,6 +309,9 @@ CvantorZARNESet::DirectoryState CvantorZARNESet::LoadDirectory(const std::functi
     });
     if (rc != SQLITE_DONE)
         raise(rc, QString());
+    // The pages read are in memory now as rows; the connection's copy of them
+    // would only add to what the program holds while the grid is filled.
+    sqlite3_db_release_memory(m_db);
     return DirectoryState::Ready;
 }
 
@@ -412,14 +415,11 @@ void CvantorZARNESet::prepare(const QString &sql, const QVariantList &params)
     m_stmt = stmt;
     m_rows.clear();
     m_rows.columns = sqlite3_column_count(stmt);
-    for (int c = 0; c < m_rows.columns; ++c)
-        m_rows.names.append(QByteArray(sqlite3_column_name(stmt, c)));
 }
 
 void CvantorZARNESet::Rows::clear()
 {
     columns = 0;
-    names.clear();
     bytes.clear();
     start.clear();
     length.clear();
@@ -596,7 +596,7 @@ QString CvantorZARNESet::textByName(const char *column) const
     if (!m_stmt || m_eof)
         throw DataSourceError(QStringLiteral("Нет текущей записи."));
     for (int i = 0; i < m_rows.columns; ++i)
-        if (qstricmp(m_rows.names[i].constData(), column) == 0)
+        if (qstricmp(sqlite3_column_name(m_stmt, i), column) == 0)
             return QString::fromUtf8(cell(i));
     throw DataSourceError(QStringLiteral("Столбец %1 не найден.").arg(QLatin1String(column)));
 }

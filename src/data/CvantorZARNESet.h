@@ -156,7 +156,6 @@ private:
     struct Rows
     {
         int columns = 0;
-        QList<QByteArray> names;
         QByteArray bytes;
         std::vector<quint32> start;
         std::vector<qint32> length; // -1: NULL

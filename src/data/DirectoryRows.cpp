@@ -56,7 +56,7 @@ void DirectoryRows::drop()
     m_orderStale = false;
     m_bytes = QByteArray();
     std::vector<quint32>().swap(m_offset);
-    std::vector<qint32>().swap(m_length);
+    std::vector<quint16>().swap(m_nulls);
     std::vector<int>().swap(m_ids);
     std::vector<int>().swap(m_byId);
     std::vector<int>().swap(m_order);
@@ -68,8 +68,8 @@ int DirectoryRows::read(sqlite3_stmt *st, int expectedRows, qint64 expectedBytes
 {
     drop();
     const size_t expected = size_t(std::max(expectedRows, 0));
-    m_offset.reserve(expected * Columns);
-    m_length.reserve(expected * Columns);
+    m_offset.reserve(expected * Columns + 1);
+    m_nulls.reserve(expected);
     m_ids.reserve(expected);
     // The texts are fewer bytes than the file; pages reserved and never written
     // take no memory.
@@ -78,14 +78,17 @@ int DirectoryRows::read(sqlite3_stmt *st, int expectedRows, qint64 expectedBytes
     int rc;
     int rows = 0;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        quint16 nulls = 0;
         for (int c = 0; c < Columns; ++c) {
             const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
             const int n = sqlite3_column_bytes(st, c);
             m_offset.push_back(quint32(bytes.size()));
-            m_length.push_back(t ? n : -1);
             if (t)
                 bytes.append(t, n);
+            else
+                nulls |= quint16(1u << c);
         }
+        m_nulls.push_back(nulls);
         m_ids.push_back(sqlite3_column_int(st, IdField));
         if ((++rows & 1023) == 0 && progress)
             progress(rows);
@@ -94,6 +97,7 @@ int DirectoryRows::read(sqlite3_stmt *st, int expectedRows, qint64 expectedBytes
         drop();
         return rc;
     }
+    m_offset.push_back(quint32(bytes.size()));
     m_byId.resize(m_ids.size());
     std::iota(m_byId.begin(), m_byId.end(), 0);
     if (!std::is_sorted(m_ids.begin(), m_ids.end()))
@@ -151,8 +155,8 @@ QByteArrayView DirectoryRows::value(int row, int field) const
         if (it != m_patched.end())
             return it->second;
     }
-    const size_t i = size_t(row) * Columns + size_t(field);
-    return m_length[i] < 0 ? QByteArrayView() : QByteArrayView(m_bytes.constData() + m_offset[i], m_length[i]);
+    const qint32 n = length(row, field);
+    return n < 0 ? QByteArrayView() : QByteArrayView(m_bytes.constData() + offset(row, field), n);
 }
 
 int DirectoryRows::rowOfId(int id) const
@@ -186,19 +190,22 @@ void DirectoryRows::applyPatches()
     for (const auto &p : m_patched)
         more += p.second.size();
     bytes.reserve(m_bytes.size() + more);
-    const size_t cells = m_offset.size();
-    for (size_t i = 0; i < cells; ++i) {
-        const auto it = m_patched.find(i);
-        QByteArrayView v;
-        if (it != m_patched.end()) {
-            v = it->second;
-            m_length[i] = qint32(v.size());
-        } else if (m_length[i] >= 0) {
-            v = QByteArrayView(m_bytes.constData() + m_offset[i], m_length[i]);
+    const int rows = rowCount();
+    std::vector<quint32> offsets;
+    offsets.reserve(m_offset.size());
+    for (int r = 0; r < rows; ++r) {
+        for (int f = 0; f < Columns; ++f) {
+            const size_t i = size_t(r) * Columns + size_t(f);
+            const auto it = m_patched.find(i);
+            QByteArrayView v = value(r, f);
+            if (it != m_patched.end())
+                m_nulls[size_t(r)] &= quint16(~(1u << f)); // a written value is never NULL
+            offsets.push_back(quint32(bytes.size()));
+            bytes.append(v.data(), v.size());
         }
-        m_offset[i] = quint32(bytes.size());
-        bytes.append(v.data(), v.size());
     }
+    offsets.push_back(quint32(bytes.size()));
+    m_offset.swap(offsets);
     m_patched.clear();
     m_bytes = bytes;
 }
@@ -257,6 +264,6 @@ std::vector<int> DirectoryRows::select(const DirectoryQuery &query)
 
 size_t DirectoryRows::memoryBytes() const
 {
-    return size_t(m_bytes.capacity()) + m_offset.capacity() * sizeof(quint32) + m_length.capacity() * sizeof(qint32)
+    return size_t(m_bytes.capacity()) + m_offset.capacity() * sizeof(quint32) + m_nulls.capacity() * sizeof(quint16)
         + (m_ids.capacity() + m_byId.capacity() + m_order.capacity()) * sizeof(int);
 }

@@ -62,7 +62,14 @@ public:
     // value(row, f).data() == bytes().constData() + offset(row, f).
     const QByteArray &bytes() const { return m_bytes; }
     quint32 offset(int row, int field) const { return m_offset[size_t(row) * Columns + size_t(field)]; }
-    qint32 length(int row, int field) const { return m_length[size_t(row) * Columns + size_t(field)]; }
+    // -1 for a NULL.
+    qint32 length(int row, int field) const
+    {
+        if (m_nulls[size_t(row)] & (1u << field))
+            return -1;
+        const size_t i = size_t(row) * Columns + size_t(field);
+        return qint32(m_offset[i + 1] - m_offset[i]);
+    }
     int id(int row) const { return m_ids[size_t(row)]; }
 
     // Keeps the copy exact after the recordset stored `value` in one field of the
@@ -80,8 +87,8 @@ private:
     bool m_current = false;
     bool m_orderStale = false;
     QByteArray m_bytes;
-    std::vector<quint32> m_offset; // rows x Columns
-    std::vector<qint32> m_length;  // rows x Columns, -1 for NULL
+    std::vector<quint32> m_offset; // rows x Columns + 1: a value ends where the next begins
+    std::vector<quint16> m_nulls;  // per row, a bit for each NULL field
     std::vector<int> m_ids;        // per row, the value of ID
     std::vector<int> m_byId;       // rows in ascending ID
     std::vector<int> m_order;      // rows in the loading's order
