@@ -1,10 +1,12 @@
 #include "DirectoryRows.h"
 
 #include "SqlFunctions.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <string.h>
 #include <numeric>
 #include <sqlite3.h>
 
@@ -24,6 +26,80 @@ bool isPlainPrefix(QByteArrayView pattern)
         return false;
     const QByteArrayView text = pattern.first(pattern.size() - 1);
     return !text.contains('%') && !text.contains('_');
+}
+
+// A pattern that is '%', a plain text and '%': it matches the values that hold
+// the text somewhere, letters compared as like() compares them.
+bool isPlainContains(QByteArrayView pattern)
+{
+    if (pattern.size() < 3 || pattern.front() != '%' || pattern.back() != '%')
+        return false;
+    const QByteArrayView text = pattern.sliced(1, pattern.size() - 2);
+    return !text.contains('%') && !text.contains('_');
+}
+
+// The UTF-8 of a text with its characters folded as like() folds them. A text
+// holds the needle's folded characters exactly when its folded UTF-8 holds the
+// needle's folded UTF-8: UTF-8 never lets a match begin inside a character.
+// Writes the folded UTF-8 of utf8 at out, which has room for 4 bytes a byte of
+// utf8 (a folded character never takes more); returns the end.
+char *writeFolded(QByteArrayView utf8, char *out)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
+    const auto *e = p + utf8.size();
+    while (p < e) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            *out++ = char(b >= 'A' && b <= 'Z' ? b + 32 : b);
+            ++p;
+            continue;
+        }
+        if (e - p >= 2 && (b == 0xD0 || b == 0xD1)) {
+            const unsigned char c = p[1];
+            if (b == 0xD0 && c >= 0x90 && c <= 0x9F) { // А to П
+                *out++ = char(0xD0);
+                *out++ = char(c + 0x20);
+                p += 2;
+                continue;
+            }
+            if (b == 0xD0 && c >= 0xA0 && c <= 0xAF) { // Р to Я
+                *out++ = char(0xD1);
+                *out++ = char(c - 0x20);
+                p += 2;
+                continue;
+            }
+            if ((b == 0xD0 && c >= 0xB0 && c <= 0xBF) || (b == 0xD1 && c >= 0x80 && c <= 0x8F)) { // а to я
+                *out++ = char(b);
+                *out++ = char(c);
+                p += 2;
+                continue;
+            }
+        }
+        const char32_t w = SqlFunctions::fold(Utf8::next(p, e));
+        if (w < 0x80) {
+            *out++ = char(w);
+        } else if (w < 0x800) {
+            *out++ = char(0xC0 | (w >> 6));
+            *out++ = char(0x80 | (w & 0x3F));
+        } else if (w < 0x10000) {
+            *out++ = char(0xE0 | (w >> 12));
+            *out++ = char(0x80 | ((w >> 6) & 0x3F));
+            *out++ = char(0x80 | (w & 0x3F));
+        } else {
+            *out++ = char(0xF0 | ((w >> 18) & 0x07));
+            *out++ = char(0x80 | ((w >> 12) & 0x3F));
+            *out++ = char(0x80 | ((w >> 6) & 0x3F));
+            *out++ = char(0x80 | (w & 0x3F));
+        }
+    }
+    return out;
+}
+
+QByteArray folded(QByteArrayView utf8)
+{
+    QByteArray out(utf8.size() * 4, Qt::Uninitialized);
+    out.truncate(writeFolded(utf8, out.data()) - out.constData());
+    return out;
 }
 
 int comparePrefix(QByteArrayView key, QByteArrayView prefix)
@@ -210,13 +286,33 @@ void DirectoryRows::applyPatches()
     m_bytes = bytes;
 }
 
-bool DirectoryRows::matches(int row, const std::vector<QByteArray> &patterns, const DirectoryQuery &query) const
+bool DirectoryRows::matches(int row, std::vector<Matcher> &matchers, std::vector<char> &scratch) const
 {
-    for (size_t i = 0; i < patterns.size(); ++i) {
-        const int f = query.conditions[i].field;
-        if (length(row, f) < 0)
+    for (Matcher &m : matchers) {
+        if (length(row, m.field) < 0)
             return false; // NULL LIKE anything is not true
-        if (!SqlFunctions::like(patterns[i], value(row, f)))
+        const QByteArrayView v = value(row, m.field);
+        // Faculties, departments, posts and degrees repeat on thousands of rows:
+        // each different value is tested once.
+        const auto known = m.seen.constFind(v);
+        if (known != m.seen.constEnd()) {
+            if (!*known)
+                return false;
+            continue;
+        }
+        bool ok;
+        if (m.contains) {
+            if (scratch.size() < size_t(v.size()) * 4)
+                scratch.resize(size_t(v.size()) * 4);
+            const char *end = writeFolded(v, scratch.data());
+            ok = memmem(scratch.data(), size_t(end - scratch.data()), m.needle.constData(), size_t(m.needle.size()))
+                 != nullptr;
+        } else {
+            ok = SqlFunctions::like(m.pattern, v);
+        }
+        if (m.seen.size() < MaxSeenValues)
+            m.seen.insert(v, ok);
+        if (!ok)
             return false;
     }
     return true;
@@ -232,8 +328,17 @@ std::vector<int> DirectoryRows::select(const DirectoryQuery &query)
         return m_order;
 
     std::vector<QByteArray> patterns;
-    for (const DirectoryQuery::Condition &c : query.conditions)
+    std::vector<Matcher> matchers;
+    for (const DirectoryQuery::Condition &c : query.conditions) {
         patterns.push_back(c.pattern.toUtf8());
+        Matcher m;
+        m.field = c.field;
+        m.pattern = patterns.back();
+        m.contains = isPlainContains(m.pattern);
+        if (m.contains)
+            m.needle = folded(QByteArrayView(m.pattern).sliced(1, m.pattern.size() - 2));
+        matchers.push_back(m);
+    }
 
     std::vector<int> out;
     auto first = m_order.begin(), last = m_order.end();
@@ -256,8 +361,9 @@ std::vector<int> DirectoryRows::select(const DirectoryQuery &query)
         last = std::partition_point(first, m_order.end(), [&](int row) { return side(row) == 0; });
         break;
     }
+    std::vector<char> scratch(1024);
     for (auto it = first; it != last; ++it)
-        if (matches(*it, patterns, query))
+        if (matches(*it, matchers, scratch))
             out.push_back(*it);
     return out;
 }

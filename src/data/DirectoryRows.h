@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 #include <QVariantList>
 #include <functional>
@@ -82,7 +83,16 @@ private:
     void sort();
     void applyPatches();
     int rowOfId(int id) const;
-    bool matches(int row, const std::vector<QByteArray> &patterns, const DirectoryQuery &query) const;
+    struct Matcher
+    {
+        int field = 0;
+        QByteArray pattern;
+        bool contains = false; // "%text%": a search for the folded needle
+        QByteArray needle;
+        QHash<QByteArrayView, bool> seen; // values tested so far, slices of the buffer
+    };
+    static constexpr qsizetype MaxSeenValues = 4096;
+    bool matches(int row, std::vector<Matcher> &matchers, std::vector<char> &scratch) const;
 
     bool m_current = false;
     bool m_orderStale = false;
