@@ -34,21 +34,6 @@ void writeTemp(const QByteArray &bytes)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
-QString programQuestion(const char *remote)
-{
-    return QStringLiteral("Найдено обновление программы|Вышла новая версия программы vantor ZARNE: %1\n"
-                          "Данная версия: 1.00\n\nПерейти на веб-страницу программы?")
-        .arg(QLatin1String(remote));
-}
-
-QString baseQuestion(const QString &version, int count)
-{
-    return QStringLiteral("Найдено обновление базы данных|Найден новый файл базы данных:\nверсия: %1\n"
-                          "число записей: %2\n\nЗагрузить этот файл?")
-        .arg(version)
-        .arg(count);
-}
-
 } // namespace
 
 class TestUpdatePage : public QObject

@@ -198,7 +198,7 @@ void CvantorZARNEView::OnInitialUpdate()
             ShowAll();
             st.databaseReady = 1;
         }
-        m_timer.start(ViewTimerPeriodMs, this);
+        m_timer.start(m_timerPeriodMs, this);
     } catch (const DataSourceError &) {
         if (closeSplash)
             closeSplash();
@@ -340,6 +340,13 @@ void CvantorZARNEView::resizeEvent(QResizeEvent *event)
     layoutStrip();
 }
 
+void CvantorZARNEView::setTimerPeriod(int ms)
+{
+    m_timerPeriodMs = ms;
+    if (m_timer.isActive())
+        m_timer.start(m_timerPeriodMs, this);
+}
+
 void CvantorZARNEView::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() != m_timer.timerId()) {
@@ -353,7 +360,7 @@ void CvantorZARNEView::timerEvent(QTimerEvent *event)
     if (timerTicks == 4 && onReminderTick) {
         m_timer.stop();
         onReminderTick();
-        m_timer.start(ViewTimerPeriodMs, this);
+        m_timer.start(m_timerPeriodMs, this);
     }
     UpdateCheck::OnViewTimerTick(timerTicks);
 }

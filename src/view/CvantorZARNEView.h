@@ -3,6 +3,7 @@
 #include "components/CGridCtrl.h"
 #include "components/CPPToolTip.h"
 #include "platform/CommandTarget.h"
+#include "resources/CommandIds.h"
 
 #include <QBasicTimer>
 #include <QVariantList>
@@ -116,6 +117,9 @@ public:
     QString editStartText;
     QString searchText;
     int timerTicks = 0;
+    // The view timer's period, ViewTimerPeriodMs unless changed (tests shorten it
+    // so the start-up ticks do not take seconds); restarts a running timer.
+    void setTimerPeriod(int ms);
 
 signals:
     void loaded(int count);
@@ -150,6 +154,7 @@ private:
     QAction *m_deleteRowAction = nullptr;
     int m_contextRow = 0;
     QBasicTimer m_timer;
+    int m_timerPeriodMs = ViewTimerPeriodMs;
     bool m_gridCreated = false;
     bool m_overLimit = false; // the last loading stopped at the record limit
     QList<CommandTarget *> m_handlers;
