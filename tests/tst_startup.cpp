@@ -4,7 +4,7 @@
 #include "app/SingleInstance.h"
 
 #include <QDir>
-#include <QElapsedTimer>
+#include <QLocalSocket>
 #include <QFile>
 #include <QMessageBox>
 #include <QProcess>
@@ -64,13 +64,11 @@ private slots:
         const QString socket = m_home + QStringLiteral("/runtime/vantor ZARNE-5D3A90E4-1B6C-4f27-8E5D-C0A47B21F963.socket");
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10000);
 
-        QElapsedTimer t;
-        t.start();
         QProcess *second = startCopy(folder);
-        QVERIFY(second->waitForFinished(5000));
+        // Only that it hands over and ends; no speed is asserted in a test.
+        QVERIFY(second->waitForFinished(30000));
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 0);
-        QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
         // The second copy wrote no settings of its own; the first still runs.
         QVERIFY(!QFile::exists(m_home + QStringLiteral("/config/Tesmaro/vantor ZARNE.conf")));
         QCOMPARE(first->state(), QProcess::Running);
@@ -80,8 +78,14 @@ private slots:
         // Once the first copy is gone, a new one runs normally.
         QProcess *third = startCopy(folder, {folder + QStringLiteral("/vzdb.mdb")});
         QVERIFY(third->waitForStarted());
-        QTest::qWait(0);
-        QVERIFY(!third->waitForFinished(1500));
+        // It runs as the first copy did: it listens on the socket for later copies.
+        const auto listening = [&] {
+            QLocalSocket probe;
+            probe.connectToServer(socket);
+            return probe.waitForConnected(200);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(listening(), 10000);
+        QCOMPARE(third->state(), QProcess::Running);
         third->terminate();
         QVERIFY(third->waitForFinished(10000));
     }

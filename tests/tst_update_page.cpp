@@ -359,13 +359,14 @@ void TestUpdatePage::automaticCheckStartsFromFifthTickOncePerRun()
     for (int i = 0; i < 5; ++i)
         UpdateCheck::OnViewTimerTick(5);
     QVERIFY(!UpdateCheck::IsCheckRunning());
-    QTest::qWait(200);
     QCOMPARE(m_server->totalRequests(), 1);
 
     // Clicking the settings' automatic-check box clears the flag: the next tick checks again.
+    // Its request, served after anything the ticks above could have sent, is the only other one.
     programState().updateCheckStarted = 0;
     runCheck();
     QCOMPARE(m_server->requests(PagePath), 2);
+    QCOMPARE(m_server->totalRequests(), 2);
     QCOMPARE(TestSupport::takeBoxes(), QStringList());
 }
 
@@ -379,13 +380,14 @@ void TestUpdatePage::automaticCheckOffWithoutAutoCheck()
         UpdateCheck::OnViewTimerTick(qMin(tick, 5));
     QCOMPARE(programState().updateCheckStarted, 0);
     QVERIFY(!UpdateCheck::IsCheckRunning());
-    QTest::qWait(300);
     QCOMPARE(m_server->totalRequests(), 0);
 
-    // Ticked again in the settings: the next tick starts a check.
+    // Ticked again in the settings: the next tick starts a check, whose request,
+    // served after anything the ticks above could have sent, is the only one.
     programState().settings.autoCheck = 1;
     runCheck();
     QCOMPARE(m_server->requests(PagePath), 1);
+    QCOMPARE(m_server->totalRequests(), 1);
     MessageBoxes::clear();
 }
 
@@ -407,13 +409,14 @@ void TestUpdatePage::automaticCheckWaitsWhileOffline()
     for (int i = 0; i < 10; ++i)
         UpdateCheck::OnViewTimerTick(5);
     QCOMPARE(programState().updateCheckStarted, 0);
-    QTest::qWait(300);
     QCOMPARE(outside.totalRequests(), 0);
 
-    // Online again: the next tick starts the check.
+    // Online again: the next tick starts the check, whose request, served after
+    // anything the ticks above could have sent, is the only one.
     Internet::setReachabilityOverride(QNetworkInformation::Reachability::Online);
     runCheck();
     QCOMPARE(outside.requests(PagePath), 1);
+    QCOMPARE(outside.totalRequests(), 1);
 }
 
 void TestUpdatePage::automaticCheckFailuresAreSilent_data()
