@@ -330,7 +330,8 @@ void TestPictures::desktopEntryDescribesTheProgram()
     QCOMPARE(entry.value(QStringLiteral("Name")), QStringLiteral("vantor ZARNE"));
     QCOMPARE(entry.value(QStringLiteral("Exec")), QStringLiteral("vantorZARNE"));
     QCOMPARE(entry.value(QStringLiteral("Icon")), QStringLiteral("vantorZARNE"));
-    QCOMPARE(entry.value(QStringLiteral("Categories")), QStringLiteral("Office;Education;"));
+    // One main category, so that menus list the program once.
+    QCOMPARE(entry.value(QStringLiteral("Categories")), QStringLiteral("Education;"));
     QCOMPARE(entry.value(QStringLiteral("Terminal")), QStringLiteral("false"));
     const QString comment = entry.value(QStringLiteral("Comment"));
     QVERIFY(comment.contains(QStringLiteral("Справочник по преподавателям")));

@@ -8,6 +8,7 @@
 #include "platform/Cp1251.h"
 
 #include <QRandomGenerator>
+#include <memory>
 
 using namespace UpdateTest;
 
@@ -66,13 +67,13 @@ private slots:
 private:
     void runCheck();
 
-    HttpServer *m_server = nullptr;
+    std::unique_ptr<HttpServer> m_server;
     QStringList m_opened;
 };
 
 void TestUpdatePage::initTestCase()
 {
-    m_server = new HttpServer;
+    m_server = std::make_unique<HttpServer>();
     ShellOpen::setObserver([this](const QString &a) { m_opened << a; });
 }
 
