@@ -68,6 +68,7 @@ private:
     void runCheck();
 
     std::unique_ptr<HttpServer> m_server;
+    ProgramSession m_session;
     QStringList m_opened;
 };
 
@@ -85,7 +86,7 @@ void TestUpdatePage::init()
     m_opened.clear();
     MessageBoxes::clear();
     Internet::setReachabilityOverride(std::nullopt);
-    auto &st = programState();
+    auto &st = m_session;
     st.settings = SettingsRecord();
     st.settings.setDefaults();
     st.updateCheckStarted = 0;
@@ -267,8 +268,8 @@ void TestUpdatePage::newerProgram()
 
 void TestUpdatePage::runCheck()
 {
-    UpdateCheck::OnViewTimerTick(5);
-    QCOMPARE(programState().updateCheckStarted, 1);
+    UpdateCheck::OnViewTimerTick(m_session, 5);
+    QCOMPARE(m_session.updateCheckStarted, 1);
     QTRY_VERIFY_WITH_TIMEOUT(!UpdateCheck::IsCheckRunning(), 20000);
 }
 
@@ -327,8 +328,8 @@ void TestUpdatePage::automaticCheckQuestions()
     Response r;
     r.body = page;
     m_server->serve(PagePath, r);
-    programState().localBaseVersion = local;
-    programState().settings.checkProgramVersion = checkProgramVersion;
+    m_session.localBaseVersion = local;
+    m_session.settings.checkProgramVersion = checkProgramVersion;
     for (int a : answers)
         MessageBoxes::pushAnswer(a ? QMessageBox::Yes : QMessageBox::No);
 
@@ -346,11 +347,11 @@ void TestUpdatePage::automaticCheckStartsFromFifthTickOncePerRun()
     Response r;
     r.body = updatePage("1.0", "3.0", "10", ArchiveUrl);
     m_server->serve(PagePath, r);
-    programState().localBaseVersion = QStringLiteral("3.0");
+    m_session.localBaseVersion = QStringLiteral("3.0");
 
     for (int tick = 1; tick <= 4; ++tick)
-        UpdateCheck::OnViewTimerTick(tick);
-    QCOMPARE(programState().updateCheckStarted, 0);
+        UpdateCheck::OnViewTimerTick(m_session, tick);
+    QCOMPARE(m_session.updateCheckStarted, 0);
     QVERIFY(!UpdateCheck::IsCheckRunning());
 
     runCheck();
@@ -358,13 +359,13 @@ void TestUpdatePage::automaticCheckStartsFromFifthTickOncePerRun()
 
     // Later ticks start nothing more in this run.
     for (int i = 0; i < 5; ++i)
-        UpdateCheck::OnViewTimerTick(5);
+        UpdateCheck::OnViewTimerTick(m_session, 5);
     QVERIFY(!UpdateCheck::IsCheckRunning());
     QCOMPARE(m_server->totalRequests(), 1);
 
     // Clicking the settings' automatic-check box clears the flag: the next tick checks again.
     // Its request, served after anything the ticks above could have sent, is the only other one.
-    programState().updateCheckStarted = 0;
+    m_session.updateCheckStarted = 0;
     runCheck();
     QCOMPARE(m_server->requests(PagePath), 2);
     QCOMPARE(m_server->totalRequests(), 2);
@@ -376,16 +377,16 @@ void TestUpdatePage::automaticCheckOffWithoutAutoCheck()
     Response r;
     r.body = updatePage("2.5", "3.1", "10", ArchiveUrl);
     m_server->serve(PagePath, r);
-    programState().settings.autoCheck = 0;
+    m_session.settings.autoCheck = 0;
     for (int tick = 1; tick <= 20; ++tick)
-        UpdateCheck::OnViewTimerTick(qMin(tick, 5));
-    QCOMPARE(programState().updateCheckStarted, 0);
+        UpdateCheck::OnViewTimerTick(m_session, qMin(tick, 5));
+    QCOMPARE(m_session.updateCheckStarted, 0);
     QVERIFY(!UpdateCheck::IsCheckRunning());
     QCOMPARE(m_server->totalRequests(), 0);
 
     // Ticked again in the settings: the next tick starts a check, whose request,
     // served after anything the ticks above could have sent, is the only one.
-    programState().settings.autoCheck = 1;
+    m_session.settings.autoCheck = 1;
     runCheck();
     QCOMPARE(m_server->requests(PagePath), 1);
     QCOMPARE(m_server->totalRequests(), 1);
@@ -403,13 +404,13 @@ void TestUpdatePage::automaticCheckWaitsWhileOffline()
     r.body = updatePage("1.0", "3.0", "10", ArchiveUrl);
     outside.serve(PagePath, r);
     setSite(outside.base(address));
-    programState().localBaseVersion = QStringLiteral("3.0");
+    m_session.localBaseVersion = QStringLiteral("3.0");
 
     Internet::setReachabilityOverride(QNetworkInformation::Reachability::Disconnected);
     QVERIFY(!IsInternetConnected());
     for (int i = 0; i < 10; ++i)
-        UpdateCheck::OnViewTimerTick(5);
-    QCOMPARE(programState().updateCheckStarted, 0);
+        UpdateCheck::OnViewTimerTick(m_session, 5);
+    QCOMPARE(m_session.updateCheckStarted, 0);
     QCOMPARE(outside.totalRequests(), 0);
 
     // Online again: the next tick starts the check, whose request, served after
@@ -442,15 +443,15 @@ void TestUpdatePage::automaticCheckFailuresAreSilent()
 {
     QFETCH(Response, response);
     m_server->serve(PagePath, response);
-    programState().localBaseVersion = QStringLiteral("3.0");
+    m_session.localBaseVersion = QStringLiteral("3.0");
     runCheck();
     QCOMPARE(TestSupport::takeBoxes(), QStringList());
     QVERIFY(!QFile::exists(UpdateTempFile()));
     QCOMPARE(m_server->requests(PagePath), 1);
     // No retry in this run.
-    UpdateCheck::OnViewTimerTick(5);
+    UpdateCheck::OnViewTimerTick(m_session, 5);
     QVERIFY(!UpdateCheck::IsCheckRunning());
-    QCOMPARE(programState().updateCheckStarted, 1);
+    QCOMPARE(m_session.updateCheckStarted, 1);
 }
 
 void TestUpdatePage::loopbackSiteCountsAsOnline()

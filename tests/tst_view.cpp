@@ -2,11 +2,11 @@
 #include "ViewFixture.h"
 
 #include "app/CMainFrame.h"
-#include "app/CvantorZARNEDoc.h"
+#include "core/CvantorZARNEDoc.h"
 #include "data/CvantorZARNESet.h"
 #include "platform/ProgramFolder.h"
 #include "view/CvantorZARNEView.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -43,9 +43,9 @@ private slots:
         QCOMPARE(g.RowCount(), 2746);
         QCOMPARE(g.ColumnCount(), 14);
         QCOMPARE(w.view()->countLabel()->text(), QStringLiteral("Показано записей: 2745  (из 2745)"));
-        QCOMPARE(programState().totalRecordCount, 2745);
-        QCOMPARE(programState().databaseReady, 1);
-        QCOMPARE(programState().localBaseVersion, QStringLiteral("3.0 [2745]"));
+        QCOMPARE(w.session().totalRecordCount, 2745);
+        QCOMPARE(w.session().databaseReady, 1);
+        QCOMPARE(w.session().localBaseVersion, QStringLiteral("3.0 [2745]"));
         QCOMPARE(w.frame()->windowTitle(),
                  QStringLiteral("vantor ZARNE - ") + ProgramFolder::path() + QStringLiteral("vzdb.mdb"));
         QCOMPARE(g.CellText(0, 2), QStringLiteral("Фамилия Имя Отчество"));
@@ -285,7 +285,7 @@ private slots:
         Window w(0);
         QCOMPARE(TestSupport::takeBoxes(), QStringList{QStringLiteral("vantor ZARNE|База данных не содержит записей")});
         QCOMPARE(w.grid().RowCount(), 1);
-        QCOMPARE(programState().databaseReady, 1);
+        QCOMPARE(w.session().databaseReady, 1);
         QVERIFY(!w.view()->quickSearchBox()->isEnabled());
         QCOMPARE(w.enabledFlags(), QStringList({"AddRows"}));
     }
@@ -337,7 +337,7 @@ private slots:
     {
         MessageBoxes::pushFileName(QString());
         Window w(-1, [](const QString &path) { QFile::remove(path); });
-        QCOMPARE(programState().databaseReady, 0);
+        QCOMPARE(w.session().databaseReady, 0);
         QCOMPARE(w.view()->countLabel()->text(), QStringLiteral("Нет связи с базой данных"));
         QCOMPARE(w.grid().RowCount(), 1);
         QVERIFY(TestSupport::takeBoxes().isEmpty());
@@ -392,11 +392,11 @@ private slots:
         QFETCH(QPoint, banner);
         QFETCH(int, gridTop);
         Window w(3);
-        programState().bannerHidden = hidden;
+        w.session().bannerHidden = hidden;
         w.view()->resize(width, 400);
         QCOMPARE(w.view()->banner()->geometry(), QRect(banner, QSize(163, 26)));
         QCOMPARE(w.view()->gridGeometry(), QRect(QPoint(1, gridTop), QPoint(width - 2, 403)));
-        programState().bannerHidden = 0;
+        w.session().bannerHidden = 0;
     }
 
     void printing()

@@ -7,6 +7,7 @@
 
 class CStart;
 class CvantorZARNEView;
+class ProgramSession;
 class SettingsController;
 
 // The application shell's part of the main view: the about box, the help
@@ -40,6 +41,7 @@ private:
     void OnHelpApp();
 
     CvantorZARNEView *m_view;
+    ProgramSession &m_session;
     SettingsController *m_settings;
     QPointer<CStart> m_splash;
 };

@@ -7,7 +7,7 @@
 #include "platform/DialogUnits.h"
 #include "resources/Pictures.h"
 #include "resources/CommandIds.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -55,9 +55,9 @@ int tableIndex(int control)
 
 } // namespace
 
-CFdlg::CFdlg(FilterFields &fields, QWidget *parent)
+CFdlg::CFdlg(FilterFields &fields, ProgramSession &session, QWidget *parent)
     : QDialog(parent, DialogWindowFlags),
-      m_fields(fields)
+      m_fields(fields), m_session(session)
 {
     setObjectName(QStringLiteral("filterDialog"));
     setWindowTitle(QStringLiteral("отбор записей при помощи фильтра"));
@@ -151,7 +151,7 @@ CFdlg::CFdlg(FilterFields &fields, QWidget *parent)
 
     // The dialog's initialisation: the fields show the filter texts.
     UpdateData(false);
-    programState().helpContext = 101;
+    m_session.helpContext = 101;
     m_tooltip.Create(this, true);
     registerTips();
 }
@@ -244,7 +244,7 @@ void CFdlg::onClear()
 
 void CFdlg::reject()
 {
-    programState().helpContext = 100;
+    m_session.helpContext = 100;
     QDialog::reject();
 }
 

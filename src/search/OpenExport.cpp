@@ -7,7 +7,7 @@
 #include "platform/MessageBoxes.h"
 #include "resources/CommandIds.h"
 #include "view/CvantorZARNEView.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
 
 #include <QFileInfo>
 
@@ -29,7 +29,7 @@ void SearchController::openDatabase()
 void SearchController::exportText()
 {
     CGridCtrl &grid = m_view->grid();
-    if (!programState().commandStates.on(CommandStates::Export) || grid.RowCount() <= 1)
+    if (!m_session.commandStates.on(CommandStates::Export) || grid.RowCount() <= 1)
         return;
     const QString file = MessageBoxes::saveFileName(m_view, QStringLiteral("Сохранить как"), QString(),
                                                     QStringLiteral("Текст (разделители - запятые) (*.txt)"),

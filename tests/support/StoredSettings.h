@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/SettingsRecord.h"
+#include "core/SettingsRecord.h"
 
 #include <QSettings>
 #include <QTest>
