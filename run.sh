@@ -6,4 +6,4 @@ cd "$(dirname "$0")"
 . ./scripts-common.sh
 vz_install_packages
 vz_build vantorZARNE sampledb helpfiles
-exec "./$VZ_BUILD_FOLDER/vantorZARNE" "$@"
+exec "$(cd "$VZ_BUILD_FOLDER" && pwd)/vantorZARNE" "$@"
