@@ -403,7 +403,7 @@ private slots:
         Window w(0);
         TestSupport::takeBoxes();
         QVERIFY(!w.flag(CommandStates::Filter));
-        QVERIFY(!filter(w, [](CFdlg *) {}));
+        QVERIFY(!w.enabled(Cmd::Filter));
         QVERIFY(!withModal([&] { w.view()->OnCommand(Cmd::Filter); }, [](QDialog *) {}));
         QSignalSpy loadings(w.view(), &CvantorZARNEView::loaded);
         w.command(Cmd::FilterShow);

@@ -375,9 +375,10 @@ private slots:
         Window w(0);
         TestSupport::takeBoxes();
         QVERIFY(!w.flag(CommandStates::Find));
+        QVERIFY(!w.enabled(Cmd::Find));
         // Also when the keys reach the commands while their menu items are grey.
         for (int id : {int(Cmd::Find), int(Cmd::FindNext), int(Cmd::FindInTable)}) {
-            w.command(id);
+            w.commandIfEnabled(id);
             w.view()->OnCommand(id);
         }
         QVERIFY(!w.frame()->searchController()->findDialog());

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "UserInput.h"
 #include "components/CGridCtrl.h"
 #include "platform/Cp1251.h"
 
@@ -127,16 +128,7 @@ struct Fixture
     QLineEdit *editor() const { return qobject_cast<QLineEdit *>(QApplication::focusWidget()); }
 };
 
-// Types text the way a keyboard does, for letters QTest::keyClicks cannot name.
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
-}
+using UserInput::typeText;
 
 QList<Event> editEvents(const QList<Event> &all)
 {

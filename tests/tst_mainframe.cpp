@@ -348,7 +348,7 @@ private slots:
         m_frame->SetStatusLine(QStringLiteral("Найдено"));
         hoverOn(m_frame->menuBar());
         hoverOn(m_frame->statusBar());
-        QTest::qWait(50);
+        QCoreApplication::processEvents(); // whatever the moves posted
         QCOMPARE(m_frame->statusLine(), QStringLiteral("Найдено"));
     }
 
@@ -628,7 +628,7 @@ private slots:
         // A very long line does not widen the window.
         const int width = m_frame->width();
         m_frame->SetStatusLine(QString(2000, QLatin1Char('x')));
-        QTest::qWait(20);
+        QCoreApplication::processEvents(); // the layout requests it posted
         QCOMPARE(m_frame->width(), width);
     }
 

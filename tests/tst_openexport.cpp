@@ -227,14 +227,19 @@ private slots:
         {
             Window w(0);
             TestSupport::takeBoxes();
-            runExport(w);
+            QVERIFY(!w.enabled(Cmd::Export));
+            MessageBoxes::takeFileDialogs();
+            MessageBoxes::pushFileName(exportFile());
             w.view()->OnCommand(Cmd::Export); // as the accelerator reaches it
             QVERIFY(MessageBoxes::takeFileDialogs().isEmpty());
+            MessageBoxes::clear();
         }
         auto w = open(50);
         w->frame()->searchController()->QuickSearch(QStringLiteral("Ыы"));
         QCOMPARE(w->grid().RowCount(), 1);
-        runExport(*w);
+        QVERIFY(!w->enabled(Cmd::Export));
+        MessageBoxes::takeFileDialogs();
+        MessageBoxes::pushFileName(exportFile());
         w->view()->OnCommand(Cmd::Export);
         QVERIFY(MessageBoxes::takeFileDialogs().isEmpty());
         QVERIFY(TestSupport::takeBoxes().isEmpty());

@@ -204,7 +204,8 @@ private slots:
         w.command(Cmd::LastRow);
         QCOMPARE(w.statusLine(), QStringLiteral("Выделена строка номер 6"));
         QVERIFY(!w.flag(CommandStates::NextRow));
-        w.command(Cmd::NextRow); // disabled: nothing happens
+        QVERIFY(!w.enabled(Cmd::NextRow));
+        w.view()->OnCommand(Cmd::NextRow); // as the accelerator would reach it: nothing happens
         QCOMPARE(w.statusLine(), QStringLiteral("Выделена строка номер 6"));
         w.command(Cmd::PrevRow);
         QCOMPARE(w.statusLine(), QStringLiteral("Выделена строка номер 5"));

@@ -194,7 +194,7 @@ void CvantorZARNEView::OnInitialUpdate()
             ShowAll();
             st.databaseReady = 1;
         }
-        m_timer.start(ViewTimerPeriodMs, this);
+        m_timer.start(m_timerPeriodMs, this);
     } catch (const DataSourceError &) {
         emit splashDone();
         MessageBoxes::errorBox(this, Texts::ErrorCaption, QStringLiteral("Не удалось установить соединение с базой данных."));
@@ -390,6 +390,13 @@ void CvantorZARNEView::resizeEvent(QResizeEvent *event)
     layoutStrip();
 }
 
+void CvantorZARNEView::setTimerPeriod(int ms)
+{
+    m_timerPeriodMs = ms;
+    if (m_timer.isActive())
+        m_timer.start(m_timerPeriodMs, this);
+}
+
 void CvantorZARNEView::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() != m_timer.timerId()) {
@@ -403,7 +410,7 @@ void CvantorZARNEView::timerEvent(QTimerEvent *event)
     if (timerTicks == 4) {
         m_timer.stop();
         emit reminderDue();
-        m_timer.start(ViewTimerPeriodMs, this);
+        m_timer.start(m_timerPeriodMs, this);
     }
     emit ticked(timerTicks);
 }
