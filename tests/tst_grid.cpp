@@ -522,8 +522,10 @@ private slots:
         QTest::addColumn<QString>("start"); // "focus r c", "selected r", "none"
         QTest::addColumn<int>("row");
         QTest::addColumn<int>("col");
-        QTest::newRow("tabs and commas from the focus cell")
-            << QStringLiteral(" a1\tb1 , c1\r\nа2,б2\tв2\n") << QStringLiteral("focus 2 3") << 2 << 3;
+        QTest::newRow("tabs from the focus cell")
+            << QStringLiteral(" a1\tb1 \t c1\r\nа2\tб2\tв2\n") << QStringLiteral("focus 2 3") << 2 << 3;
+        QTest::newRow("commas from the focus cell")
+            << QStringLiteral(" a1,b1 , c1\r\nа2,б2,в2\n") << QStringLiteral("focus 2 3") << 2 << 3;
         QTest::newRow("focus in column 1 moves to column 2")
             << QStringLiteral("a1\tb1\tc1\nа2\tб2\tв2") << QStringLiteral("focus 2 1") << 2 << 2;
         QTest::newRow("the first selected cell without a focus")
@@ -565,6 +567,31 @@ private slots:
                             {GVN_BEGINLABELEDIT, row, col + 1}, {GVN_ENDLABELEDIT, row, col + 1},
                             {GVN_BEGINLABELEDIT, row + 1, col}, {GVN_ENDLABELEDIT, row + 1, col},
                             {GVN_BEGINLABELEDIT, row + 1, col + 2}, {GVN_ENDLABELEDIT, row + 1, col + 2}}));
+    }
+
+    void pasteSplitsAtTabsOrElseAtCommas_data()
+    {
+        QTest::addColumn<QString>("clip");
+        QTest::addColumn<QStringList>("cells");
+        QTest::newRow("a comma inside a tab-separated cell stays")
+            << QStringLiteral("Иванов\tматематика, физика\tкафедра\t") << QStringList{"Иванов", "математика, физика", "кафедра"};
+        QTest::newRow("a tab on a later line decides for the whole text")
+            << QStringLiteral("a,b\nc\td") << QStringList{"a,b", "r2c3", "r2c4"};
+        QTest::newRow("no tab: commas split")
+            << QStringLiteral("Иванов, математика,кафедра") << QStringList{"Иванов", "математика", "кафедра"};
+        QTest::newRow("one cell") << QStringLiteral("Иванов") << QStringList{"Иванов", "r2c3", "r2c4"};
+    }
+    void pasteSplitsAtTabsOrElseAtCommas()
+    {
+        QFETCH(QString, clip);
+        QFETCH(QStringList, cells);
+        Fixture f(4);
+        CGridCtrl &g = *f.grid;
+        g.MoveFocusTo(2, 2);
+        QGuiApplication::clipboard()->setText(clip);
+        g.PasteFromClipboard();
+        for (int i = 0; i < cells.size(); ++i)
+            QCOMPARE(g.CellText(2, 2 + i), cells[i]);
     }
 
     void pasteSkipsRefusedCellsAndStopsAtTheEdges()
@@ -673,13 +700,15 @@ private slots:
         QVERIFY(again.readAll().contains(Cp1251::encode(QStringLiteral("\nИванов, Иван\t"))));
     }
 
-    void saveAsTextReportsAWriteFailure()
+    void saveAsTextReportsAFileThatCannotBeCreated()
     {
         Fixture f(2);
         QVERIFY(!f.grid->SaveAsText(QStringLiteral("/nonexistent-folder/x/out.txt"), QStringLiteral(",")));
         const QList<MessageBoxes::Shown> shown = MessageBoxes::takeShown();
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].text, QStringLiteral("Unable to save grid list"));
+        QCOMPARE(shown[0].text, QStringLiteral("Не удалось создать файл «/nonexistent-folder/x/out.txt».\n"
+                                               "Папка «/nonexistent-folder/x» не существует."));
+        QCOMPARE(shown[0].icon, QMessageBox::Warning);
     }
 
     void headerClickSortKeepsBlankRowsAtTheBottom()

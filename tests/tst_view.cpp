@@ -276,7 +276,13 @@ private slots:
         QCOMPARE(TestSupport::takeBoxes(), QStringList{QStringLiteral("vantor ZARNE|Достигнут предел числа записей!")});
         QCOMPARE(w.grid().RowCount(), 1);
         QCOMPARE(w.view()->countLabel()->text(), QStringLiteral("Показано записей: 0  (из 0)"));
-        QCOMPARE(w.enabledFlags(), QStringList({"AddRows"}));
+        // Over the limit nothing may be added either: neither command nor its keys.
+        QVERIFY(w.enabledFlags().isEmpty());
+        QVERIFY(!w.frame()->action(Cmd::AddRow)->isEnabled());
+        QVERIFY(!w.frame()->action(Cmd::AddRows)->isEnabled());
+        w.command(Cmd::AddRow);
+        QCOMPARE(w.grid().RowCount(), 1);
+        QCOMPARE(programState().blankRowCount, 0);
     }
 
     void emptyTable()

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 class CStart;
 class CvantorZARNEView;
@@ -35,6 +36,7 @@ protected:
 private:
     void OpenSplash();
     void CloseSplash();
+    void dialogGone(QObject *dialog);
     void OnAppAbout();
     void OnHelp();
     void OnHelpApp();
@@ -42,4 +44,7 @@ private:
     CvantorZARNEView *m_view;
     SettingsController *m_settings;
     QPointer<CStart> m_splash;
+    // The boxes and dialogs open while the splash exists: it stays hidden behind
+    // none of them.
+    QSet<QObject *> m_dialogsUp;
 };

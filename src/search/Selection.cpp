@@ -116,7 +116,8 @@ void CvantorZARNEView::CountRefresh()
         flags.set(CommandStates::Find, true);
         flags.set(CommandStates::Export, true);
     }
-    if (st.totalRecordCount >= 0 && st.totalRecordCount <= 32766) {
+    // A table over the record limit shows nothing and takes no new records either.
+    if (!m_overLimit && st.totalRecordCount >= 0 && st.totalRecordCount <= 32766) {
         flags.set(CommandStates::AddRows, true);
         flags.set(CommandStates::Filter, st.totalRecordCount > 0);
         m_quickSearch->setEnabled(st.totalRecordCount > 0);
