@@ -16,6 +16,7 @@
 #include <QSpacerItem>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 namespace MessageBoxes {
 namespace {
@@ -64,9 +65,17 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // Before the window is mapped, once the dialog knows its size.
-        if (watched == m_dialog && event->type() == QEvent::Show)
+        if (watched != m_dialog)
+            return false;
+        // Before the window is mapped; a box still sizes itself to its text as it
+        // shows, and is placed again for its final size.
+        if (event->type() == QEvent::Show) {
+            m_showing = true;
             place();
+            QTimer::singleShot(0, this, [this] { m_showing = false; });
+        } else if (event->type() == QEvent::Resize && m_showing) {
+            place();
+        }
         return false;
     }
 
@@ -92,6 +101,7 @@ private:
 
     QWidget *m_dialog;
     QPointer<QWidget> m_owner;
+    bool m_showing = false;
 };
 
 // The window manager writes the caption across the top of the box: the box is

@@ -199,10 +199,13 @@ void CvantorZARNEView::OnInitialUpdate()
             st.databaseReady = 1;
         }
         m_timer.start(ViewTimerPeriodMs, this);
-    } catch (const DataSourceError &) {
+    } catch (const DataSourceError &error) {
         if (closeSplash)
             closeSplash();
-        MessageBoxes::errorBox(this, Texts::ErrorCaption, QStringLiteral("Не удалось установить соединение с базой данных."));
+        // The cause (a file held by another program, missing rights) and the file,
+        // so that the user can do something about it.
+        MessageBoxes::errorBox(this, Texts::ErrorCaption,
+                               QStringLiteral("Не удалось установить соединение с базой данных.\n\n") + error.message());
         st.totalRecordCount = -1;
         recordset().CloseConnection();
     }
