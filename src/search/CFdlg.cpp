@@ -5,10 +5,12 @@
 #include "CMyEdit.h"
 #include "CleaningRule.h"
 #include "platform/DialogUnits.h"
+#include "platform/HelpViewer.h"
 #include "resources/Pictures.h"
 #include "resources/CommandIds.h"
 #include "view/ProgramState.h"
 
+#include <QAction>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -148,6 +150,11 @@ CFdlg::CFdlg(FilterFields &fields, QWidget *parent)
     connect(m_show, &QPushButton::clicked, this, &CFdlg::onShow);
     connect(m_clear, &QPushButton::clicked, this, &CFdlg::onClear);
     connect(m_close, &QPushButton::clicked, this, &CFdlg::reject);
+    // F1 here opens the filter's help topic, as it does in the main window.
+    auto *help = new QAction(this);
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(help, &QAction::triggered, this, [] { HelpViewer::showTopic(programState().helpContext); });
+    addAction(help);
 
     // The dialog's initialisation: the fields show the filter texts.
     UpdateData(false);
