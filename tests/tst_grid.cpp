@@ -569,6 +569,39 @@ private slots:
                             {GVN_BEGINLABELEDIT, row + 1, col + 2}, {GVN_ENDLABELEDIT, row + 1, col + 2}}));
     }
 
+    // A strip for a high-density screen holds its images at more device pixels
+    // each; every image stays whole, at the logical width asked for.
+    void imageListOnHighDensityScreens_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("1") << qreal(1.0);
+        QTest::newRow("1.5") << qreal(1.5);
+        QTest::newRow("2") << qreal(2.0);
+    }
+    void imageListOnHighDensityScreens()
+    {
+        QFETCH(qreal, ratio);
+        // Two images of 10 by 12: a black left one, a red right one, on white.
+        QImage image(qRound(20 * ratio), qRound(12 * ratio), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (y > 0 && y < image.height() - 1 && x % qRound(10 * ratio) > 0)
+                    image.setPixelColor(x, y, x < qRound(10 * ratio) ? Qt::black : Qt::red);
+        QPixmap strip = QPixmap::fromImage(image);
+        strip.setDevicePixelRatio(ratio);
+        CGridCtrl g;
+        g.SetImageList(strip, 10);
+        QCOMPARE(g.ImageCount(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const QPixmap one = g.Image(i);
+            QCOMPARE(one.deviceIndependentSize().toSize(), QSize(10, 12));
+            // The right half of each image is its own colour, not the next image's start.
+            const QImage pixels = one.toImage();
+            QCOMPARE(pixels.pixelColor(pixels.width() - 2, pixels.height() / 2), i == 0 ? QColor(Qt::black) : QColor(Qt::red));
+        }
+    }
+
     void pasteSplitsAtTabsOrElseAtCommas_data()
     {
         QTest::addColumn<QString>("clip");

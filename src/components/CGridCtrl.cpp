@@ -550,9 +550,14 @@ void CGridCtrl::SetImageList(const QPixmap &strip, int imageWidth)
 {
     d->images.clear();
     if (imageWidth > 0 && !strip.isNull()) {
-        const int n = strip.width() / imageWidth;
+        // The width is in logical pixels; a strip drawn for a high-density screen
+        // holds more device pixels per image.
+        const qreal ratio = strip.devicePixelRatio();
+        const int step = qMax(1, qRound(imageWidth * ratio));
+        const int n = strip.width() / step;
         for (int i = 0; i < n; ++i) {
-            QPixmap image = strip.copy(i * imageWidth, 0, imageWidth, strip.height());
+            QPixmap image = strip.copy(i * step, 0, step, strip.height());
+            image.setDevicePixelRatio(ratio);
             image.setMask(image.createMaskFromColor(Qt::white, Qt::MaskInColor));
             d->images.push_back(image);
         }
@@ -563,6 +568,11 @@ void CGridCtrl::SetImageList(const QPixmap &strip, int imageWidth)
 int CGridCtrl::ImageCount() const
 {
     return int(d->images.size());
+}
+
+QPixmap CGridCtrl::Image(int index) const
+{
+    return index >= 0 && size_t(index) < d->images.size() ? d->images[size_t(index)] : QPixmap();
 }
 
 QPixmap CGridCtrl::DefaultImageStrip()

@@ -85,8 +85,9 @@ public:
     // --- columns ---
     int ColumnWidth(int col) const;
     bool SetColumnWidth(int col, int width); // 0 hides the column
-    void SetImageList(const QPixmap &strip, int imageWidth); // white is transparent
+    void SetImageList(const QPixmap &strip, int imageWidth); // white is transparent; width in logical pixels
     int ImageCount() const;
+    QPixmap Image(int index) const; // a null picture outside the list
     // A strip of the grid's own 10-pixel row markers (image 0: a record row), for
     // owners that have no picture of their own.
     static QPixmap DefaultImageStrip();

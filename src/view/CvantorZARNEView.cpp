@@ -40,7 +40,9 @@ CvantorZARNEView::CvantorZARNEView(CvantorZARNEDoc *doc, CMainFrame *frame)
 {
     setObjectName(QStringLiteral("mainView"));
 
-    m_quickSearch = new CMyEdit(this);
+    auto *quickSearch = new CMyEdit(this);
+    quickSearch->setClearOnEscape(true);
+    m_quickSearch = quickSearch;
     m_quickSearch->setObjectName(QStringLiteral("quickSearch"));
     ControlId::set(m_quickSearch, Ctl::QuickSearch);
     m_quickSearch->setEnabled(false);
