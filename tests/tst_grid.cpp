@@ -602,6 +602,43 @@ private slots:
         }
     }
 
+    // The header row and the marker column take a dark palette's colours; on a
+    // light one they keep the grid's own light look. The blank-row colour is fixed.
+    void headerFollowsThePalette_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void headerFollowsThePalette()
+    {
+        QFETCH(bool, dark);
+        Fixture f(3);
+        CGridCtrl &g = *f.grid;
+        QPalette pal = g.palette();
+        if (dark) {
+            pal.setColor(QPalette::Base, QColor(0x1E, 0x1F, 0x22));
+            pal.setColor(QPalette::Text, QColor(0xE0, 0xE0, 0xE0));
+            pal.setColor(QPalette::Button, QColor(0x2D, 0x2F, 0x33));
+            pal.setColor(QPalette::ButtonText, QColor(0xDD, 0xDD, 0xDD));
+        }
+        g.setPalette(pal);
+        for (int c = 1; c < 14; ++c)
+            g.SetCellBackColor(2, c, BlankRowColor);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        auto pixelAt = [&](int row, int col) {
+            QWidget *w = g.CellWidget(row, col);
+            const QRect r = g.CellRect(row, col);
+            return w->grab(QRect(r.left() + 2, r.bottom() - 3, 1, 1)).toImage().pixelColor(0, 0);
+        };
+        const QColor header = dark ? pal.color(QPalette::Button) : QColor(0xF1, 0xF3, 0xF6);
+        QCOMPARE(pixelAt(0, 3), header);
+        QCOMPARE(pixelAt(1, 0), header);
+        QCOMPARE(pixelAt(1, 3), pal.color(QPalette::Base));
+        QCOMPARE(pixelAt(2, 3), QColor(117, 140, 197));
+    }
+
     void pasteSplitsAtTabsOrElseAtCommas_data()
     {
         QTest::addColumn<QString>("clip");

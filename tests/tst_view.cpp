@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QAccessible>
 #include <QLabel>
 #include <QMenu>
 #include <QPrintPreviewDialog>
@@ -268,6 +269,27 @@ private slots:
                 QVERIFY(ascending ? c <= 0 : c >= 0);
             }
         }
+    }
+
+    // What a screen reader says for the controls that show no label of their own.
+    void accessibleNames_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("quick search") << "quickSearch" << "Быстрый поиск по первым буквам фамилии";
+        QTest::newRow("grid") << "grid" << "Таблица преподавателей";
+        QTest::newRow("banner") << "banner" << "Баннер: ссылка на web-сайт автора программы";
+    }
+    void accessibleNames()
+    {
+        QFETCH(QString, object);
+        QFETCH(QString, name);
+        Window w(3);
+        QWidget *widget = w.view()->findChild<QWidget *>(object);
+        QVERIFY(widget);
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(a);
+        QCOMPARE(a->text(QAccessible::Name), name);
     }
 
     void limitOfRecords()

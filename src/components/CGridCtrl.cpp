@@ -231,8 +231,8 @@ void CGridCtrl::Private::paintCorner()
 {
     QPainter p(corner);
     const QRect r = corner->rect();
-    p.fillRect(r, GridLook::headerBackground());
-    p.setPen(GridLook::headerLine());
+    p.fillRect(r, GridLook::headerBackground(q->palette()));
+    p.setPen(GridLook::headerLine(q->palette()));
     p.drawLine(r.topRight(), r.bottomRight());
     p.drawLine(r.bottomLeft(), r.bottomRight());
 }

@@ -44,6 +44,8 @@ CvantorZARNEView::CvantorZARNEView(CvantorZARNEDoc *doc, CMainFrame *frame)
     quickSearch->setClearOnEscape(true);
     m_quickSearch = quickSearch;
     m_quickSearch->setObjectName(QStringLiteral("quickSearch"));
+    // Names a screen reader says for the controls that show no label of their own.
+    m_quickSearch->setAccessibleName(QStringLiteral("Быстрый поиск по первым буквам фамилии"));
     ControlId::set(m_quickSearch, Ctl::QuickSearch);
     m_quickSearch->setEnabled(false);
 
@@ -64,6 +66,7 @@ CvantorZARNEView::CvantorZARNEView(CvantorZARNEDoc *doc, CMainFrame *frame)
 
     m_banner = new QLabel(this);
     m_banner->setObjectName(QStringLiteral("banner"));
+    m_banner->setAccessibleName(QStringLiteral("Баннер: ссылка на web-сайт автора программы"));
     m_banner->setPixmap(Pictures::bitmap(155));
     ControlId::set(m_banner, Ctl::Banner);
     m_banner->hide();
@@ -149,6 +152,7 @@ void CvantorZARNEView::OnInitialUpdate()
     // 3-4: the grid and its columns.
     m_grid.CreateGrid(QRect(), this, Ctl::Grid);
     m_grid.setObjectName(QStringLiteral("grid"));
+    m_grid.setAccessibleName(QStringLiteral("Таблица преподавателей"));
     m_grid.SetNotifyHandler([this](int code, int row, int col) { return onGridNotify(code, row, col); });
     // Header-click sorting compares keys made once per sort, not texts.
     connect(&m_grid, &CGridCtrl::sortStarting, this, [this](int col) {
