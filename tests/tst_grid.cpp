@@ -142,14 +142,19 @@ int pdfPageCount(const QString &path)
     return int(QString::fromLatin1(pdf).count(page));
 }
 
-QString pdfText(const QString &path, int page)
+// The text of a page; `raw`: in the order it was drawn, so that the lines of one
+// cell stay together.
+QString pdfText(const QString &path, int page, bool raw = false)
 {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     if (tool.isEmpty())
         return QString();
     QProcess p;
-    p.start(tool, {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
-                   QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    QStringList args{QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
+                     QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")};
+    if (raw)
+        args.prepend(QStringLiteral("-raw"));
+    p.start(tool, args);
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -929,6 +934,45 @@ private slots:
         QVERIFY(g.verticalHeader()->isHidden());
         g.SetColumnWidth(0, 20);
         QVERIFY(!g.verticalHeader()->isHidden());
+    }
+
+    // Long values wrap onto more lines of a taller row instead of being cut; every
+    // row is printed once, under the header, with the footer on every page.
+    void printedCellsWrapRatherThanCut()
+    {
+        Fixture f(60);
+        CGridCtrl &g = *f.grid;
+        g.SetColumnWidth(0, 0);
+        const QString email = QStringLiteral("abramov.63@tu.example-university.ru");
+        const QString phones = QStringLiteral("(495) 915-12-34, (495) 915-56-78 доб. 1234");
+        for (int r = 1; r <= 60; r += 3) {
+            g.SetCellText(r, 10, phones);
+            g.SetCellText(r, 11, email);
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("wrap.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageOrientation(QPageLayout::Landscape);
+        g.PrintAll(&printer);
+        const int pages = pdfPageCount(path);
+        QVERIFY(pages >= 1);
+        QString all;
+        for (int page = 1; page <= pages; ++page) {
+            const QString text = pdfText(path, page, true);
+            if (text.isEmpty())
+                QSKIP("pdftotext is not installed; the page texts were not checked");
+            QVERIFY(text.contains(QStringLiteral("Фамилия Имя Отчество")));
+            QVERIFY(text.contains(QStringLiteral("Страница %1 из %2").arg(page).arg(pages)));
+            all += text;
+        }
+        const QString joined = QString(all).remove(QRegularExpression(QStringLiteral("\\s")));
+        QCOMPARE(joined.count(QString(email)), 20);
+        QCOMPARE(joined.count(QString(phones).remove(u' ')), 20);
+        for (int r = 1; r <= 60; ++r)
+            QCOMPARE(all.count(QRegularExpression(QStringLiteral("\\br%1c2\\b").arg(r))), 1);
     }
 
     void printsPagesWithHeaderAndFooter()

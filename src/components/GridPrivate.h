@@ -83,8 +83,10 @@ struct GridPrintLayout
     int rowHeight = 0;          // grid pixels
     int headerHeight = 0;
     int footerHeight = 0;
-    int rowsPerPage = 1;
+    int rowsPerPage = 1;          // rows of one line each that fit on a page
     int pageCount = 0;
+    std::vector<int> rowHeights;  // per grid row, grid pixels: taller where a text wraps
+    std::vector<int> pageStarts;  // the first data row of each page
 };
 
 class CGridCtrl::Private

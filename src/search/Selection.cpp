@@ -95,7 +95,6 @@ void CvantorZARNEView::CountRefresh()
     else
         m_countLabel->setText(
             QStringLiteral("Показано записей: %1  (из %2)").arg(shownRecordCount).arg(st.totalRecordCount));
-    layoutStrip();
 
     if (st.blankRowCount > 0) {
         m_blankCounter->setText(QStringLiteral("пустых строк: %1").arg(st.blankRowCount));
@@ -105,6 +104,7 @@ void CvantorZARNEView::CountRefresh()
         m_blankCounter->hide();
         m_tooltip.RemoveTool(m_blankCounter);
     }
+    layoutStrip();
 
     auto &flags = st.commandStates;
     flags.clearAll();

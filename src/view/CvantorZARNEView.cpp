@@ -316,14 +316,14 @@ void CvantorZARNEView::layoutStrip()
     };
     place(m_quickSearch, QuickSearchRect);
     place(m_countLabel, CountLabelRect);
-    // The counts may need more room than the form gives them in this font; they
-    // may take it up to the blank-row counter.
-    const int countRight = DialogUnits::toPixelsX(this, BlankCounterRect.x()) - 4;
-    m_countLabel->resize(qMin(qMax(m_countLabel->width(), m_countLabel->sizeHint().width()),
-                              countRight - m_countLabel->x()),
-                         m_countLabel->height());
     place(m_progress, ProgressRect);
     place(m_blankCounter, BlankCounterRect);
+    // The texts may need more room than the form gives them in this font: the
+    // counts take what they need, and the blank-row counter moves along after them.
+    m_countLabel->resize(qMax(m_countLabel->width(), m_countLabel->sizeHint().width()), m_countLabel->height());
+    const int gap = DialogUnits::toPixelsX(this, 4);
+    m_blankCounter->move(qMax(m_blankCounter->x(), m_countLabel->geometry().right() + 1 + gap), m_blankCounter->y());
+    m_blankCounter->resize(qMax(m_blankCounter->width(), m_blankCounter->sizeHint().width()), m_blankCounter->height());
 
     if (!m_gridCreated)
         return;
