@@ -1,7 +1,8 @@
 #include "BenchSupport.h"
 
 #include "app/CMainFrame.h"
-#include "app/CvantorZARNEDoc.h"
+#include "core/CvantorZARNEDoc.h"
+#include "core/ProgramSession.h"
 #include "platform/MessageBoxes.h"
 #include "platform/ProgramFolder.h"
 #include "view/CvantorZARNEView.h"
@@ -175,9 +176,9 @@ int main(int argc, char **argv)
 
 } // namespace BenchSupport
 
-CMainFrame *BenchSupport::openMainWindow(CvantorZARNEDoc *doc)
+CMainFrame *BenchSupport::openMainWindow(ProgramSession &session, CvantorZARNEDoc *doc)
 {
-    auto *frame = new CMainFrame(doc);
+    auto *frame = new CMainFrame(session, doc);
     frame->resize(1280, 800);
     frame->createView();
     frame->view()->timerTicks = 5;
@@ -203,8 +204,9 @@ QString BenchSupport::programFolder(int records)
 BenchSupport::MainWindow::MainWindow(int records)
 {
     programFolder(records);
+    session = std::make_unique<ProgramSession>();
     doc = std::make_unique<CvantorZARNEDoc>();
-    frame = openMainWindow(doc.get());
+    frame = openMainWindow(*session, doc.get());
 }
 
 BenchSupport::MainWindow::~MainWindow()

@@ -7,6 +7,7 @@
 class CMainFrame;
 class CvantorZARNEDoc;
 class CvantorZARNEView;
+class ProgramSession;
 class QApplication;
 struct sqlite3_stmt;
 
@@ -27,7 +28,7 @@ QString database(int records);
 
 // The real main window on the document, 1280 x 800, past the start-up ticks (no
 // splash, no reminder, no update check waiting for a benchmark).
-CMainFrame *openMainWindow(CvantorZARNEDoc *doc);
+CMainFrame *openMainWindow(ProgramSession &session, CvantorZARNEDoc *doc);
 
 // Steps a prepared statement to its end, touching every text of every row, as the
 // floors of the loading figures do; finalizes it and returns the bytes touched.
@@ -46,6 +47,7 @@ struct MainWindow
     MainWindow &operator=(const MainWindow &) = delete;
     CvantorZARNEView *view() const;
 
+    std::unique_ptr<ProgramSession> session;
     std::unique_ptr<CvantorZARNEDoc> doc;
     CMainFrame *frame = nullptr;
 };

@@ -6,14 +6,14 @@
 #include "BenchSupport.h"
 
 #include "app/CMainFrame.h"
-#include "app/CvantorZARNEDoc.h"
+#include "core/CvantorZARNEDoc.h"
 #include "data/CvantorZARNESet.h"
 #include "editing/EditController.h"
 #include "platform/MessageBoxes.h"
 #include "platform/ProgramFolder.h"
 #include "resources/CommandIds.h"
 #include "view/CvantorZARNEView.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -49,6 +49,7 @@ const bool environment = [] {
 
 struct Program
 {
+    std::unique_ptr<ProgramSession> session;
     std::unique_ptr<CvantorZARNEDoc> doc;
     CMainFrame *frame = nullptr;
     CvantorZARNEView *view() const { return frame->view(); }
@@ -69,8 +70,9 @@ Program &program()
         QFile::remove(db);
         QFile::copy(BenchSupport::database(Records), db);
         Program made;
+        made.session = std::make_unique<ProgramSession>();
         made.doc = std::make_unique<CvantorZARNEDoc>();
-        made.frame = BenchSupport::openMainWindow(made.doc.get());
+        made.frame = BenchSupport::openMainWindow(*made.session, made.doc.get());
         return made;
     }();
     return p;
@@ -116,7 +118,7 @@ void preparePaste(Program &p, int variant)
 {
     QApplication::clipboard()->setText(pasteText(variant));
     p.grid().MoveFocusTo(PasteRow, 2);
-    programState().commandStates.set(CommandStates::Paste, true);
+    p.session->commandStates.set(CommandStates::Paste, true);
 }
 
 void paste(Program &p)

@@ -4,7 +4,7 @@
 
 #include "BenchSupport.h"
 #include "app/CMainFrame.h"
-#include "app/CvantorZARNEDoc.h"
+#include "core/CvantorZARNEDoc.h"
 #include "components/CGridCtrl.h"
 #include "data/SqlFunctions.h"
 #include "platform/MessageBoxes.h"

@@ -3,7 +3,7 @@
 
 #include "BenchSupport.h"
 #include "app/CMainFrame.h"
-#include "app/CvantorZARNEDoc.h"
+#include "core/CvantorZARNEDoc.h"
 #include "data/SqlFunctions.h"
 #include "platform/MessageBoxes.h"
 #include "platform/ProgramFolder.h"

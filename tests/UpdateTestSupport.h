@@ -6,12 +6,12 @@
 // address in the settings file.
 
 #include "TestSupport.h"
-#include "app/CvantorZARNEDoc.h"
+#include "core/CvantorZARNEDoc.h"
 #include "data/CvantorZARNESet.h"
 #include "data/DataSourceError.h"
 #include "resources/CommandIds.h"
 #include "view/CvantorZARNEView.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -256,15 +256,15 @@ inline QByteArray databaseBytes(int records, const QString &version)
 class TestView : public CvantorZARNEView
 {
 public:
-    explicit TestView(CvantorZARNEDoc *doc) : CvantorZARNEView(doc, nullptr), m_doc(doc)
+    TestView(ProgramSession &session, CvantorZARNEDoc *doc) : CvantorZARNEView(session, doc, nullptr), m_doc(doc)
     {
-        programState().view = this;
-        programState().recordset = &doc->recordset();
+        session.setOwnerWindow(this);
+        session.recordset = &doc->recordset();
     }
     ~TestView() override
     {
-        if (programState().recordset == &m_doc->recordset())
-            programState().recordset = nullptr;
+        if (session().recordset == &m_doc->recordset())
+            session().recordset = nullptr;
     }
 
     std::function<void()> onShowAll;
@@ -277,7 +277,7 @@ public:
         ++showAllCount;
         if (onShowAll)
             onShowAll();
-        auto &st = programState();
+        auto &st = session();
         CvantorZARNESet &rs = m_doc->recordset();
         st.databaseReady = 0;
         st.totalRecordCount = -1;

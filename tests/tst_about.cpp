@@ -8,7 +8,7 @@
 #include "platform/Profile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ShellOpen.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -129,7 +129,7 @@ private slots:
     void aboutBoxWithDatabase()
     {
         Window w(2745);
-        programState().settings.hideReminder = 1;
+        w.session().settings.hideReminder = 1;
         const AboutSeen seen = readAboutBox(w);
         QCOMPARE(seen.caption, QStringLiteral("о программе vantor ZARNE"));
         QCOMPARE(seen.version, QStringLiteral("1.00"));
@@ -148,7 +148,7 @@ private slots:
         QVERIFY(lines.value(10).startsWith(QStringLiteral("отдельное спасибо: ")));
         QVERIFY(lines.value(10).size() > QStringLiteral("отдельное спасибо: ").size());
         // The database's own contributors follow.
-        QVERIFY(!programState().thanksText.isEmpty());
+        QVERIFY(!w.session().thanksText.isEmpty());
         QVERIFY(seen.text.contains(ListHeading));
         QVERIFY(TestSupport::takeBoxes().isEmpty());
     }
@@ -209,8 +209,8 @@ private slots:
         QFETCH(QString, thanks);
         QFETCH(QString, list);
         Window w(-1, [&](const QString &path) { TestSupport::makeDatabase(path, 3, QString(), thanks, true); });
-        programState().settings.hideReminder = 1;
-        QCOMPARE(programState().thanksText, thanks);
+        w.session().settings.hideReminder = 1;
+        QCOMPARE(w.session().thanksText, thanks);
         const QString text = readAboutBox(w).text;
         const qsizetype at = text.indexOf(ListHeading);
         QVERIFY(at > 0);
@@ -222,7 +222,7 @@ private slots:
     void noContributorsNoList()
     {
         Window w(-1, [](const QString &path) { TestSupport::makeDatabase(path, 3, QString(), QString(), true); });
-        programState().settings.hideReminder = 1;
+        w.session().settings.hideReminder = 1;
         const QString text = readAboutBox(w).text;
         QVERIFY(!text.contains(ListHeading));
         QVERIFY(text.section(QLatin1Char('\n'), -2, -2).startsWith(QStringLiteral("отдельное спасибо: ")));
@@ -232,7 +232,7 @@ private slots:
     void aboutLinks()
     {
         Window w(5);
-        programState().settings.hideReminder = 1;
+        w.session().settings.hideReminder = 1;
         QStringList opened;
         ShellOpen::setObserver([&](const QString &address) { opened << address; });
         int topicShown = -1;
@@ -256,7 +256,7 @@ private slots:
     void helpFollowsTheContext()
     {
         Window w(5);
-        programState().settings.hideReminder = 1;
+        w.session().settings.hideReminder = 1;
         w.frame()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.frame()));
         QComboBox *box = w.view()->quickSearchBox();
@@ -277,7 +277,7 @@ private slots:
     void applicationHelp()
     {
         Window w(5);
-        programState().settings.hideReminder = 1;
+        w.session().settings.hideReminder = 1;
         w.command(Cmd::HelpApp);
         QTRY_COMPARE(HelpViewer::shownTopic(), 102);
         QVERIFY(TestSupport::takeBoxes().isEmpty());
@@ -288,7 +288,7 @@ private slots:
         QVERIFY(QFile::remove(HelpViewer::topicPath(102)));
         {
             Window w(5);
-            programState().settings.hideReminder = 1;
+            w.session().settings.hideReminder = 1;
             w.command(Cmd::HelpApp);
             QCoreApplication::processEvents();
             QCOMPARE(HelpViewer::shownTopic(), 0);
@@ -300,7 +300,7 @@ private slots:
     void splashWhileLoading()
     {
         Window w(2745);
-        programState().settings.hideReminder = 1;
+        w.session().settings.hideReminder = 1;
         QPointer<QWidget> splash = findSplash();
         QVERIFY(splash);
         QVERIFY(splash->isVisible());
@@ -364,7 +364,7 @@ private slots:
                 }
             });
             MessageBoxes::setAnswerMode(true);
-            programState().settings.hideReminder = 1;
+            w.session().settings.hideReminder = 1;
             QVERIFY(seen);
             QCOMPARE(shownCaption, caption);
             QVERIFY(splashHidden);
@@ -392,7 +392,7 @@ private slots:
                                             "База данных занята: файл открыт другой программой.\n%1\n"
                                             "(database is locked)")
                                  .arg(w.dbPath())});
-        QCOMPARE(programState().totalRecordCount, -1);
+        QCOMPARE(w.session().totalRecordCount, -1);
     }
 };
 

@@ -2,11 +2,11 @@
 #include "TestSupport.h"
 
 #include "app/CMainFrame.h"
-#include "app/CommandStates.h"
-#include "app/CvantorZARNEDoc.h"
+#include "core/CommandStates.h"
+#include "core/CvantorZARNEDoc.h"
 #include "platform/Printing.h"
 #include "platform/ProgramFolder.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -36,9 +36,9 @@ bool isFlagged(int id)
     return false;
 }
 
-void setAllFlags(bool on)
+void setAllFlags(ProgramSession &session, bool on)
 {
-    auto &flags = programState().commandStates;
+    auto &flags = session.commandStates;
     for (int f = 0; f < CommandStates::Count; ++f)
         flags.set(CommandStates::Flag(f), on);
 }
@@ -66,6 +66,7 @@ class TestMainFrame : public QObject
     Q_OBJECT
 
 private:
+    std::unique_ptr<ProgramSession> m_session;
     std::unique_ptr<CvantorZARNEDoc> m_doc;
     CMainFrame *m_frame = nullptr;
     QList<int> m_issued;
@@ -73,7 +74,7 @@ private:
     void openFrame(bool withView)
     {
         m_doc = std::make_unique<CvantorZARNEDoc>();
-        m_frame = new CMainFrame(m_doc.get());
+        m_frame = new CMainFrame(*m_session, m_doc.get());
         connect(m_frame, &CMainFrame::commandIssued, this, [this](int id) { m_issued << id; });
         if (withView)
             m_frame->createView();
@@ -155,8 +156,7 @@ private slots:
 
     void init()
     {
-        programState().commandStates.clearAll();
-        programState().bannerHidden = 0;
+        m_session = std::make_unique<ProgramSession>();
         m_issued.clear();
     }
 
@@ -165,6 +165,7 @@ private slots:
         delete m_frame;
         m_frame = nullptr;
         m_doc.reset();
+        m_session.reset();
         MessageBoxes::clear();
     }
 
@@ -291,7 +292,7 @@ private slots:
         // Check marks follow the bars and the banner; the view has not hidden them.
         QVERIFY(m_frame->action(59392)->isChecked());
         QVERIFY(m_frame->action(59393)->isChecked());
-        QCOMPARE(m_frame->action(32849)->isChecked(), programState().bannerHidden == 0);
+        QCOMPARE(m_frame->action(32849)->isChecked(), (*m_session).bannerHidden == 0);
         // Commands outside the flag table are always available.
         for (int id : {57601, 57606, 57665, 32811, 32814, 32817, 59392, 59393, 32849, 57670, 32884, 57664, 57681})
             QVERIFY2(m_frame->action(id)->isEnabled(), qPrintable(QString::number(id)));
@@ -407,8 +408,8 @@ private slots:
     {
         QFETCH(int, flag);
         openFrame(true);
-        setAllFlags(false);
-        programState().commandStates.set(CommandStates::Flag(flag), true);
+        setAllFlags(*m_session, false);
+        (*m_session).commandStates.set(CommandStates::Flag(flag), true);
 
         const QList<int> &on = FlaggedCommands.at(flag);
         for (const QList<int> &ids : FlaggedCommands) {
@@ -421,7 +422,7 @@ private slots:
             }
         }
         // The flag going back to 0 greys them again at once.
-        programState().commandStates.set(CommandStates::Flag(flag), false);
+        (*m_session).commandStates.set(CommandStates::Flag(flag), false);
         for (int id : on)
             QVERIFY(!m_frame->action(id)->isEnabled());
     }
@@ -430,14 +431,14 @@ private slots:
     {
         openFrame(true);
         showActive();
-        setAllFlags(true);
+        setAllFlags(*m_session, true);
         QMenu *menu = openMenu(3); // "Записи"
         QVERIFY(menu);
         for (QAction *a : menu->actions())
             if (!a->isSeparator())
                 QVERIFY2(a->isEnabled(), qPrintable(a->text()));
         menu->close();
-        setAllFlags(false);
+        setAllFlags(*m_session, false);
         menu = openMenu(3);
         QVERIFY(menu);
         for (QAction *a : menu->actions())
@@ -495,7 +496,7 @@ private slots:
         QFETCH(int, command);
         openFrame(true);
         showActive();
-        setAllFlags(true);
+        setAllFlags(*m_session, true);
         ModalCloser closer;
         m_issued.clear();
         QTest::keyClick(m_frame, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -523,12 +524,12 @@ private slots:
         QFETCH(int, command);
         openFrame(true);
         showActive();
-        setAllFlags(false);
+        setAllFlags(*m_session, false);
         ModalCloser closer;
         m_issued.clear();
         QTest::keyClick(m_frame, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(m_issued, QList<int>{});
-        programState().commandStates.set(CommandStates::Flag(flag), true);
+        (*m_session).commandStates.set(CommandStates::Flag(flag), true);
         QTest::keyClick(m_frame, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(m_issued, QList<int>{command});
     }
@@ -599,13 +600,13 @@ private slots:
         openFrame(true);
         showActive();
         QAction *banner = m_frame->action(32849);
-        programState().bannerHidden = 1;
+        (*m_session).bannerHidden = 1;
         QMenu *menu = openMenu(4);
         QVERIFY(menu);
         QVERIFY(!banner->isChecked());
         menu->close();
 
-        programState().bannerHidden = 0;
+        (*m_session).bannerHidden = 0;
         m_frame->UpdateCommandStates();
         QVERIFY(banner->isChecked());
 
@@ -613,7 +614,7 @@ private slots:
         m_issued.clear();
         banner->trigger();
         QCOMPARE(m_issued, QList<int>{32849});
-        QCOMPARE(banner->isChecked(), programState().bannerHidden == 0);
+        QCOMPARE(banner->isChecked(), (*m_session).bannerHidden == 0);
     }
 
     void caption()

@@ -11,7 +11,7 @@
 #include "settings/CNotify.h"
 #include "settings/CTool.h"
 #include "settings/SettingsController.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -88,7 +88,7 @@ private slots:
             QCOMPARE(text, ReminderText);
             QCOMPARE(owner, static_cast<QWidget *>(w.frame()));
             QVERIFY(!ticked);
-            QCOMPARE(programState().settings.hideReminder, 1);
+            QCOMPARE(w.session().settings.hideReminder, 1);
             // The timer goes on once the reminder is closed.
             QTRY_COMPARE(w.view()->timerTicks, 5);
         }
@@ -129,7 +129,7 @@ private slots:
                 closed = !d->isVisible();
             });
             QTRY_VERIFY_WITH_TIMEOUT(closed, 5000);
-            QCOMPARE(programState().settings.hideReminder, int(tick));
+            QCOMPARE(w.session().settings.hideReminder, int(tick));
         }
         // The next start follows the box.
         Window w(5);
@@ -142,7 +142,7 @@ private slots:
     {
         MessageBoxes::pushFileName(QString());
         Window w(-1, [](const QString &path) { QFile::remove(path); });
-        QCOMPARE(programState().databaseReady, 0);
+        QCOMPARE(w.session().databaseReady, 0);
         ModalDriver::Watch<CNotify> watch;
         QTRY_COMPARE(w.view()->timerTicks, 5);
         QCOMPARE(watch.seen(), 0);
@@ -222,8 +222,8 @@ private slots:
             if (w.view()->width() != 700)
                 w.view()->resize(700, 400);
             const bool shown = bannerHidden == 0;
-            QCOMPARE(programState().bannerHidden, bannerHidden);
-            QCOMPARE(programState().settings.hideBanner, hideBanner);
+            QCOMPARE(w.session().bannerHidden, bannerHidden);
+            QCOMPARE(w.session().settings.hideBanner, hideBanner);
             QCOMPARE(w.view()->banner()->isVisible(), shown);
             QCOMPARE(bannerTip(w).toolCount(w.view()->banner()), shown ? 1 : 0);
             QCOMPARE(w.frame()->action(Cmd::Banner)->isChecked(), shown);
@@ -246,7 +246,7 @@ private slots:
         w.command(Cmd::Banner);
         QVERIFY(banner->isVisible());
         QCOMPARE(bannerTip(w).toolCount(banner), 1);
-        QCOMPARE(programState().bannerHidden, 0);
+        QCOMPARE(w.session().bannerHidden, 0);
         QVERIFY(w.frame()->action(Cmd::Banner)->isChecked());
     }
 };

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 #include "platform/Profile.h"
-#include "settings/SettingsRecord.h"
+#include "core/SettingsRecord.h"
 
 #include <QDir>
 #include <QFile>

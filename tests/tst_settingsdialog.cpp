@@ -11,7 +11,7 @@
 #include "settings/CNotify.h"
 #include "settings/CTool.h"
 #include "settings/CUpdlg.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -187,10 +187,10 @@ private slots:
             QCOMPARE(child<QLabel>(page, "programVersion")->text(), QStringLiteral("1.00"));
             QCOMPARE(child<QLabel>(page, "recordCount")->text(), QStringLiteral("5"));
             QCOMPARE(child<QLabel>(page, "baseVersion")->text(), QStringLiteral("4.2 [5]"));
-            helpWhileOpen = programState().helpContext;
+            helpWhileOpen = w.session().helpContext;
         }));
         QCOMPARE(helpWhileOpen, 104);
-        QCOMPARE(int(programState().helpContext), 100);
+        QCOMPARE(int(w.session().helpContext), 100);
     }
 
     void ctrlTShowsTheGeneralPageAndTabsSwitch()
@@ -204,7 +204,7 @@ private slots:
             QVERIFY(d->mainPage()->isVisible());
             QVERIFY(!d->updatePage()->isVisible());
             // Both pages are there from the start, so the settings' help topic is current.
-            helpWhileOpen = programState().helpContext;
+            helpWhileOpen = w.session().helpContext;
             QTabBar *bar = tabs->tabBar();
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
             QCOMPARE(tabs->currentIndex(), 1);
@@ -215,7 +215,7 @@ private slots:
             QVERIFY(!d->updatePage()->isVisible());
         }));
         QCOMPARE(helpWhileOpen, 104);
-        QCOMPARE(int(programState().helpContext), 100);
+        QCOMPARE(int(w.session().helpContext), 100);
     }
 
     void helpInTheDialogShowsItsTopic()
@@ -299,8 +299,8 @@ private slots:
                 // At once, while the dialog is still open.
                 QVERIFY(!w.view()->banner()->isVisible());
             }));
-            QCOMPARE(programState().bannerHidden, 1);
-            QCOMPARE(programState().settings.hideBanner, 1);
+            QCOMPARE(w.session().bannerHidden, 1);
+            QCOMPARE(w.session().settings.hideBanner, 1);
             QVERIFY(!w.frame()->action(Cmd::Banner)->isChecked());
         }
         {
@@ -313,8 +313,8 @@ private slots:
                 clickBox(box);
                 QVERIFY(w.view()->banner()->isVisible());
             }));
-            QCOMPARE(programState().bannerHidden, 0);
-            QCOMPARE(programState().settings.hideBanner, 0);
+            QCOMPARE(w.session().bannerHidden, 0);
+            QCOMPARE(w.session().settings.hideBanner, 0);
             QVERIFY(w.frame()->action(Cmd::Banner)->isChecked());
         }
         Window w(5);
@@ -333,7 +333,7 @@ private slots:
             clickBox(box);
             QVERIFY(w.view()->banner()->isVisible());
         }));
-        QCOMPARE(programState().settings.hideBanner, 0);
+        QCOMPARE(w.session().settings.hideBanner, 0);
     }
 
     void reminderBoxAppliesAtOnce()
@@ -344,12 +344,12 @@ private slots:
             auto *box = child<QCheckBox>(d->mainPage(), "reminderBox");
             QVERIFY(!box->isChecked());
             clickBox(box);
-            QCOMPARE(programState().settings.hideReminder, 1);
+            QCOMPARE(w.session().settings.hideReminder, 1);
             clickBox(box);
-            QCOMPARE(programState().settings.hideReminder, 0);
+            QCOMPARE(w.session().settings.hideReminder, 0);
             clickBox(box);
         }));
-        QCOMPARE(programState().settings.hideReminder, 1);
+        QCOMPARE(w.session().settings.hideReminder, 1);
     }
 
     void whatIsItShowsTheReminder_data()
@@ -388,7 +388,7 @@ private slots:
         QVERIFY(ownedByPage);
         QCOMPARE(boxShown, hidden);
         QVERIFY(pageBoxAfter);
-        QCOMPARE(programState().settings.hideReminder, 1);
+        QCOMPARE(w.session().settings.hideReminder, 1);
     }
 
     void defaultWidthsOncePerOpening()
@@ -417,16 +417,16 @@ private slots:
     {
         Window w(5);
         pastStartupNotices(w);
-        programState().updateCheckStarted = 1;
+        w.session().updateCheckStarted = 1;
         QVERIFY(withSettings(w, Cmd::Update, [&](CTool *d) {
             auto *box = child<QCheckBox>(d->updatePage(), "autoCheck");
             clickBox(box);
-            QCOMPARE(programState().settings.autoCheck, 0);
-            QCOMPARE(programState().updateCheckStarted, 0);
-            programState().updateCheckStarted = 1;
+            QCOMPARE(w.session().settings.autoCheck, 0);
+            QCOMPARE(w.session().updateCheckStarted, 0);
+            w.session().updateCheckStarted = 1;
             clickBox(box);
-            QCOMPARE(programState().settings.autoCheck, 1);
-            QCOMPARE(programState().updateCheckStarted, 0);
+            QCOMPARE(w.session().settings.autoCheck, 1);
+            QCOMPARE(w.session().updateCheckStarted, 0);
         }));
     }
 
@@ -441,15 +441,15 @@ private slots:
                 clickBox(child<QCheckBox>(page, "checkProgramVersion"));
                 clickBox(child<QCheckBox>(page, "archiveOldBase"));
                 // Not yet: these boxes are read when the page goes.
-                QCOMPARE(programState().settings.checkProgramVersion, 1);
+                QCOMPARE(w.session().settings.checkProgramVersion, 1);
                 QTest::keyClick(d, Qt::Key_Escape);
                 closedByEsc = !d->isVisible();
             });
             w.command(Cmd::Update);
             QVERIFY(closedByEsc);
-            QCOMPARE(programState().settings.checkProgramVersion, 0);
-            QCOMPARE(programState().settings.archiveOldBase, 0);
-            QCOMPARE(programState().settings.autoCheck, 1);
+            QCOMPARE(w.session().settings.checkProgramVersion, 0);
+            QCOMPARE(w.session().settings.archiveOldBase, 0);
+            QCOMPARE(w.session().settings.autoCheck, 1);
         }
         // They reach the profile with the rest of the settings at the end of the run.
         Window w(5);
@@ -509,7 +509,7 @@ private slots:
             QVERIFY(opened.isEmpty());
         }
         QCOMPARE(recordsAfter, QStringLiteral("5"));
-        QCOMPARE(programState().settings.checkProgramVersion, int(checkProgram));
+        QCOMPARE(w.session().settings.checkProgramVersion, int(checkProgram));
     }
 
     void pageTips_data()

@@ -42,7 +42,7 @@ private slots:
         QCOMPARE(w.grid().RowCount(), 21);
 
         // The check starts on the fifth tick, about 2.5 s after start-up.
-        QTRY_COMPARE_WITH_TIMEOUT(programState().localBaseVersion, newVersion, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.session().localBaseVersion, newVersion, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!UpdateCheck::IsCheckRunning(), 20000);
         QCOMPARE(w.grid().RowCount(), 31);
         QCOMPARE(w.view()->countLabel()->text(), QStringLiteral("Показано записей: 30  (из 30)"));
@@ -54,7 +54,7 @@ private slots:
         QVERIFY(boxes[1].endsWith(QStringLiteral("успешно обновлена до версии ") + newVersion));
         // The old directory went to the archive folder only when it exists; it does not here.
         QVERIFY(!QFile::exists(TestSupport::programFolder() + QStringLiteral("archive")));
-        QCOMPARE(programState().settings.lastUpdateYear, QDate::currentDate().year());
+        QCOMPARE(w.session().settings.lastUpdateYear, QDate::currentDate().year());
     }
 
     void noRequestWithoutAutomaticCheck()
@@ -72,7 +72,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w.view()->timerTicks >= 5, 10000);
         QTest::qWait(600);
         QCOMPARE(server.totalRequests(), 0);
-        QCOMPARE(programState().updateCheckStarted, 0);
+        QCOMPARE(w.session().updateCheckStarted, 0);
     }
 };
 

@@ -157,6 +157,7 @@ private:
     void whenDialogOpens(const std::function<void(CUprocess *)> &driver);
 
     HttpServer *m_server = nullptr;
+    ProgramSession m_session;
     CvantorZARNEDoc *m_doc = nullptr;
     TestView *m_view = nullptr;
     QStringList m_opened;
@@ -170,7 +171,7 @@ void TestUpdateDownload::initTestCase()
     m_server = new HttpServer;
     ShellOpen::setObserver([this](const QString &a) { m_opened << a; });
     m_doc = new CvantorZARNEDoc;
-    m_view = new TestView(m_doc);
+    m_view = new TestView(m_session, m_doc);
     m_view->resize(800, 600);
     m_view->show();
 }
@@ -198,7 +199,7 @@ void TestUpdateDownload::init()
     TestSupport::makeDatabase(dbFile(), LocalRecords, LocalVersion);
     m_oldBytes = fileBytes(dbFile());
 
-    auto &st = programState();
+    auto &st = m_session;
     st.settings = SettingsRecord();
     st.settings.setDefaults();
     st.updateCheckStarted = 0;
@@ -240,7 +241,7 @@ void TestUpdateDownload::startManual()
 {
     m_manualDone = false;
     QTimer::singleShot(0, m_view, [this] {
-        UpdateCheck::RunManualUpdate(m_view, [this] { m_boxesAtRefill = TestSupport::takeBoxes(); });
+        UpdateCheck::RunManualUpdate(m_session, m_view, [this] { m_boxesAtRefill = TestSupport::takeBoxes(); });
         m_manualDone = true;
     });
 }
@@ -252,9 +253,9 @@ void TestUpdateDownload::waitManual()
 
 void TestUpdateDownload::startAutomatic()
 {
-    programState().updateCheckStarted = 0;
-    UpdateCheck::OnViewTimerTick(5);
-    QCOMPARE(programState().updateCheckStarted, 1);
+    m_session.updateCheckStarted = 0;
+    UpdateCheck::OnViewTimerTick(m_session, 5);
+    QCOMPARE(m_session.updateCheckStarted, 1);
 }
 
 void TestUpdateDownload::waitAutomatic()
@@ -282,7 +283,7 @@ void TestUpdateDownload::whenDialogOpens(const std::function<void(CUprocess *)> 
 // again, and nothing else is left in the program's folder.
 void TestUpdateDownload::verifyOldDatabaseKept(const QStringList &expectedFiles)
 {
-    auto &st = programState();
+    auto &st = m_session;
     QCOMPARE(fileBytes(dbFile()), m_oldBytes);
     QVERIFY(m_doc->recordset().IsConnectionOpen());
     QCOMPARE(m_doc->recordset().connectedFile(), dbFile());
@@ -344,7 +345,7 @@ void TestUpdateDownload::automaticCheckInstallsNewDatabase()
     QCOMPARE(m_server->requests(ZipPath), 1);
 
     // The new directory is loaded, the old one archived beside the earlier copy.
-    auto &st = programState();
+    auto &st = m_session;
     QCOMPARE(st.localBaseVersion, NewVersion);
     QCOMPARE(st.totalRecordCount, NewRecords);
     m_doc->recordset().CloseConnection();
@@ -392,7 +393,7 @@ void TestUpdateDownload::manualRunAsksEvenForInstalledVersion()
 void TestUpdateDownload::manualRunInstallsThenAsksAboutProgram()
 {
     QDir().mkpath(folder() + QStringLiteral("archive"));
-    programState().settings.archiveOldBase = 0;
+    m_session.settings.archiveOldBase = 0;
     servePage("1.01", NewVersion, NewRecords, m_server->url(ZipPath));
     serveZip(newDatabaseZip());
     MessageBoxes::pushAnswer(QMessageBox::Yes); // load
@@ -405,8 +406,8 @@ void TestUpdateDownload::manualRunInstallsThenAsksAboutProgram()
     QCOMPARE(m_boxesAtRefill, (QStringList{loadQuestion(NewVersion, NewRecords), updated(NewVersion)}));
     QCOMPARE(TestSupport::takeBoxes(), QStringList{programQuestion("1.01")});
     QCOMPARE(m_opened, QStringList{m_server->url(PagePath)});
-    QCOMPARE(programState().localBaseVersion, NewVersion);
-    QCOMPARE(programState().totalRecordCount, NewRecords);
+    QCOMPARE(m_session.localBaseVersion, NewVersion);
+    QCOMPARE(m_session.totalRecordCount, NewRecords);
     // Not asked to archive: the archive folder stays empty.
     QCOMPARE(listFiles(folder()), (QStringList{"archive/", "vzdb.mdb"}));
     QVERIFY(!QFile::exists(UpdateTempFile()));
@@ -679,7 +680,7 @@ void TestUpdateDownload::hostileNamesStayInside()
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/vz-escape")));
     QCOMPARE(listFiles(folder()),
              (QStringList{"abs", "sub/", "sub/y", "tmp/", "tmp/vz-escape", "vzdb.mdb", "x"}));
-    QCOMPARE(programState().localBaseVersion, NewVersion);
+    QCOMPARE(m_session.localBaseVersion, NewVersion);
 }
 
 // ------------------------------------------------------------------ the archive copy
@@ -725,7 +726,7 @@ void TestUpdateDownload::archiveCopyNames()
         QCOMPARE(fileBytes(archive + copy), m_oldBytes);
         QCOMPARE(QDir(archive).entryList(QDir::Files).size(), existing.size() + 1);
     }
-    QCOMPARE(programState().localBaseVersion, NewVersion);
+    QCOMPARE(m_session.localBaseVersion, NewVersion);
 }
 
 // ------------------------------------------------------------------ progress and cancel details
@@ -752,7 +753,7 @@ void TestUpdateDownload::busyBarWithoutLength()
     waitAutomatic();
     QVERIFY(driven);
     QCOMPARE(TestSupport::takeBoxes(), (QStringList{baseQuestion(NewVersion, NewRecords), updated(NewVersion)}));
-    QCOMPARE(programState().totalRecordCount, NewRecords);
+    QCOMPARE(m_session.totalRecordCount, NewRecords);
 }
 
 void TestUpdateDownload::cancelIgnoredWhileReplacing()
@@ -780,7 +781,7 @@ void TestUpdateDownload::cancelIgnoredWhileReplacing()
     waitAutomatic();
     QVERIFY(tried);
     QCOMPARE(TestSupport::takeBoxes(), (QStringList{baseQuestion(NewVersion, NewRecords), updated(NewVersion)}));
-    QCOMPARE(programState().localBaseVersion, NewVersion);
+    QCOMPARE(m_session.localBaseVersion, NewVersion);
 }
 
 void TestUpdateDownload::manualRunWhileAutomaticCheckRuns()
@@ -792,7 +793,7 @@ void TestUpdateDownload::manualRunWhileAutomaticCheckRuns()
     startAutomatic();
     QTRY_VERIFY_WITH_TIMEOUT(m_server->holding(), 20000);
 
-    UpdateCheck::RunManualUpdate(m_view);
+    UpdateCheck::RunManualUpdate(m_session, m_view);
     QCOMPARE(TestSupport::takeBoxes(),
              QStringList{app(QStringLiteral("Проверка обновлений уже выполняется. Повторите попытку позже."))});
     QVERIFY(!openDialog());

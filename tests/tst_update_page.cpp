@@ -82,6 +82,7 @@ private:
     void runCheck();
 
     HttpServer *m_server = nullptr;
+    ProgramSession m_session;
     QStringList m_opened;
 };
 
@@ -99,7 +100,7 @@ void TestUpdatePage::init()
     m_opened.clear();
     MessageBoxes::clear();
     Internet::setReachabilityOverride(std::nullopt);
-    auto &st = programState();
+    auto &st = m_session;
     st.settings = SettingsRecord();
     st.settings.setDefaults();
     st.updateCheckStarted = 0;
@@ -281,8 +282,8 @@ void TestUpdatePage::newerProgram()
 
 void TestUpdatePage::runCheck()
 {
-    UpdateCheck::OnViewTimerTick(5);
-    QCOMPARE(programState().updateCheckStarted, 1);
+    UpdateCheck::OnViewTimerTick(m_session, 5);
+    QCOMPARE(m_session.updateCheckStarted, 1);
     QTRY_VERIFY_WITH_TIMEOUT(!UpdateCheck::IsCheckRunning(), 20000);
 }
 
@@ -341,8 +342,8 @@ void TestUpdatePage::automaticCheckQuestions()
     Response r;
     r.body = page;
     m_server->serve(PagePath, r);
-    programState().localBaseVersion = local;
-    programState().settings.checkProgramVersion = checkProgramVersion;
+    m_session.localBaseVersion = local;
+    m_session.settings.checkProgramVersion = checkProgramVersion;
     for (int a : answers)
         MessageBoxes::pushAnswer(a ? QMessageBox::Yes : QMessageBox::No);
 
@@ -360,11 +361,11 @@ void TestUpdatePage::automaticCheckStartsFromFifthTickOncePerRun()
     Response r;
     r.body = updatePage("1.0", "3.0", "10", ArchiveUrl);
     m_server->serve(PagePath, r);
-    programState().localBaseVersion = QStringLiteral("3.0");
+    m_session.localBaseVersion = QStringLiteral("3.0");
 
     for (int tick = 1; tick <= 4; ++tick)
-        UpdateCheck::OnViewTimerTick(tick);
-    QCOMPARE(programState().updateCheckStarted, 0);
+        UpdateCheck::OnViewTimerTick(m_session, tick);
+    QCOMPARE(m_session.updateCheckStarted, 0);
     QVERIFY(!UpdateCheck::IsCheckRunning());
 
     runCheck();
@@ -372,13 +373,13 @@ void TestUpdatePage::automaticCheckStartsFromFifthTickOncePerRun()
 
     // Later ticks start nothing more in this run.
     for (int i = 0; i < 5; ++i)
-        UpdateCheck::OnViewTimerTick(5);
+        UpdateCheck::OnViewTimerTick(m_session, 5);
     QVERIFY(!UpdateCheck::IsCheckRunning());
     QTest::qWait(200);
     QCOMPARE(m_server->totalRequests(), 1);
 
     // Clicking the settings' automatic-check box clears the flag: the next tick checks again.
-    programState().updateCheckStarted = 0;
+    m_session.updateCheckStarted = 0;
     runCheck();
     QCOMPARE(m_server->requests(PagePath), 2);
     QCOMPARE(TestSupport::takeBoxes(), QStringList());
@@ -389,16 +390,16 @@ void TestUpdatePage::automaticCheckOffWithoutAutoCheck()
     Response r;
     r.body = updatePage("2.5", "3.1", "10", ArchiveUrl);
     m_server->serve(PagePath, r);
-    programState().settings.autoCheck = 0;
+    m_session.settings.autoCheck = 0;
     for (int tick = 1; tick <= 20; ++tick)
-        UpdateCheck::OnViewTimerTick(qMin(tick, 5));
-    QCOMPARE(programState().updateCheckStarted, 0);
+        UpdateCheck::OnViewTimerTick(m_session, qMin(tick, 5));
+    QCOMPARE(m_session.updateCheckStarted, 0);
     QVERIFY(!UpdateCheck::IsCheckRunning());
     QTest::qWait(300);
     QCOMPARE(m_server->totalRequests(), 0);
 
     // Ticked again in the settings: the next tick starts a check.
-    programState().settings.autoCheck = 1;
+    m_session.settings.autoCheck = 1;
     runCheck();
     QCOMPARE(m_server->requests(PagePath), 1);
     MessageBoxes::clear();
@@ -415,13 +416,13 @@ void TestUpdatePage::automaticCheckWaitsWhileOffline()
     r.body = updatePage("1.0", "3.0", "10", ArchiveUrl);
     outside.serve(PagePath, r);
     setSite(outside.base(address));
-    programState().localBaseVersion = QStringLiteral("3.0");
+    m_session.localBaseVersion = QStringLiteral("3.0");
 
     Internet::setReachabilityOverride(QNetworkInformation::Reachability::Disconnected);
     QVERIFY(!IsInternetConnected());
     for (int i = 0; i < 10; ++i)
-        UpdateCheck::OnViewTimerTick(5);
-    QCOMPARE(programState().updateCheckStarted, 0);
+        UpdateCheck::OnViewTimerTick(m_session, 5);
+    QCOMPARE(m_session.updateCheckStarted, 0);
     QTest::qWait(300);
     QCOMPARE(outside.totalRequests(), 0);
 
@@ -453,15 +454,15 @@ void TestUpdatePage::automaticCheckFailuresAreSilent()
 {
     QFETCH(Response, response);
     m_server->serve(PagePath, response);
-    programState().localBaseVersion = QStringLiteral("3.0");
+    m_session.localBaseVersion = QStringLiteral("3.0");
     runCheck();
     QCOMPARE(TestSupport::takeBoxes(), QStringList());
     QVERIFY(!QFile::exists(UpdateTempFile()));
     QCOMPARE(m_server->requests(PagePath), 1);
     // No retry in this run.
-    UpdateCheck::OnViewTimerTick(5);
+    UpdateCheck::OnViewTimerTick(m_session, 5);
     QVERIFY(!UpdateCheck::IsCheckRunning());
-    QCOMPARE(programState().updateCheckStarted, 1);
+    QCOMPARE(m_session.updateCheckStarted, 1);
 }
 
 void TestUpdatePage::loopbackSiteCountsAsOnline()

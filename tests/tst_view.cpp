@@ -2,12 +2,12 @@
 #include "ViewFixture.h"
 
 #include "app/CMainFrame.h"
-#include "app/CvantorZARNEDoc.h"
+#include "core/CvantorZARNEDoc.h"
 #include "data/CvantorZARNESet.h"
 #include "platform/Printing.h"
 #include "platform/ProgramFolder.h"
 #include "view/CvantorZARNEView.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -48,9 +48,9 @@ private slots:
         QCOMPARE(g.RowCount(), 2746);
         QCOMPARE(g.ColumnCount(), 14);
         QCOMPARE(w.view()->countLabel()->text(), QStringLiteral("Показано записей: 2745  (из 2745)"));
-        QCOMPARE(programState().totalRecordCount, 2745);
-        QCOMPARE(programState().databaseReady, 1);
-        QCOMPARE(programState().localBaseVersion, QStringLiteral("3.0 [2745]"));
+        QCOMPARE(w.session().totalRecordCount, 2745);
+        QCOMPARE(w.session().databaseReady, 1);
+        QCOMPARE(w.session().localBaseVersion, QStringLiteral("3.0 [2745]"));
         QCOMPARE(w.frame()->windowTitle(),
                  QStringLiteral("vantor ZARNE - ") + ProgramFolder::path() + QStringLiteral("vzdb.mdb"));
         QCOMPARE(g.CellText(0, 2), QStringLiteral("Фамилия Имя Отчество"));
@@ -289,7 +289,7 @@ private slots:
         Window w(32766);
         w.frame()->showNormal();
         w.frame()->resize(width, 800);
-        programState().blankRowCount = 100;
+        w.session().blankRowCount = 100;
         w.view()->CountRefresh();
         QCoreApplication::processEvents();
         QLabel *count = w.view()->countLabel();
@@ -307,7 +307,7 @@ private slots:
                 QVERIFY2(a == b || !a->geometry().intersects(b->geometry()),
                          qPrintable(a->objectName() + QLatin1Char('/') + b->objectName()));
         }
-        programState().blankRowCount = 0;
+        w.session().blankRowCount = 0;
     }
 
     // What a screen reader says for the controls that show no label of their own.
@@ -343,7 +343,7 @@ private slots:
         QVERIFY(!w.frame()->action(Cmd::AddRows)->isEnabled());
         w.command(Cmd::AddRow);
         QCOMPARE(w.grid().RowCount(), 1);
-        QCOMPARE(programState().blankRowCount, 0);
+        QCOMPARE(w.session().blankRowCount, 0);
     }
 
     void emptyTable()
@@ -351,7 +351,7 @@ private slots:
         Window w(0);
         QCOMPARE(TestSupport::takeBoxes(), QStringList{QStringLiteral("vantor ZARNE|База данных не содержит записей")});
         QCOMPARE(w.grid().RowCount(), 1);
-        QCOMPARE(programState().databaseReady, 1);
+        QCOMPARE(w.session().databaseReady, 1);
         QVERIFY(!w.view()->quickSearchBox()->isEnabled());
         QCOMPARE(w.enabledFlags(), QStringList({"AddRows"}));
     }
@@ -403,7 +403,7 @@ private slots:
     {
         MessageBoxes::pushFileName(QString());
         Window w(-1, [](const QString &path) { QFile::remove(path); });
-        QCOMPARE(programState().databaseReady, 0);
+        QCOMPARE(w.session().databaseReady, 0);
         QCOMPARE(w.view()->countLabel()->text(), QStringLiteral("Нет связи с базой данных"));
         QCOMPARE(w.grid().RowCount(), 1);
         QVERIFY(TestSupport::takeBoxes().isEmpty());
@@ -458,11 +458,11 @@ private slots:
         QFETCH(QPoint, banner);
         QFETCH(int, gridTop);
         Window w(3);
-        programState().bannerHidden = hidden;
+        w.session().bannerHidden = hidden;
         w.view()->resize(width, 400);
         QCOMPARE(w.view()->banner()->geometry(), QRect(banner, QSize(163, 26)));
         QCOMPARE(w.view()->gridGeometry(), QRect(QPoint(1, gridTop), QPoint(width - 2, 403)));
-        programState().bannerHidden = 0;
+        w.session().bannerHidden = 0;
     }
 
     void printing()

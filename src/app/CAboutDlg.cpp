@@ -8,7 +8,7 @@
 #include "platform/ShellOpen.h"
 #include "resources/Pictures.h"
 #include "resources/Texts.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -75,7 +75,8 @@ QLabel *pictureLabel(int id, QWidget *parent)
 
 } // namespace
 
-CAboutDlg::CAboutDlg(QWidget *parent) : QDialog(parent, DialogWindowFlags)
+CAboutDlg::CAboutDlg(ProgramSession &session, QWidget *parent)
+    : QDialog(parent, DialogWindowFlags), m_session(session)
 {
     setObjectName(QStringLiteral("aboutBox"));
     setWindowTitle(Caption);
@@ -182,7 +183,7 @@ void CAboutDlg::OnInitDialog()
     MakeStaticHyperlink(this, SiteLink);
     MakeStaticHyperlink(this, AuthorLink);
 
-    const ProgramState &st = programState();
+    const ProgramSession &st = m_session;
     m_version->setText(QString::asprintf("%.2f", ProgramVersion));
     if (st.databaseReady && st.totalRecordCount >= 0)
         m_records->setText(QString::number(st.totalRecordCount));

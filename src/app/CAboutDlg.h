@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QString>
 
+class ProgramSession;
+
 class QLabel;
 class QPlainTextEdit;
 
@@ -28,7 +30,7 @@ public:
     static constexpr int SidePicture = 175;
     static constexpr int AuthorHelpTopic = 103;
 
-    explicit CAboutDlg(QWidget *parent = nullptr);
+    explicit CAboutDlg(ProgramSession &session, QWidget *parent = nullptr);
     ~CAboutDlg() override;
 
     bool OnCommand(int id) override;
@@ -47,6 +49,7 @@ private:
     void OnInitDialog();
     void UpdateData(bool saveAndValidate);
 
+    ProgramSession &m_session;
     QString m_text;
     QPlainTextEdit *m_edit = nullptr;
     QLabel *m_version = nullptr;

@@ -1,14 +1,13 @@
 #include "CMainFrame.h"
 
-#include "CommandStates.h"
-#include "CvantorZARNEDoc.h"
+#include "core/CvantorZARNEDoc.h"
+#include "core/ProgramSession.h"
 #include "platform/LockKeys.h"
 #include "platform/Printing.h"
 #include "resources/CommandIds.h"
 #include "resources/FrameTables.h"
 #include "resources/Texts.h"
 #include "view/CvantorZARNEView.h"
-#include "view/ProgramState.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -39,7 +38,8 @@ public:
 };
 } // namespace
 
-CMainFrame::CMainFrame(CvantorZARNEDoc *doc, QWidget *parent) : QMainWindow(parent), m_doc(doc)
+CMainFrame::CMainFrame(ProgramSession &session, CvantorZARNEDoc *doc, QWidget *parent)
+    : QMainWindow(parent), m_session(session), m_doc(doc)
 {
     setObjectName(QStringLiteral("mainFrame"));
     buildMenu();
@@ -47,7 +47,7 @@ CMainFrame::CMainFrame(CvantorZARNEDoc *doc, QWidget *parent) : QMainWindow(pare
     buildCommandBar();
     buildStatusBar();
 
-    connect(&programState().commandStates, &CommandStates::changed, this, &CMainFrame::UpdateCommandStates);
+    connect(&m_session, &ProgramSession::changed, this, &CMainFrame::UpdateCommandStates);
     connect(doc, &CvantorZARNEDoc::titleChanged, this, &CMainFrame::updateCaption);
     // Mouse accelerators and the lock keys are seen wherever in the frame they happen.
     qApp->installEventFilter(this);
@@ -60,7 +60,7 @@ CMainFrame::~CMainFrame()
 {
     qApp->removeEventFilter(this);
     // Nothing may call back into a frame that is half gone.
-    disconnect(&programState().commandStates, nullptr, this, nullptr);
+    disconnect(&m_session, nullptr, this, nullptr);
     disconnect(m_commandBar, nullptr, this, nullptr);
     // The view goes before the frame's bars, as its end still writes the settings.
     delete m_view;
@@ -69,7 +69,7 @@ CMainFrame::~CMainFrame()
 
 void CMainFrame::createView()
 {
-    m_view = new CvantorZARNEView(m_doc, this);
+    m_view = new CvantorZARNEView(m_session, m_doc, this);
     setCentralWidget(m_view);
     m_view->OnInitialUpdate();
 }
@@ -213,7 +213,7 @@ void CMainFrame::buildStatusBar()
 
 void CMainFrame::UpdateCommandStates()
 {
-    const ProgramState &st = programState();
+    const ProgramSession &st = m_session;
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
         const int flag = CommandStates::flagForCommand(it.key());
         it.value()->setEnabled(flag < 0 || st.commandStates.on(CommandStates::Flag(flag)));

@@ -7,6 +7,7 @@
 #include <memory>
 
 class CvantorZARNEDoc;
+class ProgramSession;
 class CvantorZARNEView;
 class LockKeys;
 class QLabel;
@@ -23,13 +24,14 @@ class CMainFrame : public QMainWindow, public CommandTarget
 {
     Q_OBJECT
 public:
-    explicit CMainFrame(CvantorZARNEDoc *doc, QWidget *parent = nullptr);
+    CMainFrame(ProgramSession &session, CvantorZARNEDoc *doc, QWidget *parent = nullptr);
     ~CMainFrame() override;
 
     // Creates the view inside the frame and runs its first update.
     void createView();
     CvantorZARNEView *view() const { return m_view; }
     CvantorZARNEDoc *document() const { return m_doc; }
+    ProgramSession &session() const { return m_session; }
 
     // The first pane of the status bar.
     void SetStatusLine(const QString &text);
@@ -67,6 +69,7 @@ private:
     void refreshLockIndicators();
     void updateCaption();
 
+    ProgramSession &m_session;
     CvantorZARNEDoc *m_doc;
     CvantorZARNEView *m_view = nullptr;
     QHash<int, QAction *> m_actions;

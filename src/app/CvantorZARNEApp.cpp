@@ -1,8 +1,9 @@
 #include "CvantorZARNEApp.h"
 
 #include "CMainFrame.h"
-#include "CvantorZARNEDoc.h"
+#include "core/CvantorZARNEDoc.h"
 #include "SingleInstance.h"
+#include "core/ProgramSession.h"
 #include "resources/Pictures.h"
 #include "view/CvantorZARNEView.h"
 
@@ -54,8 +55,9 @@ bool CvantorZARNEApp::InitInstance()
     // current folder), the frame, still invisible, and the view inside it. A file
     // named on the command line does not choose the database, so arguments are
     // not looked at.
+    m_session = std::make_unique<ProgramSession>();
     m_doc = std::make_unique<CvantorZARNEDoc>();
-    m_frame = new CMainFrame(m_doc.get());
+    m_frame = new CMainFrame(*m_session, m_doc.get());
     m_instance->setMainWindow(m_frame);
     m_frame->createView();
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 class CMainFrame;
+class ProgramSession;
 class CvantorZARNEDoc;
 class CvantorZARNEView;
 class SingleInstance;
@@ -24,12 +25,14 @@ public:
 
     CMainFrame *mainFrame() const { return m_frame; }
     CvantorZARNEDoc *document() const { return m_doc.get(); }
+    ProgramSession &session() const { return *m_session; }
 
     // Qt's own Russian texts for standard buttons and dialogs, whatever the locale.
     static void installTranslations();
 
 private:
     std::unique_ptr<SingleInstance> m_instance;
+    std::unique_ptr<ProgramSession> m_session;
     std::unique_ptr<CvantorZARNEDoc> m_doc;
     CMainFrame *m_frame = nullptr;
 };

@@ -6,7 +6,7 @@
 #include "resources/CommandIds.h"
 #include "settings/SettingsController.h"
 #include "view/CvantorZARNEView.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -15,7 +15,7 @@
 #include <QTimer>
 
 ShellController::ShellController(CvantorZARNEView *view)
-    : QObject(view), m_view(view), m_settings(new SettingsController(view, this))
+    : QObject(view), m_view(view), m_session(view->session()), m_settings(new SettingsController(view, this))
 {
     setObjectName(QStringLiteral("shellController"));
     view->closeSplash = [this] { CloseSplash(); };
@@ -51,7 +51,7 @@ bool ShellController::OnCommand(int id)
 
 void ShellController::OpenSplash()
 {
-    if (programState().databaseReady || m_splash)
+    if (m_session.databaseReady || m_splash)
         return;
     m_view->timerTicks = 0;
     // A window of its own rather than one of the main window's: while it is up the
@@ -111,13 +111,13 @@ void ShellController::CloseSplash()
 
 void ShellController::OnAppAbout()
 {
-    CAboutDlg dialog(m_view->window());
+    CAboutDlg dialog(m_session, m_view->window());
     dialog.exec();
 }
 
 void ShellController::OnHelp()
 {
-    HelpViewer::showTopic(programState().helpContext);
+    HelpViewer::showTopic(m_session.helpContext);
 }
 
 void ShellController::OnHelpApp()

@@ -8,6 +8,7 @@
 
 class CStart;
 class CvantorZARNEView;
+class ProgramSession;
 class SettingsController;
 
 // The application shell's part of the main view: the about box, the help
@@ -42,6 +43,7 @@ private:
     void OnHelpApp();
 
     CvantorZARNEView *m_view;
+    ProgramSession &m_session;
     SettingsController *m_settings;
     QPointer<CStart> m_splash;
     // The boxes and dialogs open while the splash exists: it stays hidden behind

@@ -13,7 +13,7 @@ using namespace EditSupport;
 
 void EditController::AddBlankRow()
 {
-    auto &st = programState();
+    auto &st = m_session;
     auto &flags = st.commandStates;
     if (!flags.on(CommandStates::AddRows))
         return;
@@ -41,7 +41,7 @@ void EditController::AddBlankRow()
 
 void EditController::AddBlankRows()
 {
-    auto &st = programState();
+    auto &st = m_session;
     auto &flags = st.commandStates;
     if (!flags.on(CommandStates::AddRows))
         return;
@@ -51,7 +51,7 @@ void EditController::AddBlankRows()
         return;
     }
     finishGridEdit();
-    CRowDlg dlg(m_view);
+    CRowDlg dlg(m_session, m_view);
     if (dlg.exec() != QDialog::Accepted || dlg.newRowCount <= 0)
         return;
     const int n = dlg.newRowCount;
@@ -74,7 +74,7 @@ void EditController::AddBlankRows()
 
 void EditController::DeleteSelectedRows()
 {
-    auto &st = programState();
+    auto &st = m_session;
     if (!st.commandStates.on(CommandStates::DeleteRows))
         return;
     finishGridEdit();
@@ -156,7 +156,7 @@ void EditController::DeleteSelectedRows()
 
 void EditController::DeleteContextRow()
 {
-    auto &st = programState();
+    auto &st = m_session;
     CGridCtrl &grid = m_view->grid();
     const int row = m_view->contextRow();
     if (!st.commandStates.on(CommandStates::DeleteRows) || row < 1 || row >= grid.RowCount())

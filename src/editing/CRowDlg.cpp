@@ -6,7 +6,7 @@
 #include "platform/CommandTarget.h"
 #include "platform/DialogUnits.h"
 #include "platform/MessageBoxes.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -15,7 +15,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
-CRowDlg::CRowDlg(QWidget *parent) : QDialog(parent, DialogWindowFlags)
+CRowDlg::CRowDlg(ProgramSession &session, QWidget *parent)
+    : QDialog(parent, DialogWindowFlags), m_session(session)
 {
     setObjectName(QStringLiteral("CRowDlg"));
     setWindowTitle(QStringLiteral("добавление пустых строк"));
@@ -69,7 +70,7 @@ void CRowDlg::refuse(const QString &message)
 
 void CRowDlg::accept()
 {
-    const int most = EditSupport::BlankRowLimit - programState().blankRowCount;
+    const int most = EditSupport::BlankRowLimit - m_session.blankRowCount;
     const QString text = m_edit->text();
     if (text.isEmpty()) {
         refuse(QStringLiteral("Please enter an integer."));

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+class ProgramSession;
+
 class QLineEdit;
 class QPushButton;
 
@@ -13,7 +15,7 @@ class CRowDlg : public QDialog
 public:
     enum { IDD = 149, IDC_ROWS = 1017 };
 
-    explicit CRowDlg(QWidget *parent = nullptr);
+    explicit CRowDlg(ProgramSession &session, QWidget *parent = nullptr);
 
     // The number of new rows; 0 until the dialog ends with "добавить".
     int newRowCount = 0;
@@ -26,6 +28,7 @@ public slots:
 private:
     void refuse(const QString &message);
 
+    ProgramSession &m_session;
     QLineEdit *m_edit = nullptr;
     QPushButton *m_add = nullptr;
 };

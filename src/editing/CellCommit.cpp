@@ -19,7 +19,7 @@ int EditController::EndEdit(int row, int col)
 {
     CGridCtrl &grid = m_view->grid();
     CvantorZARNESet &set = m_view->recordset();
-    auto &st = programState();
+    auto &st = m_session;
     const QString storedText = m_view->editStartText;
     m_view->editStartText.clear();
     if (row < 1 || row >= grid.RowCount() || col < 2 || col >= grid.ColumnCount())

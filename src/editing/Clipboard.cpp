@@ -21,7 +21,7 @@ QLineEdit *quickSearchEdit(CvantorZARNEView *view)
 
 void EditController::Copy()
 {
-    auto &flags = programState().commandStates;
+    auto &flags = m_session.commandStates;
     if (!flags.on(CommandStates::Copy))
         return;
     if (m_view->quickSearchFocus) {
@@ -35,7 +35,7 @@ void EditController::Copy()
 
 void EditController::Cut()
 {
-    auto &flags = programState().commandStates;
+    auto &flags = m_session.commandStates;
     if (!flags.on(CommandStates::Cut))
         return;
     if (m_view->quickSearchFocus) {
@@ -58,7 +58,7 @@ void EditController::Cut()
 
 void EditController::Paste()
 {
-    auto &flags = programState().commandStates;
+    auto &flags = m_session.commandStates;
     if (!flags.on(CommandStates::Paste))
         return;
     if (m_view->quickSearchFocus) {

@@ -4,7 +4,7 @@
 #include "app/CMainFrame.h"
 #include "resources/CommandIds.h"
 #include "view/CvantorZARNEView.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -13,7 +13,8 @@
 #include <QLabel>
 #include <QMimeData>
 
-EditController::EditController(CvantorZARNEView *view) : QObject(view), m_view(view)
+EditController::EditController(CvantorZARNEView *view)
+    : QObject(view), m_view(view), m_session(view->session())
 {
     m_view->onBeginEdit = [this](int row, int col) { return BeginEdit(row, col); };
     m_view->onEndEdit = [this](int row, int col) { return EndEdit(row, col); };

@@ -7,6 +7,7 @@
 #include <deque>
 
 class CvantorZARNEView;
+class ProgramSession;
 
 // Changing records from the main view: committing edited cells, blank rows and
 // deletion, the clipboard, undo and redo. Every changed cell reaches the
@@ -59,6 +60,7 @@ private:
     void showBlankCounter();
 
     CvantorZARNEView *m_view;
+    ProgramSession &m_session;
     // A paste or cut that cannot be stored reports it once, not once per cell.
     bool m_batchFailureShown = false;
 };

@@ -6,7 +6,7 @@
 
 #include "data/CvantorZARNESet.h"
 #include "view/CvantorZARNEView.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -64,7 +64,7 @@ class ProgressStrip
 public:
     ProgressStrip(CvantorZARNEView *view, int range) : m_view(view)
     {
-        if (programState().blankRowCount > 0)
+        if (m_view->session().blankRowCount > 0)
             m_view->blankCounter()->hide();
         QProgressBar *bar = m_view->progressBar();
         bar->setRange(0, range);
@@ -76,7 +76,7 @@ public:
     ~ProgressStrip()
     {
         m_view->progressBar()->hide();
-        if (programState().blankRowCount > 0)
+        if (m_view->session().blankRowCount > 0)
             m_view->blankCounter()->show();
     }
     // Painting the bar for every step would cost more than many of the steps; it

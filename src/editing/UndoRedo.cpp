@@ -34,7 +34,7 @@ bool EditController::restoreEntry(const UndoEntry &e, UndoEntry &back)
 
 void EditController::Undo()
 {
-    auto &st = programState();
+    auto &st = m_session;
     auto &flags = st.commandStates;
     if (!flags.on(CommandStates::Undo) || undoHistory.empty())
         return;
@@ -87,7 +87,7 @@ void EditController::Undo()
 
 void EditController::Redo()
 {
-    auto &st = programState();
+    auto &st = m_session;
     auto &flags = st.commandStates;
     if (!flags.on(CommandStates::Redo) || redoHistory.empty())
         return;

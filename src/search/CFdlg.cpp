@@ -8,7 +8,7 @@
 #include "platform/HelpViewer.h"
 #include "resources/Pictures.h"
 #include "resources/CommandIds.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -57,9 +57,9 @@ int tableIndex(int control)
 
 } // namespace
 
-CFdlg::CFdlg(FilterFields &fields, QWidget *parent)
+CFdlg::CFdlg(FilterFields &fields, ProgramSession &session, QWidget *parent)
     : QDialog(parent, DialogWindowFlags),
-      m_fields(fields)
+      m_fields(fields), m_session(session)
 {
     setObjectName(QStringLiteral("filterDialog"));
     setWindowTitle(QStringLiteral("отбор записей при помощи фильтра"));
@@ -153,12 +153,12 @@ CFdlg::CFdlg(FilterFields &fields, QWidget *parent)
     // F1 here opens the filter's help topic, as it does in the main window.
     auto *help = new QAction(this);
     help->setShortcut(QKeySequence(Qt::Key_F1));
-    connect(help, &QAction::triggered, this, [] { HelpViewer::showTopic(programState().helpContext); });
+    connect(help, &QAction::triggered, this, [this] { HelpViewer::showTopic(m_session.helpContext); });
     addAction(help);
 
     // The dialog's initialisation: the fields show the filter texts.
     UpdateData(false);
-    programState().helpContext = 101;
+    m_session.helpContext = 101;
     m_tooltip.Create(this, true);
     registerTips();
 }
@@ -251,7 +251,7 @@ void CFdlg::onClear()
 
 void CFdlg::reject()
 {
-    programState().helpContext = 100;
+    m_session.helpContext = 100;
     QDialog::reject();
 }
 

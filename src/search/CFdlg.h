@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <array>
 
+class ProgramSession;
+
 class CMyEdit;
 class QLabel;
 class QPushButton;
@@ -22,7 +24,7 @@ class CFdlg : public QDialog, public CommandTarget
 public:
     enum Control { ShowButton = 1, CloseButton = 2, ClearButton = 1011 };
 
-    CFdlg(FilterFields &fields, QWidget *parent);
+    CFdlg(FilterFields &fields, ProgramSession &session, QWidget *parent);
     ~CFdlg() override;
 
     // Data exchange: read the fields into the filter texts, or write them back.
@@ -53,6 +55,7 @@ private:
     void onClear();
 
     FilterFields &m_fields;
+    ProgramSession &m_session;
     CPPToolTip m_tooltip{this};
     std::array<CMyEdit *, FilterFieldCount> m_edits{}; // in the order of the field table
     QLabel *m_picture;

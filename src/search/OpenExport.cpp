@@ -7,7 +7,7 @@
 #include "platform/MessageBoxes.h"
 #include "resources/CommandIds.h"
 #include "view/CvantorZARNEView.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
 
 #include <QFileInfo>
 
@@ -30,7 +30,7 @@ void SearchController::openDatabase()
 void SearchController::exportText()
 {
     CGridCtrl &grid = m_view->grid();
-    if (!programState().commandStates.on(CommandStates::Export) || grid.RowCount() <= 1)
+    if (!m_session.commandStates.on(CommandStates::Export) || grid.RowCount() <= 1)
         return;
     // Beside the program's own kind (Windows-1251), a CSV file in UTF-8 that Linux
     // programs read as it is.

@@ -6,7 +6,7 @@
 #include "CleaningRule.h"
 #include "platform/MessageBoxes.h"
 #include "view/CvantorZARNEView.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -40,7 +40,7 @@ bool SearchController::ReadSearchText()
 
 void SearchController::QuickSearch(const QString &text)
 {
-    if (!programState().databaseReady)
+    if (!m_session.databaseReady)
         return;
     QString statement = QStringLiteral("SELECT * FROM ZARNE");
     QVariantList params;
@@ -79,7 +79,7 @@ void SearchController::onQuickSearchEdited()
 
 void SearchController::onQuickSearchEnter()
 {
-    if (!programState().databaseReady)
+    if (!m_session.databaseReady)
         return;
     ReadSearchText();
     QuickSearch(m_view->searchText);
@@ -107,13 +107,13 @@ void SearchController::onFocusChanged(QWidget *old, QWidget *now)
     // A box that loses the focus because the view is being taken down changes nothing.
     if (was == is || !qobject_cast<CvantorZARNEView *>(parent()))
         return;
-    programState().helpContext = is ? 101 : 100;
+    m_session.helpContext = is ? 101 : 100;
     boxFocusChanged(is);
 }
 
 void SearchController::boxFocusChanged(bool focused)
 {
-    auto &st = programState();
+    auto &st = m_session;
     if (!st.databaseReady)
         return;
     auto &flags = st.commandStates;

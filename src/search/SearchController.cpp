@@ -7,12 +7,13 @@
 #include "platform/MessageBoxes.h"
 #include "resources/CommandIds.h"
 #include "view/CvantorZARNEView.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
 
 #include <QApplication>
 #include <QLineEdit>
 
-SearchController::SearchController(CvantorZARNEView *view) : QObject(view), m_view(view)
+SearchController::SearchController(CvantorZARNEView *view)
+    : QObject(view), m_view(view), m_session(view->session())
 {
     auto *box = static_cast<CMyEdit *>(view->quickSearchBox());
     m_box = box;
@@ -31,7 +32,7 @@ bool SearchController::OnCommand(int id)
         onQuickSearchEnter();
         return true;
     case Cmd::Find:
-        if (programState().commandStates.on(CommandStates::Find))
+        if (m_session.commandStates.on(CommandStates::Find))
             openFindDialog();
         return true;
     case Cmd::FindInTable:
@@ -41,7 +42,7 @@ bool SearchController::OnCommand(int id)
         findNext();
         return true;
     case Cmd::Filter:
-        if (programState().commandStates.on(CommandStates::Filter))
+        if (m_session.commandStates.on(CommandStates::Filter))
             runFilterDialog();
         return true;
     case Cmd::FilterShow:
@@ -82,7 +83,7 @@ void SearchController::openFindDialog()
 
 void SearchController::findNext()
 {
-    if (!programState().commandStates.on(CommandStates::Find))
+    if (!m_session.commandStates.on(CommandStates::Find))
         return;
     if (m_find.text.isEmpty())
         OnCommand(Cmd::Find);
@@ -92,7 +93,7 @@ void SearchController::findNext()
 
 void SearchController::runFind()
 {
-    if (!programState().commandStates.on(CommandStates::Find))
+    if (!m_session.commandStates.on(CommandStates::Find))
         return;
     qsizetype end = m_find.text.size();
     while (end > 0 && m_find.text[end - 1] == QLatin1Char(' '))
@@ -119,13 +120,13 @@ void SearchController::runFind()
 
 void SearchController::runFilterDialog()
 {
-    CFdlg dialog(m_filter, m_view);
+    CFdlg dialog(m_filter, m_session, m_view);
     dialog.exec();
 }
 
 void SearchController::showFiltered()
 {
-    if (!programState().commandStates.on(CommandStates::Filter))
+    if (!m_session.commandStates.on(CommandStates::Filter))
         return;
     QVariantList params;
     const QString statement = FilterStatement(m_filter, &params);

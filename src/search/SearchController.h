@@ -9,6 +9,7 @@
 
 class CDlg2;
 class CvantorZARNEView;
+class ProgramSession;
 class QWidget;
 
 // Finding records in the main view: the quick-search box and its history, the
@@ -57,6 +58,7 @@ private:
     void exportText();
 
     CvantorZARNEView *m_view;
+    ProgramSession &m_session;
     // The box and its list window, kept here: focus changes are reported also while
     // the view is being taken down.
     QPointer<QWidget> m_box;

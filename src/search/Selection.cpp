@@ -5,7 +5,7 @@
 #include "platform/Cp1251.h"
 #include "platform/Utf8.h"
 #include "resources/CommandIds.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -89,7 +89,7 @@ const QByteArray &CvantorZARNEView::sortKeyOf(int row)
 
 void CvantorZARNEView::CountRefresh()
 {
-    auto &st = programState();
+    auto &st = m_session;
     if (st.totalRecordCount < 0)
         m_countLabel->setText(QStringLiteral("Нет связи с базой данных"));
     else
@@ -181,7 +181,7 @@ void CvantorZARNEView::SelectionUpdate()
             ++cells;
     }
 
-    auto &flags = programState().commandStates;
+    auto &flags = m_session.commandStates;
     const int rows = m_grid.RowCount();
     if (rows > 2) {
         const bool one = n == 1;

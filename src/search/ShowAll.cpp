@@ -1,9 +1,9 @@
 // Show all records (command 32811).
 #include "view/CvantorZARNEView.h"
 
-#include "app/CvantorZARNEDoc.h"
+#include "core/CvantorZARNEDoc.h"
 #include "platform/MessageBoxes.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -20,7 +20,7 @@ void CvantorZARNEView::AddToHistory(const QString &text)
 
 void CvantorZARNEView::ShowAll()
 {
-    auto &st = programState();
+    auto &st = m_session;
     SetStatusLine(QStringLiteral("Идёт подготовка данных"));
     st.totalRecordCount = Loading(QStringLiteral("SELECT * FROM ZARNE"));
     CountRefresh();

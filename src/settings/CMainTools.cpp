@@ -3,8 +3,7 @@
 #include "CNotify.h"
 #include "app/MakeStaticHyperlink.h"
 #include "resources/CommandIds.h"
-#include "view/CvantorZARNEView.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -13,7 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CMainTools::CMainTools(QWidget *parent) : QWidget(parent), m_tip(this)
+CMainTools::CMainTools(ProgramSession &session, QWidget *parent)
+    : QWidget(parent), m_session(session), m_tip(this)
 {
     setObjectName(QStringLiteral("generalPage"));
 
@@ -67,7 +67,7 @@ CMainTools::~CMainTools() = default;
 
 void CMainTools::UpdateData(bool saveAndValidate)
 {
-    auto &st = programState();
+    auto &st = m_session;
     if (saveAndValidate) {
         st.bannerHidden = m_banner->isChecked() ? 1 : 0;
         st.settings.hideReminder = m_reminder->isChecked() ? 1 : 0;
@@ -99,14 +99,13 @@ bool CMainTools::OnCommand(int id)
 
 void CMainTools::OnBannerBox()
 {
-    auto &st = programState();
+    auto &st = m_session;
     UpdateData(true);
     // The banner command toggles: set the state it toggles from, so that a ticked
     // box hides the banner and a cleared one shows it, now and at later starts.
     st.settings.hideBanner = st.bannerHidden;
     st.bannerHidden = st.bannerHidden ? 0 : 1;
-    if (st.view)
-        st.view->OnCommand(Cmd::Banner);
+    st.sendCommand(Cmd::Banner);
 }
 
 void CMainTools::OnReminderBox()
@@ -117,7 +116,7 @@ void CMainTools::OnReminderBox()
 void CMainTools::OnWhatIsIt()
 {
     {
-        CNotify reminder(this);
+        CNotify reminder(m_session, this);
         reminder.exec();
     }
     UpdateData(false);
@@ -125,7 +124,6 @@ void CMainTools::OnWhatIsIt()
 
 void CMainTools::OnDefaultWidths()
 {
-    if (CvantorZARNEView *view = programState().view)
-        view->OnCommand(Cmd::DefaultWidths);
+    m_session.sendCommand(Cmd::DefaultWidths);
     m_defaultWidths->setEnabled(false);
 }

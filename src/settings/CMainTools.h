@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+class ProgramSession;
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -18,7 +20,7 @@ public:
     enum { IDD = 151 };
     enum Control { BannerBox = 1008, ReminderBox = 1049, WhatIsItLink = 1050, DefaultWidthsButton = 1051 };
 
-    explicit CMainTools(QWidget *parent = nullptr);
+    explicit CMainTools(ProgramSession &session, QWidget *parent = nullptr);
     ~CMainTools() override;
 
     bool OnCommand(int id) override;
@@ -34,6 +36,7 @@ private:
     void OnWhatIsIt();
     void OnDefaultWidths();
 
+    ProgramSession &m_session;
     QCheckBox *m_reminder = nullptr;
     QLabel *m_whatIsIt = nullptr;
     QCheckBox *m_banner = nullptr;

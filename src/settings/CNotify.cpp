@@ -4,7 +4,7 @@
 
 #include "platform/CommandTarget.h"
 #include "platform/DialogUnits.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CNotify::CNotify(QWidget *owner)
-    : QDialog(owner, DialogWindowFlags),
+CNotify::CNotify(ProgramSession &session, QWidget *owner)
+    : QDialog(owner, DialogWindowFlags), m_session(session),
       m_text(QStringLiteral("Автор программы не несёт ответственности\nза базу данных, информацию, которая\n"
                             "в ней представлена и любые последствия\nеё использования, за изменение информации\n"
                             "в базе данных, а также за достоверность любой предоставленной данной программой "
@@ -62,7 +62,7 @@ CNotify::~CNotify() = default;
 
 void CNotify::UpdateData(bool saveAndValidate)
 {
-    auto &settings = programState().settings;
+    auto &settings = m_session.settings;
     if (saveAndValidate) {
         settings.hideReminder = m_dontShow->isChecked() ? 1 : 0;
     } else {

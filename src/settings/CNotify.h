@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QString>
 
+class ProgramSession;
+
 class QCheckBox;
 class QLabel;
 
@@ -16,7 +18,7 @@ public:
     enum { IDD = 168 };
     enum Control { CloseButton = 2, DontShowBox = 1007, TextLabel = 1056 };
 
-    explicit CNotify(QWidget *owner = nullptr);
+    explicit CNotify(ProgramSession &session, QWidget *owner = nullptr);
     ~CNotify() override;
 
     QString text() const { return m_text; }
@@ -25,6 +27,8 @@ public:
 
 private:
     void UpdateData(bool saveAndValidate);
+
+    ProgramSession &m_session;
 
     QString m_text;
     QLabel *m_label = nullptr;

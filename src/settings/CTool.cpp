@@ -7,8 +7,7 @@
 #include "platform/CommandTarget.h"
 #include "platform/DialogUnits.h"
 #include "resources/CommandIds.h"
-#include "view/CvantorZARNEView.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
 
 #include <QAction>
 
@@ -19,7 +18,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-CTool::CTool(QWidget *owner) : QDialog(owner, DialogWindowFlags)
+CTool::CTool(ProgramSession &session, QWidget *owner)
+    : QDialog(owner, DialogWindowFlags), m_session(session)
 {
     setObjectName(QStringLiteral("settingsDialog"));
     setWindowTitle(QStringLiteral("Настройки программы"));
@@ -28,8 +28,8 @@ CTool::CTool(QWidget *owner) : QDialog(owner, DialogWindowFlags)
     m_tabs->setObjectName(QStringLiteral("tabs"));
     ControlId::set(m_tabs, TabControl);
     m_tabs->setMinimumSize(DialogUnits::toPixelsX(this, 188), DialogUnits::toPixelsY(this, 150));
-    m_mainPage = new CMainTools(m_tabs);
-    m_updatePage = new CUpdlg(m_tabs);
+    m_mainPage = new CMainTools(m_session, m_tabs);
+    m_updatePage = new CUpdlg(m_session, m_tabs);
     m_tabs->addTab(m_mainPage, QStringLiteral("основные"));
     m_tabs->addTab(m_updatePage, QStringLiteral("обновление через Интернет"));
 
@@ -45,10 +45,7 @@ CTool::CTool(QWidget *owner) : QDialog(owner, DialogWindowFlags)
     // F1 here opens the settings' own help topic, as it does in the main window.
     auto *help = new QAction(this);
     help->setShortcut(QKeySequence(Qt::Key_F1));
-    connect(help, &QAction::triggered, this, [] {
-        if (CvantorZARNEView *view = programState().view)
-            view->OnCommand(Cmd::Help);
-    });
+    connect(help, &QAction::triggered, this, [this] { m_session.sendCommand(Cmd::Help); });
     addAction(help);
 
     auto *layout = new QVBoxLayout(this);

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QPointer>
 
+class ProgramSession;
+
 class CMainTools;
 class CUpdlg;
 class QTabWidget;
@@ -17,7 +19,7 @@ public:
     enum { IDD = 146 };
     enum Control { CloseButton = 1, TabControl = 1017 };
 
-    explicit CTool(QWidget *owner = nullptr);
+    explicit CTool(ProgramSession &session, QWidget *owner = nullptr);
     ~CTool() override;
 
     // The tab shown when the dialog opens: 0 general, 1 update. Set before exec().
@@ -35,6 +37,7 @@ protected:
 private:
     void DestroyPages();
 
+    ProgramSession &m_session;
     QTabWidget *m_tabs = nullptr;
     QPointer<CMainTools> m_mainPage;
     QPointer<CUpdlg> m_updatePage;

@@ -5,7 +5,7 @@
 #include "resources/Texts.h"
 #include "update/TransferThread.h"
 #include "update/UpdateCheck.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -36,7 +36,8 @@ QCheckBox *checkBox(QWidget *parent, const QString &text, const char *name, int 
 
 } // namespace
 
-CUpdlg::CUpdlg(QWidget *parent) : QWidget(parent), m_tip(this)
+CUpdlg::CUpdlg(ProgramSession &session, QWidget *parent)
+    : QWidget(parent), m_session(session), m_tip(this)
 {
     setObjectName(QStringLiteral("updatePage"));
 
@@ -95,9 +96,9 @@ CUpdlg::CUpdlg(QWidget *parent) : QWidget(parent), m_tip(this)
     connect(m_checkNow, &QPushButton::clicked, this, &CUpdlg::OnCheckNow);
 
     // Initialisation.
-    programState().helpContext = HelpTopic;
+    m_session.helpContext = HelpTopic;
     FillFields();
-    m_archive->setEnabled(programState().databaseReady != 0);
+    m_archive->setEnabled(m_session.databaseReady != 0);
     m_tip.Create(this, true);
     m_tip.AddTool(m_autoCheck, QStringLiteral("Программа будет проверять выход обновлений:\nновой версии базы данных\n"
                                               "и новой версии самой программы (если установлен флажок ниже)"));
@@ -115,12 +116,12 @@ CUpdlg::~CUpdlg()
 {
     // However the dialog is closed, the boxes count.
     UpdateData(true);
-    programState().helpContext = 100;
+    m_session.helpContext = 100;
 }
 
 void CUpdlg::UpdateData(bool saveAndValidate)
 {
-    auto &s = programState().settings;
+    auto &s = m_session.settings;
     if (saveAndValidate) {
         s.autoCheck = m_autoCheck->isChecked() ? 1 : 0;
         s.checkProgramVersion = m_checkProgram->isChecked() ? 1 : 0;
@@ -134,7 +135,7 @@ void CUpdlg::UpdateData(bool saveAndValidate)
 
 void CUpdlg::FillFields()
 {
-    const ProgramState &st = programState();
+    const ProgramSession &st = m_session;
     const SettingsRecord &s = st.settings;
     if (s.lastUpdateYear > 0 && s.lastUpdateMonth >= 1 && s.lastUpdateMonth <= 12 && s.lastUpdateDay >= 0
         && s.lastUpdateDay <= 31)
@@ -152,12 +153,12 @@ void CUpdlg::FillFields()
 void CUpdlg::OnAutoCheck()
 {
     // A new automatic check may start on the view timer's next tick.
-    programState().updateCheckStarted = 0;
+    m_session.updateCheckStarted = 0;
     UpdateData(true);
 }
 
 void CUpdlg::OnCheckNow()
 {
     UpdateData(true);
-    UpdateCheck::RunManualUpdate(this, [this] { FillFields(); });
+    UpdateCheck::RunManualUpdate(m_session, this, [this] { FillFields(); });
 }

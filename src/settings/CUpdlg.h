@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class ProgramSession;
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -30,7 +32,7 @@ public:
     static constexpr int FactsIcon = 161;
     static constexpr int HelpTopic = 104;
 
-    explicit CUpdlg(QWidget *parent = nullptr);
+    explicit CUpdlg(ProgramSession &session, QWidget *parent = nullptr);
     ~CUpdlg() override;
 
     // Data exchange: true reads the boxes into their variables, false writes them back.
@@ -43,6 +45,7 @@ private:
     void OnAutoCheck();
     void OnCheckNow();
 
+    ProgramSession &m_session;
     QLabel *m_programVersion = nullptr;
     QLabel *m_baseVersion = nullptr;
     QLabel *m_recordCount = nullptr;

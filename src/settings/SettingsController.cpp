@@ -7,14 +7,14 @@
 #include "platform/ShellOpen.h"
 #include "resources/CommandIds.h"
 #include "view/CvantorZARNEView.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QResizeEvent>
 
 SettingsController::SettingsController(CvantorZARNEView *view, QObject *parent)
-    : QObject(parent), m_view(view)
+    : QObject(parent), m_view(view), m_session(view->session())
 {
     setObjectName(QStringLiteral("settingsController"));
     m_view->onReminderTick = [this] { OnReminderTick(); };
@@ -50,14 +50,14 @@ bool SettingsController::OnCommand(int id)
 
 void SettingsController::OnSettings(int firstTab)
 {
-    CTool dialog(m_view->window());
+    CTool dialog(m_session, m_view->window());
     dialog.firstTab = firstTab;
     dialog.exec();
 }
 
 void SettingsController::OnBanner()
 {
-    auto &st = programState();
+    auto &st = m_session;
     QLabel *banner = m_view->banner();
     if (st.bannerHidden == 1) {
         m_view->tooltip().AddTool(banner, BannerTip());
@@ -83,10 +83,10 @@ void SettingsController::OnBannerClick()
 
 void SettingsController::OnReminderTick()
 {
-    const auto &st = programState();
+    const auto &st = m_session;
     if (!st.databaseReady || st.settings.hideReminder)
         return;
     // The view's timer stands still while the reminder is open.
-    CNotify reminder(m_view->window());
+    CNotify reminder(m_session, m_view->window());
     reminder.exec();
 }

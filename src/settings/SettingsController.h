@@ -5,6 +5,7 @@
 #include <QObject>
 
 class CvantorZARNEView;
+class ProgramSession;
 
 // The settings and notices of the main view: the settings dialog (Ctrl+T on its
 // general page, Ctrl+U on the update page), the reminder a few seconds after
@@ -29,4 +30,5 @@ private:
     void OnReminderTick();
 
     CvantorZARNEView *m_view;
+    ProgramSession &m_session;
 };

@@ -4,15 +4,14 @@
 #include "TransferThread.h"
 #include "UpdatePage.h"
 #include "UpdateTexts.h"
+#include "core/ProgramSession.h"
 #include "data/CvantorZARNESet.h"
 #include "data/DataSourceError.h"
 #include "platform/CommandTarget.h"
 #include "platform/DialogUnits.h"
 #include "platform/MessageBoxes.h"
 #include "platform/ProgramFolder.h"
-#include "resources/CommandIds.h"
-#include "view/CvantorZARNEView.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
 
 #include <QDate>
 #include <QFile>
@@ -23,7 +22,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-CUprocess::CUprocess(QWidget *owner) : QDialog(owner)
+CUprocess::CUprocess(ProgramSession &session, QWidget *owner) : QDialog(owner), m_session(session)
 {
     setObjectName(QStringLiteral("CUprocess"));
     setWindowTitle(UpdateTexts::DialogCaption);
@@ -84,7 +83,7 @@ CUprocess::~CUprocess()
 
 QWidget *CUprocess::mainView() const
 {
-    return programState().view;
+    return m_session.ownerWindow();
 }
 
 void CUprocess::showEvent(QShowEvent *event)
@@ -131,7 +130,7 @@ void CUprocess::OnTimer()
         s.setStatusText(UpdateTexts::ConnectingServer);
         s.transferStarted = 1;
         s.infoRequested = 1;
-        StartTransferThread();
+        StartTransferThread(mainView());
     } else if (s.transferFailed) {
         m_timer.stop();
         MessageBoxes::appBox(this, UpdateTexts::NotUpdated);
@@ -145,7 +144,8 @@ void CUprocess::OnTimer()
             return;
         }
         if (!confirmed) {
-            if (!ParseUpdatePage(u.remoteBaseVersion, u.remoteRecordCount, u.remoteFileUrl, u.remoteProgVersion)) {
+            if (!ParseUpdatePage(u.remoteBaseVersion, u.remoteRecordCount, u.remoteFileUrl, u.remoteProgVersion,
+                                 mainView())) {
                 MessageBoxes::errorBox(mainView(), UpdateTexts::UpdateCaption, UpdateTexts::NoFileInfo);
             } else if (MessageBoxes::question(mainView(), UpdateTexts::LoadCaption,
                                               UpdateTexts::FileFoundText.arg(u.remoteBaseVersion)
@@ -156,7 +156,7 @@ void CUprocess::OnTimer()
         if (confirmed) {
             s.transferStarted = 1;
             s.fileRequested = 1;
-            StartTransferThread();
+            StartTransferThread(mainView());
             m_timer.start(TimerPeriodMs);
         } else {
             QFile::remove(UpdateTempFile());
@@ -178,7 +178,7 @@ void CUprocess::OnTimer()
 void CUprocess::RunReplacement()
 {
     auto &s = transferShared();
-    auto &st = programState();
+    auto &st = m_session;
     s.replacing = 1;
     m_cancel->setEnabled(false);
 
@@ -191,10 +191,10 @@ void CUprocess::RunReplacement()
     const auto outcome = installer.install(UpdateTempFile());
 
     const auto showAll = [&] {
-        if (!st.view)
+        if (!st.ownerWindow())
             return;
         try {
-            st.view->OnCommand(Cmd::ShowAll);
+            st.requestShowAll();
         } catch (const DataSourceError &e) {
             MessageBoxes::appBox(mainView(), e.message(), QMessageBox::Warning);
         }

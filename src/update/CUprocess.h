@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QTimer>
 
+class ProgramSession;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -19,7 +20,7 @@ public:
     enum { IDD = 150, TimerId = 107, TimerPeriodMs = 150 };
     enum Control { CancelButton = 2, ProgressBar = 1026, StatusLabel = 1017 };
 
-    explicit CUprocess(QWidget *owner = nullptr);
+    explicit CUprocess(ProgramSession &session, QWidget *owner = nullptr);
     ~CUprocess() override;
 
     // 1 when the user has already agreed to download the archive.
@@ -38,6 +39,7 @@ private:
     void finish();
     QWidget *mainView() const;
 
+    ProgramSession &m_session;
     QTimer m_timer;
     QPushButton *m_cancel = nullptr;
     QProgressBar *m_progress = nullptr;

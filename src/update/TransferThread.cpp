@@ -6,8 +6,6 @@
 #include "UpdateTexts.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Profile.h"
-#include "view/CvantorZARNEView.h"
-#include "view/ProgramState.h"
 
 #include <QFile>
 #include <QProgressBar>
@@ -176,7 +174,7 @@ void TransferShared::applyProgress()
     m_bar->setValue(qMin<int>(m_value, m_maximum));
 }
 
-void DownloadToTempFile(const QString &address)
+void DownloadToTempFile(const QString &address, const QPointer<QWidget> &boxOwner)
 {
     auto &s = transferShared();
     const int run = threadRun;
@@ -187,15 +185,12 @@ void DownloadToTempFile(const QString &address)
     if (result != DownloadResult::Failed)
         return;
     if (!s.cancelRequested) {
-        GuiThread::call([&] {
-            QWidget *owner = programState().view;
-            MessageBoxes::appBox(owner, error, QMessageBox::Warning);
-        });
+        GuiThread::call([&] { MessageBoxes::appBox(boxOwner, error, QMessageBox::Warning); });
     }
     s.setFor(run, s.transferFailed);
 }
 
-int TransferThread()
+int TransferThread(const QPointer<QWidget> &boxOwner)
 {
     auto &s = transferShared();
     if (threadRun == 0)
@@ -203,24 +198,24 @@ int TransferThread()
     if (!s.transferStarted)
         return 0;
     if (s.infoRequested && !s.fileRequested) {
-        DownloadToTempFile(Profile::programPageAddress());
+        DownloadToTempFile(Profile::programPageAddress(), boxOwner);
         s.setFor(threadRun, s.infoReceived);
     } else if (s.fileRequested) {
-        DownloadToTempFile(updateState().remoteFileUrl);
+        DownloadToTempFile(updateState().remoteFileUrl, boxOwner);
         s.setFor(threadRun, s.fileReceived);
     }
     return 0;
 }
 
-void StartTransferThread()
+void StartTransferThread(QWidget *boxOwner)
 {
     ++runningThreads;
     const int run = transferShared().run();
-    QThread *thread = QThread::create([run] {
+    QThread *thread = QThread::create([run, owner = QPointer<QWidget>(boxOwner)] {
         {
             GuiThread::WorkerScope worker;
             threadRun = run;
-            TransferThread();
+            TransferThread(owner);
         }
         --runningThreads;
     });

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QMutex>
+#include <QPointer>
+#include <QWidget>
 #include <QString>
 #include <atomic>
 
@@ -60,11 +62,12 @@ TransferShared &transferShared();
 
 // One transfer per dialog phase: the program page when infoRequested, the archive
 // at remoteFileUrl when fileRequested. Exit code 0.
-int TransferThread();
+int TransferThread(const QPointer<QWidget> &boxOwner = {});
 // Fetches an address into "1.tmp" in blocks of 1000 bytes, driving the progress
-// bar; reports an error in a box (not after a cancel) and sets transferFailed.
-void DownloadToTempFile(const QString &address);
+// bar; reports an error in a box owned by boxOwner (not after a cancel) and sets
+// transferFailed.
+void DownloadToTempFile(const QString &address, const QPointer<QWidget> &boxOwner = {});
 // Starts TransferThread on a thread of its own, never waited for.
-void StartTransferThread();
+void StartTransferThread(QWidget *boxOwner);
 // Transfer threads not yet ended.
 int TransferThreadsRunning();

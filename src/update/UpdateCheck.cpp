@@ -5,13 +5,12 @@
 #include "HttpDownload.h"
 #include "UpdatePage.h"
 #include "UpdateTexts.h"
+#include "core/ProgramSession.h"
 #include "platform/Internet.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Profile.h"
 #include "platform/ShellOpen.h"
 #include "resources/Texts.h"
-#include "view/CvantorZARNEView.h"
-#include "view/ProgramState.h"
 
 #include <QFile>
 #include <QThread>
@@ -61,10 +60,10 @@ private:
     QFile m_file;
 };
 
-bool askProgramUpdate(QWidget *owner)
+bool askProgramUpdate(const ProgramSession &session, QWidget *owner)
 {
     const auto &u = updateState();
-    if (!programState().settings.checkProgramVersion || !IsNewerProgram(u.remoteProgVersion))
+    if (!session.settings.checkProgramVersion || !IsNewerProgram(u.remoteProgVersion))
         return false;
     const QString text = UpdateTexts::ProgramFoundText.arg(QString::asprintf("%.2f", u.remoteProgVersion),
                                                            QString::asprintf("%.2f", ProgramVersion));
@@ -75,7 +74,7 @@ bool askProgramUpdate(QWidget *owner)
 
 } // namespace
 
-int UpdateCheckThread()
+int UpdateCheckThread(ProgramSession &session)
 {
     const QString tempFile = UpdateTempFile();
     PageSink sink;
@@ -90,15 +89,15 @@ int UpdateCheckThread()
         auto &u = updateState();
         ParseUpdatePage(baseVersion, recordCount, u.remoteFileUrl, u.remoteProgVersion);
 
-        GuiThread::call([] { askProgramUpdate(programState().view); });
+        GuiThread::call([&] { askProgramUpdate(session, session.ownerWindow()); });
         GuiThread::call([&] {
-            auto &st = programState();
+            auto &st = session;
             if (!IsNewerBase(baseVersion, st.localBaseVersion))
                 return;
             const QString text = UpdateTexts::BaseFoundText.arg(baseVersion).arg(recordCount);
-            if (!MessageBoxes::question(st.view, UpdateTexts::BaseFoundCaption, text))
+            if (!MessageBoxes::question(st.ownerWindow(), UpdateTexts::BaseFoundCaption, text))
                 return;
-            CUprocess dialog(st.view);
+            CUprocess dialog(st, st.ownerWindow());
             dialog.confirmed = 1;
             dialog.exec();
         });
@@ -109,9 +108,9 @@ int UpdateCheckThread()
 
 namespace UpdateCheck {
 
-void OnViewTimerTick(int timerTicks)
+void OnViewTimerTick(ProgramSession &session, int timerTicks)
 {
-    auto &st = programState();
+    auto &st = session;
     if (timerTicks <= 4 || !st.settings.autoCheck || st.updateCheckStarted || !IsInternetConnected())
         return;
     // A download dialog of the settings page is open: try again on a later tick.
@@ -119,10 +118,10 @@ void OnViewTimerTick(int timerTicks)
         return;
     st.updateCheckStarted = 1;
     checkRunning = true;
-    QThread *thread = QThread::create([] {
+    QThread *thread = QThread::create([&session] {
         {
             GuiThread::WorkerScope worker;
-            UpdateCheckThread();
+            UpdateCheckThread(session);
         }
         checkRunning = false;
         busy = false;
@@ -131,21 +130,21 @@ void OnViewTimerTick(int timerTicks)
     thread->start();
 }
 
-void RunManualUpdate(QWidget *owner, const std::function<void()> &afterDownload)
+void RunManualUpdate(ProgramSession &session, QWidget *owner, const std::function<void()> &afterDownload)
 {
     if (!takeBusy()) {
         MessageBoxes::appBox(owner, UpdateTexts::AlreadyRunning);
         return;
     }
     {
-        CUprocess dialog(owner ? owner : static_cast<QWidget *>(programState().view));
+        CUprocess dialog(session, owner ? owner : session.ownerWindow());
         dialog.confirmed = 0;
         dialog.exec();
     }
     busy = false;
     if (afterDownload)
         afterDownload();
-    askProgramUpdate(owner);
+    askProgramUpdate(session, owner);
 }
 
 bool IsCheckRunning()

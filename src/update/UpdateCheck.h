@@ -2,6 +2,7 @@
 
 #include <functional>
 
+class ProgramSession;
 class QWidget;
 
 // The version check: the automatic one a few seconds after start-up, on a thread
@@ -9,16 +10,17 @@ class QWidget;
 // operation (check or download dialog) runs at a time.
 namespace UpdateCheck {
 
-// Step 4 of the view timer, called on every tick after the view's own steps:
-// from the fifth tick on, starts the automatic check once per run when autoCheck
-// is set, updateCheckStarted is 0 and the machine is online.
-void OnViewTimerTick(int timerTicks);
+// Called on every tick of the view timer, after the view's own work: from the
+// fifth tick on, starts the automatic check once per run when autoCheck is set,
+// updateCheckStarted is 0 and the machine is online. The session must outlive
+// the check's thread.
+void OnViewTimerTick(ProgramSession &session, int timerTicks);
 
 // The update-settings page's "проверить обновления": runs the download dialog
 // (it fetches the page and asks), then calls afterDownload (the page fills its
 // fields again), then asks about a newer program version, the question owned by
 // `owner`.
-void RunManualUpdate(QWidget *owner, const std::function<void()> &afterDownload = {});
+void RunManualUpdate(ProgramSession &session, QWidget *owner, const std::function<void()> &afterDownload = {});
 
 // True while the automatic check thread runs.
 bool IsCheckRunning();
@@ -28,4 +30,4 @@ bool IsUpdateBusy();
 } // namespace UpdateCheck
 
 // The automatic check's thread procedure; exit code 0.
-int UpdateCheckThread();
+int UpdateCheckThread(ProgramSession &session);

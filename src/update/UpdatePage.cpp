@@ -6,8 +6,6 @@
 #include "platform/MessageBoxes.h"
 #include "platform/ProgramFolder.h"
 #include "resources/Texts.h"
-#include "view/CvantorZARNEView.h"
-#include "view/ProgramState.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -99,7 +97,7 @@ QByteArray pageText(QByteArrayView raw)
     return text;
 }
 
-void reportFileError(const QFile &file)
+void reportFileError(const QFile &file, const QPointer<QWidget> &boxOwner)
 {
     const QString name = QFileInfo(file.fileName()).fileName();
     QString text;
@@ -109,7 +107,7 @@ void reportFileError(const QFile &file)
         text = UpdateTexts::FileAccessDenied.arg(name);
     else
         text = UpdateTexts::FileReadError.arg(name);
-    GuiThread::call([&] { MessageBoxes::appBox(programState().view, text, QMessageBox::Warning); });
+    GuiThread::call([&] { MessageBoxes::appBox(boxOwner, text, QMessageBox::Warning); });
 }
 
 } // namespace
@@ -162,11 +160,12 @@ bool ParseUpdateData(QByteArrayView raw, QString &baseVersion, int &recordCount,
            && IsFollowableAddress(fileUrl);
 }
 
-bool ParseUpdatePage(QString &baseVersion, int &recordCount, QString &fileUrl, double &progVersion)
+bool ParseUpdatePage(QString &baseVersion, int &recordCount, QString &fileUrl, double &progVersion,
+                     const QPointer<QWidget> &boxOwner)
 {
     QFile file(UpdateTempFile());
     if (!file.open(QIODevice::ReadOnly)) {
-        reportFileError(file);
+        reportFileError(file, boxOwner);
         return false;
     }
     QByteArray raw;
@@ -174,7 +173,7 @@ bool ParseUpdatePage(QString &baseVersion, int &recordCount, QString &fileUrl, d
     for (;;) {
         const qint64 n = file.read(buffer, sizeof buffer);
         if (n < 0) {
-            reportFileError(file);
+            reportFileError(file, boxOwner);
             return false;
         }
         if (n == 0)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QPointer>
+#include <QWidget>
 #include <QString>
 
 // The update information page: four hidden form fields on the program's page
@@ -26,8 +28,10 @@ QString UpdateTempFile();
 // Reads "1.tmp" and stores each value found; a value whose field is missing keeps
 // what it had on entry. True for a valid page: all four fields found, a program
 // version of at least 0, a base version, a record count above 0 and an archive
-// address that is http or https. An unreadable file is reported in a box.
-bool ParseUpdatePage(QString &baseVersion, int &recordCount, QString &fileUrl, double &progVersion);
+// address that is http or https. An unreadable file is reported in a box owned by
+// boxOwner.
+bool ParseUpdatePage(QString &baseVersion, int &recordCount, QString &fileUrl, double &progVersion,
+                     const QPointer<QWidget> &boxOwner = {});
 // The same over the raw bytes of a page.
 bool ParseUpdateData(QByteArrayView raw, QString &baseVersion, int &recordCount, QString &fileUrl,
                      double &progVersion);

@@ -1,9 +1,9 @@
 #include "CvantorZARNEView.h"
 
-#include "ProgramState.h"
+#include "core/ProgramSession.h"
 #include "app/CMainFrame.h"
 #include "app/MakeStaticHyperlink.h"
-#include "app/CvantorZARNEDoc.h"
+#include "core/CvantorZARNEDoc.h"
 #include "app/ShellController.h"
 #include "data/DataSourceError.h"
 #include "platform/DialogUnits.h"
@@ -35,8 +35,8 @@ const QRect ProgressRect(190, 3, 185, 13);
 const QRect BlankCounterRect(324, 5, 64, 8);
 } // namespace
 
-CvantorZARNEView::CvantorZARNEView(CvantorZARNEDoc *doc, CMainFrame *frame)
-    : QWidget(frame), m_doc(doc), m_frame(frame), m_grid(nullptr), m_tooltip(this)
+CvantorZARNEView::CvantorZARNEView(ProgramSession &session, CvantorZARNEDoc *doc, CMainFrame *frame)
+    : QWidget(frame), m_session(session), m_doc(doc), m_frame(frame), m_grid(nullptr), m_tooltip(this)
 {
     setObjectName(QStringLiteral("mainView"));
 
@@ -90,15 +90,20 @@ CvantorZARNEView::CvantorZARNEView(CvantorZARNEDoc *doc, CMainFrame *frame)
     addCommandHandler(new ShellController(this));
 
     // Text copied in another program makes Paste available where cut and copy are.
-    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [] {
-        auto &flags = programState().commandStates;
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+        auto &flags = m_session.commandStates;
         if (flags.on(CommandStates::Copy)) {
             const QMimeData *m = QApplication::clipboard()->mimeData();
             flags.set(CommandStates::Paste, m && m->hasText());
         }
     });
 
-    auto &st = programState();
+    // Code without a window of its own reloads the directory and sends commands
+    // through the session.
+    connect(&m_session, &ProgramSession::showAllRequested, this, [this] { OnCommand(Cmd::ShowAll); });
+    connect(&m_session, &ProgramSession::commandRequested, this, [this](int id) { OnCommand(id); });
+
+    auto &st = m_session;
     st.helpContext = 100;
     st.updateCheckStarted = 0;
     st.recordset = nullptr;
@@ -113,15 +118,15 @@ CvantorZARNEView::CvantorZARNEView(CvantorZARNEDoc *doc, CMainFrame *frame)
 CvantorZARNEView::~CvantorZARNEView()
 {
     m_timer.stop();
-    auto &st = programState();
+    auto &st = m_session;
     if (m_gridCreated && m_grid.RowCount() > 0) {
         for (int i = 0; i < SettingsRecord::ColumnCount; ++i)
             st.settings.columnWidth[i] = m_grid.ColumnWidth(i + 1);
         if (!st.settings.write())
             MessageBoxes::appBox(this, Texts::SettingsNotSaved);
     }
-    if (st.view == this)
-        st.view = nullptr;
+    if (st.ownerWindow() == this)
+        st.setOwnerWindow(nullptr);
     if (st.recordset == &m_doc->recordset())
         st.recordset = nullptr;
 }
@@ -138,7 +143,7 @@ void CvantorZARNEView::addCommandHandler(CommandTarget *handler)
 
 void CvantorZARNEView::OnInitialUpdate()
 {
-    auto &st = programState();
+    auto &st = m_session;
     if (onFirstUpdate)
         onFirstUpdate();
     // 1-2: the recordset and the settings.
@@ -189,7 +194,7 @@ void CvantorZARNEView::OnInitialUpdate()
                       QStringLiteral("Строка сортировки записей\nпо первым буквам поля \"Фамилия Имя отчество\""));
 
     // 6.
-    st.view = this;
+    st.setOwnerWindow(this);
 
     // 7: the first connection, the start-up check and the first loading.
     try {
@@ -255,7 +260,7 @@ void CvantorZARNEView::startupDatabaseCheck()
 bool CvantorZARNEView::OnCommand(int id)
 {
     const int flag = CommandStates::flagForCommand(id);
-    auto &flags = programState().commandStates;
+    auto &flags = m_session.commandStates;
     switch (id) {
     case Cmd::ShowAll:
         ShowAll();
@@ -330,7 +335,7 @@ void CvantorZARNEView::layoutStrip()
     const int cx = width();
     const int cy = height();
     int top;
-    if (cx > 755 || programState().bannerHidden) {
+    if (cx > 755 || m_session.bannerHidden) {
         top = 30;
         m_banner->move(cx - 170, 2);
     } else {
@@ -364,5 +369,5 @@ void CvantorZARNEView::timerEvent(QTimerEvent *event)
         onReminderTick();
         m_timer.start(ViewTimerPeriodMs, this);
     }
-    UpdateCheck::OnViewTimerTick(timerTicks);
+    UpdateCheck::OnViewTimerTick(m_session, timerTicks);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 class CMainFrame;
+class ProgramSession;
 class EditController;
 class SearchController;
 class CvantorZARNEDoc;
@@ -33,7 +34,7 @@ public:
     static constexpr int ColumnCount = 14;
     static constexpr int MaxQuickSearchLength = 45;
 
-    CvantorZARNEView(CvantorZARNEDoc *doc, CMainFrame *frame);
+    CvantorZARNEView(ProgramSession &session, CvantorZARNEDoc *doc, CMainFrame *frame);
     ~CvantorZARNEView() override;
 
     void OnInitialUpdate();
@@ -77,6 +78,7 @@ public:
 
     // --- parts of the view that other subsystems use ---
     CGridCtrl &grid() { return m_grid; }
+    ProgramSession &session() const { return m_session; }
     CvantorZARNEDoc *document() const { return m_doc; }
     CMainFrame *frame() const { return m_frame; }
     CvantorZARNESet &recordset();
@@ -136,6 +138,7 @@ private:
     int firstSelectedRow() const;
     const QByteArray &sortKeyOf(int row);
 
+    ProgramSession &m_session;
     CvantorZARNEDoc *m_doc;
     CMainFrame *m_frame;
     CGridCtrl m_grid;

@@ -2,8 +2,8 @@
 // with the records of one statement through here.
 #include "CvantorZARNEView.h"
 
-#include "ProgramState.h"
-#include "app/CvantorZARNEDoc.h"
+#include "core/ProgramSession.h"
+#include "core/CvantorZARNEDoc.h"
 #include "data/CvantorZARNESet.h"
 #include "data/DataSourceError.h"
 #include "platform/MessageBoxes.h"
@@ -114,7 +114,7 @@ void CvantorZARNEView::FillRow(int row, bool blank)
 int CvantorZARNEView::Loading(const QString &statement, const QVariantList &params)
 {
     WaitCursor wait;
-    auto &st = programState();
+    auto &st = m_session;
     auto &set = recordset();
     int n = 0;
     m_overLimit = false;

@@ -1,7 +1,7 @@
 // Printing and preview of the grid, with the view's four hooks.
 #include "CvantorZARNEView.h"
 
-#include "app/CvantorZARNEDoc.h"
+#include "core/CvantorZARNEDoc.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Printing.h"
 #include "resources/CommandIds.h"

@@ -3,11 +3,11 @@
 #include "TestSupport.h"
 
 #include "app/CMainFrame.h"
-#include "app/CvantorZARNEDoc.h"
+#include "core/CvantorZARNEDoc.h"
 #include "components/CGridCtrl.h"
 #include "resources/CommandIds.h"
 #include "view/CvantorZARNEView.h"
-#include "view/ProgramState.h"
+#include "core/ProgramSession.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,19 +44,14 @@ public:
             TestSupport::makeDatabase(m_db, records);
         else if (prepare)
             prepare(m_db);
-        auto &st = programState();
-        st.commandStates.clearAll();
-        st.totalRecordCount = 0;
-        st.bannerHidden = 0;
-        st.localBaseVersion.clear();
-        st.thanksText.clear();
+        m_session = std::make_unique<ProgramSession>();
         m_doc = std::make_unique<CvantorZARNEDoc>();
-        m_frame = new CMainFrame(m_doc.get());
+        m_frame = new CMainFrame(*m_session, m_doc.get());
         m_frame->resize(1280, 800);
         m_frame->createView();
         if (!startupTicks) {
             view()->timerTicks = 5;
-            programState().updateCheckStarted = 1;
+            m_session->updateCheckStarted = 1;
             // Gone now rather than on the next tick, so it cannot take the
             // activation from a dialog a test has opened meanwhile.
             if (view()->closeSplash)
@@ -69,10 +64,12 @@ public:
     {
         delete m_frame;
         m_doc.reset();
+        m_session.reset();
     }
     Window(const Window &) = delete;
     Window &operator=(const Window &) = delete;
 
+    ProgramSession &session() const { return *m_session; }
     CMainFrame *frame() const { return m_frame; }
     CvantorZARNEView *view() const { return m_frame->view(); }
     CGridCtrl &grid() const { return view()->grid(); }
@@ -90,7 +87,7 @@ public:
             m_frame->OnCommand(id);
     }
 
-    bool flag(CommandStates::Flag f) const { return programState().commandStates.on(f); }
+    bool flag(CommandStates::Flag f) const { return m_session->commandStates.on(f); }
     QStringList enabledFlags() const
     {
         static const char *names[] = {"FirstRow", "PrevRow", "NextRow", "LastRow", "Cut", "Copy",
@@ -98,7 +95,7 @@ public:
                                       "PrintPreview", "Filter", "Find", "Export"};
         QStringList on;
         for (int f = 0; f < CommandStates::Count; ++f)
-            if (programState().commandStates.on(CommandStates::Flag(f)))
+            if (m_session->commandStates.on(CommandStates::Flag(f)))
                 on << QLatin1String(names[f]);
         return on;
     }
@@ -131,6 +128,7 @@ public:
 
 private:
     QString m_db;
+    std::unique_ptr<ProgramSession> m_session;
     std::unique_ptr<CvantorZARNEDoc> m_doc;
     CMainFrame *m_frame = nullptr;
 };
