@@ -184,8 +184,7 @@ private slots:
         auto w = open();
         type(box(*w), QStringLiteral("Щщщ"));
         QCOMPARE(w->grid().RowCount(), 1);
-        QCOMPARE(w->statusLine(),
-                 QStringLiteral("Нет записей, в которых «Фамилия Имя Отчество» начинается с «Щщщ»"));
+        QCOMPARE(w->statusLine(), QStringLiteral("Нет фамилий, начинающихся с «Щщщ»"));
         QVERIFY(TestSupport::takeBoxes().isEmpty());
         QTest::keyClick(box(*w), Qt::Key_Backspace);
         QTest::keyClick(box(*w), Qt::Key_Backspace);

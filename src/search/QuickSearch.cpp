@@ -54,7 +54,7 @@ void SearchController::QuickSearch(const QString &text)
     m_view->CountRefresh();
     // An empty grid alone does not tell that the search ran and found nothing.
     if (m_view->shownRecordCount == 0 && !text.isEmpty() && !m_view->lastLoadingOverLimit())
-        m_view->SetStatusLine(QStringLiteral("Нет записей, в которых «Фамилия Имя Отчество» начинается с «%1»").arg(text));
+        m_view->SetStatusLine(QStringLiteral("Нет фамилий, начинающихся с «%1»").arg(text));
     // The refresh cleared the clipboard commands; the box still has the focus and
     // its text can still be cut, copied and pasted into.
     if (isInQuickSearchBox(QApplication::focusWidget()))
