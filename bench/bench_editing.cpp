@@ -54,7 +54,7 @@ struct Program
     CMainFrame *frame = nullptr;
     CvantorZARNEView *view() const { return frame->view(); }
     CGridCtrl &grid() const { return view()->grid(); }
-    EditController &editing() const { return *view()->editController(); }
+    EditController &editing() const { return *frame->editController(); }
 };
 
 // The main window on a fresh copy of the sample directory.
@@ -102,11 +102,12 @@ void cell_commit(benchmark::State &state)
         state.PauseTiming();
         row = row % (grid.RowCount() - 1) + 1;
         p.view()->SetStatusLine(QStringLiteral("-"));
-        grid.Notify(GVN_BEGINLABELEDIT, row, 11);
+        bool refuse = false;
+        emit grid.editStarting(row, 11, &refuse);
         grid.SetCellText(row, 11, QStringLiteral("адрес%1@example.org").arg(++variant));
         state.ResumeTiming();
         // The end of the edit: commit, status text, undo entry, and the repaint.
-        grid.Notify(GVN_ENDLABELEDIT, row, 11);
+        emit grid.editFinished(row, 11);
         QApplication::processEvents();
         if (p.view()->statusLine() != QStringLiteral("Запись в БД обновлена"))
             state.SkipWithError("the cell was not stored");

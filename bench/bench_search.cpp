@@ -69,7 +69,7 @@ void BM_QuickSearch(benchmark::State &state)
         QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("в"));
         QApplication::sendEvent(box, &key);
     }
-    if (w.view()->searchText != QStringLiteral("Ив") || w.view()->shownRecordCount <= 0)
+    if (w.frame->searchController()->searchText() != QStringLiteral("Ив") || w.view()->shownRecordCount() <= 0)
         state.SkipWithError("the keystroke did not search");
 }
 
@@ -83,7 +83,7 @@ void BM_QuickSearchFloor(benchmark::State &state)
 void BM_Filter(benchmark::State &state)
 {
     Window w;
-    FilterFields &fields = w.view()->searchController()->filterFields();
+    FilterFields &fields = w.frame->searchController()->filterFields();
     fields[1] = QStringLiteral("ики");  // KAFEDRA
     fields[4] = QStringLiteral("т.н."); // ZVANIE
     fields[7] = QStringLiteral("ия");   // PREDMET
@@ -93,7 +93,7 @@ void BM_Filter(benchmark::State &state)
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
-    if (w.view()->shownRecordCount <= 0)
+    if (w.view()->shownRecordCount() <= 0)
         state.SkipWithError("the filter showed nothing");
 }
 

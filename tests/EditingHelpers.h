@@ -29,7 +29,7 @@ using ViewFixture::Window;
 
 inline EditController &editing(Window &w)
 {
-    return *w.view()->editController();
+    return *w.frame()->editController();
 }
 
 // The table's text columns in grid column order (2 to 13).
@@ -98,11 +98,11 @@ inline void checkStored(Window &w, const QSet<int> &orphans = {})
             ++blankRows;
             QCOMPARE(g.CellText(r, 1), QStringLiteral("0"));
             QCOMPARE(gridRow(w, r).join(QString()), QString());
-            QCOMPARE(g.CellBackColor(r, 2), BlankRowColor);
+            QCOMPARE(g.CellBackground(r, 2), CvantorZARNEView::BlankRowColour());
         }
     }
     QVERIFY2(stored.isEmpty(), qPrintable(QStringLiteral("records not shown: %1").arg(stored.size())));
-    QCOMPARE(w.view()->shownRecordCount, recordRows);
+    QCOMPARE(w.view()->shownRecordCount(), recordRows);
     QCOMPARE(w.session().blankRowCount, blankRows);
     QCOMPARE(w.session().totalRecordCount, inTable + int(orphans.size()));
     QCOMPARE(w.view()->blankCounter()->isVisible(), blankRows > 0);

@@ -44,6 +44,10 @@ struct Response
     qint64 holdAfter = -1;
     // A Location header (redirects).
     QByteArray location;
+    // Declare this length instead of the body's (-1: the body's).
+    qint64 declaredLength = -1;
+    // After the body, keep sending filler for as long as the client reads.
+    bool endless = false;
 };
 
 class HttpServer
@@ -64,7 +68,13 @@ public:
     QString url(const QString &path) const { return base() + path; }
 
     void serve(const QString &path, const Response &response) { m_routes[path] = response; }
-    void clearRoutes() { m_routes.clear(); }
+    void clearRoutes()
+    {
+        m_routes.clear();
+        m_root.clear();
+    }
+    // Serves the files of a folder as a site: "/a/" is "a/index.html".
+    void serveDirectory(const QString &root) { m_root = root; }
 
     int requests(const QString &path) const { return m_counts.value(path); }
     int totalRequests() const
@@ -125,9 +135,16 @@ private:
     {
         ++m_counts[path];
         Response r;
+        QString file;
+        if (!m_root.isEmpty() && !path.contains(QLatin1String("..")))
+            file = m_root + (path.endsWith(QLatin1Char('/')) ? path + QStringLiteral("index.html") : path);
         if (m_routes.contains(path))
             r = m_routes.value(path);
-        else {
+        else if (!file.isEmpty() && QFileInfo(file).isFile()) {
+            QFile f(file);
+            f.open(QIODevice::ReadOnly);
+            r.body = f.readAll();
+        } else {
             r.status = 404;
             r.reason = "Not Found";
             r.body = "<html>not here</html>";
@@ -137,10 +154,21 @@ private:
         if (!r.location.isEmpty())
             head += "Location: " + r.location + "\r\n";
         if (r.contentLength)
-            head += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
+            head += "Content-Length: "
+                    + QByteArray::number(r.declaredLength >= 0 ? r.declaredLength : r.body.size()) + "\r\n";
         head += "\r\n";
         socket->write(head);
-        if (r.dropAfter >= 0) {
+        if (r.endless) {
+            socket->write(r.body);
+            // More whenever the client has taken what was sent, until it hangs up.
+            const QByteArray filler(64 * 1024, 'x');
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket, filler] {
+                if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < filler.size())
+                    socket->write(filler);
+            });
+            m_heldGone = false;
+            m_held.append({socket, QByteArray()});
+        } else if (r.dropAfter >= 0) {
             socket->write(r.body.left(r.dropAfter));
             socket->disconnectFromHost();
         } else if (r.holdAfter >= 0) {
@@ -154,6 +182,7 @@ private:
     }
 
     QTcpServer m_server;
+    QString m_root;
     QHash<QString, Response> m_routes;
     QHash<QString, int> m_counts;
     QList<Held> m_held;
@@ -256,7 +285,7 @@ inline QByteArray databaseBytes(int records, const QString &version)
 class TestView : public CvantorZARNEView
 {
 public:
-    TestView(ProgramSession &session, CvantorZARNEDoc *doc) : CvantorZARNEView(session, doc, nullptr), m_doc(doc)
+    TestView(ProgramSession &session, CvantorZARNEDoc *doc) : CvantorZARNEView(session, doc, nullptr, nullptr), m_doc(doc)
     {
         session.setOwnerWindow(this);
         session.recordset = &doc->recordset();

@@ -25,10 +25,10 @@ void deleteThroughMenu(Window &w, int row, int col = 3)
 
 bool isBlankRow(CGridCtrl &g, int row)
 {
-    if (g.CellText(row, 1) != QStringLiteral("0") || !(g.CellState(row, 1) & GVIS_READONLY) || g.CellImage(row, 0) != 0)
+    if (g.CellText(row, 1) != QStringLiteral("0") || !g.IsCellReadOnly(row, 1) || g.CellImage(row, 0) != 0)
         return false;
     for (int c = 1; c < 14; ++c)
-        if (g.CellBackColor(row, c) != BlankRowColor || (c >= 2 && !g.CellText(row, c).isEmpty()))
+        if (g.CellBackground(row, c) != CvantorZARNEView::BlankRowColour() || (c >= 2 && !g.CellText(row, c).isEmpty()))
             return false;
     return true;
 }

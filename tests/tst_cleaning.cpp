@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "search/CleaningRule.h"
+#include "core/CleaningRule.h"
 
 class TestCleaning : public QObject
 {

@@ -30,7 +30,7 @@ private slots:
         TYPE_INTO(w, 7, 5, QStringLiteral("Кафедра прикладной математики"));
         QCOMPARE(g.CellText(7, 5), QStringLiteral("Кафедра прикладной математики"));
         QCOMPARE(w.statusLine(), QStringLiteral("Запись в БД обновлена"));
-        QCOMPARE(w.view()->editStartText, QString());
+        QCOMPARE(w.frame()->editController()->editStartText(), QString());
 
         const QHash<int, QStringList> now = storedRecords(w);
         QCOMPARE(now.size(), start.size());
@@ -141,11 +141,11 @@ private slots:
         QVERIFY(id > highest);
         QCOMPARE(g.CellText(row, 3), QString());
         for (int c = 0; c < 14; ++c)
-            QCOMPARE(g.CellBackColor(row, c), CLR_DEFAULT);
+            QCOMPARE(g.CellBackground(row, c), QColor());
         QCOMPARE(w.statusLine(), QStringLiteral("Запись добавлена в БД"));
         QCOMPARE(w.session().blankRowCount, 0);
         QCOMPARE(w.session().totalRecordCount, 31);
-        QCOMPARE(w.view()->shownRecordCount, 31);
+        QCOMPARE(w.view()->shownRecordCount(), 31);
         QCOMPARE(w.view()->countLabel()->text(), QStringLiteral("Показано записей: 31  (из 31)"));
         QVERIFY(!w.view()->blankCounter()->isVisible());
 
@@ -216,7 +216,7 @@ private slots:
         QCOMPARE(g.CellText(9, 10), QStringLiteral("+7 999 000-00-00"));
         QCOMPARE(w.statusLine(), QStringLiteral("Выделена строка номер 9"));
         QCOMPARE(w.session().totalRecordCount, 25);
-        QCOMPARE(w.view()->shownRecordCount, 25);
+        QCOMPARE(w.view()->shownRecordCount(), 25);
         const QHash<int, QStringList> stored = storedRecords(w);
         QVERIFY(!stored.contains(id));
         if (yes) {
@@ -268,7 +268,7 @@ private slots:
         QCOMPARE(TestSupport::takeBoxes().size(), 1);
         QCOMPARE(g.CellText(blank, 2), QString());
         QCOMPARE(g.CellText(blank, 1), QStringLiteral("0"));
-        QCOMPARE(g.CellBackColor(blank, 1), BlankRowColor);
+        QCOMPARE(g.CellBackground(blank, 1), CvantorZARNEView::BlankRowColour());
         QCOMPARE(w.session().blankRowCount, 1);
         QVERIFY(editing(w).undoHistory.empty());
 

@@ -5,7 +5,7 @@
 #include "platform/DialogUnits.h"
 #include "resources/Pictures.h"
 #include "search/CFdlg.h"
-#include "search/CMyEdit.h"
+#include "components/CMyEdit.h"
 #include "search/SearchController.h"
 
 #include <QClipboard>
@@ -263,7 +263,7 @@ private slots:
     {
         QFETCH(Texts, texts);
         auto w = open();
-        w->view()->searchController()->QuickSearch(QStringLiteral("Б")); // the filter replaces what is shown
+        w->frame()->searchController()->QuickSearch(QStringLiteral("Б")); // the filter replaces what is shown
         QVERIFY(filter(*w, [&](CFdlg *d) {
             fill(d, texts);
             QSignalSpy loadings(w->view(), &CvantorZARNEView::loaded);
@@ -274,7 +274,7 @@ private slots:
         if (QTest::currentDataTag() == QByteArray("department and degree"))
             QCOMPARE(expected.size(), 2);
         QCOMPARE(shownIds(w->grid()), expected);
-        QCOMPARE(w->view()->shownRecordCount, expected.size());
+        QCOMPARE(w->view()->shownRecordCount(), expected.size());
         QCOMPARE(w->view()->countLabel()->text(),
                  QStringLiteral("Показано записей: %1  (из %2)").arg(expected.size()).arg(m_all.size()));
         QVERIFY(TestSupport::takeBoxes().isEmpty());
@@ -304,7 +304,7 @@ private slots:
                 if (other != control)
                     QCOMPARE(d->field(other)->currentText(), QString());
         }));
-        const FilterFields &fields = w->view()->searchController()->filterFields();
+        const FilterFields &fields = w->frame()->searchController()->filterFields();
         for (int i = 0; i < FilterFieldCount; ++i)
             QCOMPARE(fields[size_t(i)], FilterFieldTable[size_t(i)].control == control ? QStringLiteral("доц енты")
                                                                                       : QString());
@@ -331,7 +331,7 @@ private slots:
             QTest::keyClick(d->field(1010), Qt::Key_Down);
             QCOMPARE(d->field(1010)->currentText(), QStringLiteral("информатики"));
         }));
-        for (const QString &f : w->view()->searchController()->filterFields())
+        for (const QString &f : w->frame()->searchController()->filterFields())
             QVERIFY(f.isEmpty());
     }
 
@@ -369,7 +369,7 @@ private slots:
         }));
         QCOMPARE(shownIds(w->grid()), matching(m_all, {{"NAME", "Ив"}}));
         QCOMPARE(box->count(), history); // not a quick search
-        QCOMPARE(w->view()->searchText, QString());
+        QCOMPARE(w->frame()->searchController()->searchText(), QString());
     }
 
     void textsStayValues_data()

@@ -63,7 +63,7 @@ class TestFind : public QObject
     {
         return std::make_unique<Window>(-1, [&](const QString &path) { insertRows(path, rows); });
     }
-    static CDlg2 *dialog(const Window &w) { return w.view()->searchController()->findDialog(); }
+    static CDlg2 *dialog(const Window &w) { return w.frame()->searchController()->findDialog(); }
     // Opens the dialog with a text and options, as the user sets them.
     static CDlg2 *ask(Window &w, const QString &text, bool forward = true, bool matchCase = false,
                       bool wholeWord = false)
@@ -332,7 +332,7 @@ private slots:
         CDlg2 *d = ask(*w, QStringLiteral("qz   "), true, false, true);
         w->grid().MoveFocusTo(-1, -1);
         QCOMPARE(findOnce(d), CCellID(1, 2));
-        QCOMPARE(w->view()->searchController()->findOptions().text, QStringLiteral("qz"));
+        QCOMPARE(w->frame()->searchController()->findOptions().text, QStringLiteral("qz"));
 
         // Nothing but spaces: nothing happens.
         d = ask(*w, QStringLiteral("   "));
@@ -421,7 +421,7 @@ private slots:
             w.command(id);
             w.view()->OnCommand(id);
         }
-        QVERIFY(!w.view()->searchController()->findDialog());
+        QVERIFY(!w.frame()->searchController()->findDialog());
         QVERIFY(TestSupport::takeBoxes().isEmpty());
     }
 
@@ -432,7 +432,7 @@ private slots:
         w->grid().MoveFocusTo(-1, -1);
         QCOMPARE(findOnce(d), CCellID(1, 2));
         // A quick search that shows nothing disables finding.
-        w->view()->searchController()->QuickSearch(QStringLiteral("Ы"));
+        w->frame()->searchController()->QuickSearch(QStringLiteral("Ы"));
         QVERIFY(!w->flag(CommandStates::Find));
         QTest::mouseClick(d->findButton(), Qt::LeftButton);
         w->view()->OnCommand(Cmd::FindNext);

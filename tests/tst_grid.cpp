@@ -20,6 +20,12 @@ const QStringList Headers = {"",        "ID",          "Фамилия Имя О
                              "Телефон", "e-mail",      "Web-сайт",             "Комментарий"};
 const int Widths[14] = {20, 0, 255, 93, 113, 113, 67, 62, 84, 84, 95, 120, 120, 200};
 
+// The grid's signals, in the order a recording shows them.
+enum Signal : int { Click, RightClick, SelectionChanging, SelectionChanged, EditStarting, EditFinished };
+
+// A background colour in the grid's own 0x00BBGGRR form: RGB(117, 140, 197).
+constexpr quint32 BlankRowColor = 0xC58C75u;
+
 struct Event
 {
     int code, row, col;
@@ -71,14 +77,23 @@ struct Fixture
             }
             grid->SetCellState(r, 1, GVIS_READONLY);
         }
-        grid->SetNotifyHandler([this](int code, int row, int col) {
+        const auto record = [this](int code, int row, int col) {
             events.append({code, row, col});
             if (onNotify)
                 onNotify(code, row, col);
-            if (code == GVN_BEGINLABELEDIT && (refuseBegin || CCellID(row, col) == refuseCell))
-                return 1;
-            return 0;
+        };
+        QObject::connect(grid.get(), &CGridCtrl::cellClicked, [record](int r, int c) { record(Click, r, c); });
+        QObject::connect(grid.get(), &CGridCtrl::cellRightClicked, [record](int r, int c) { record(RightClick, r, c); });
+        QObject::connect(grid.get(), &CGridCtrl::cellSelectionChanging,
+                         [record](int r, int c) { record(SelectionChanging, r, c); });
+        QObject::connect(grid.get(), &CGridCtrl::cellSelectionChanged,
+                         [record](int r, int c) { record(SelectionChanged, r, c); });
+        QObject::connect(grid.get(), &CGridCtrl::editStarting, [this, record](int r, int c, bool *refuse) {
+            record(EditStarting, r, c);
+            if (refuseBegin || CCellID(r, c) == refuseCell)
+                *refuse = true;
         });
+        QObject::connect(grid.get(), &CGridCtrl::editFinished, [record](int r, int c) { record(EditFinished, r, c); });
         grid->show();
         QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
     }
@@ -127,7 +142,7 @@ QList<Event> editEvents(const QList<Event> &all)
 {
     QList<Event> out;
     for (const Event &e : all)
-        if (e.code == GVN_BEGINLABELEDIT || e.code == GVN_ENDLABELEDIT)
+        if (e.code == EditStarting || e.code == EditFinished)
             out << e;
     return out;
 }
@@ -198,9 +213,31 @@ private slots:
         QCOMPARE(g.CellUtf8(1, 2), QByteArrayView(QStringLiteral("Ёлкина").toUtf8()));
 
         QCOMPARE(g.CellBackColor(2, 3), CLR_DEFAULT);
+        QVERIFY(!g.CellBackground(2, 3).isValid());
         g.SetCellBackColor(2, 3, BlankRowColor);
         QCOMPARE(g.CellBackColor(2, 3), BlankRowColor);
+        QCOMPARE(g.CellBackground(2, 3), QColor(117, 140, 197));
+        // The same colour in the owner's terms, and back to none.
+        QVERIFY(g.SetCellBackground(2, 4, QColor(117, 140, 197)));
+        QCOMPARE(g.CellBackColor(2, 4), BlankRowColor);
+        QVERIFY(g.SetCellBackground(2, 3, QColor()));
+        QCOMPARE(g.CellBackColor(2, 3), CLR_DEFAULT);
         QCOMPARE(g.CellImage(2, 0), 0);
+
+        // Single bits: the others stay as they are.
+        QVERIFY(g.IsCellReadOnly(1, 1));
+        QVERIFY(g.SetCellReadOnly(1, 2, true));
+        QCOMPARE(g.CellState(1, 2), unsigned(GVIS_MODIFIED | GVIS_READONLY));
+        QVERIFY(!g.IsCellEditable(1, 2));
+        QVERIFY(g.SetCellSelected(1, 2, true));
+        QVERIFY(g.IsCellSelected(1, 2));
+        QVERIFY(g.SetCellReadOnly(1, 2, false));
+        QCOMPARE(g.CellState(1, 2), unsigned(GVIS_MODIFIED | GVIS_SELECTED));
+        QVERIFY(g.SetCellSelected(1, 2, false));
+        QCOMPARE(g.CellState(1, 2), unsigned(GVIS_MODIFIED));
+        QVERIFY(g.SetCellSelected(0, 2, true)); // headers are never selected
+        QVERIFY(!g.IsCellSelected(0, 2));
+        QVERIFY(!g.IsCellReadOnly(9, 2));
 
         CellItem item;
         item.row = 3;
@@ -232,7 +269,7 @@ private slots:
         bool editedDuringEnd = true;
         QString textDuringEnd;
         f.onNotify = [&](int code, int row, int col) {
-            if (code == GVN_ENDLABELEDIT) {
+            if (code == EditFinished) {
                 editedDuringEnd = g.IsCellBeingEdited(row, col);
                 textDuringEnd = g.CellText(row, col);
             }
@@ -243,7 +280,7 @@ private slots:
         typeText(f.editor(), QStringLiteral("овый"));
         QTest::keyClick(f.editor(), Qt::Key_Return);
         QCOMPARE(eventText(editEvents(f.take())),
-                 eventText({{GVN_BEGINLABELEDIT, 2, 3}, {GVN_ENDLABELEDIT, 2, 3}}));
+                 eventText({{EditStarting, 2, 3}, {EditFinished, 2, 3}}));
         QCOMPARE(g.CellText(2, 3), QStringLiteral("nовый"));
         QCOMPARE(textDuringEnd, QStringLiteral("nовый"));
         QVERIFY(!editedDuringEnd);
@@ -275,7 +312,7 @@ private slots:
         QVERIFY(f.editor());
         QCOMPARE(f.editor()->text(), QStringLiteral("r3c4"));
         QTest::keyClick(f.editor(), Qt::Key(finishKey));
-        QCOMPARE(eventText(editEvents(f.take())), eventText({{GVN_BEGINLABELEDIT, 3, 4}}));
+        QCOMPARE(eventText(editEvents(f.take())), eventText({{EditStarting, 3, 4}}));
         QCOMPARE(g.CellText(3, 4), QStringLiteral("r3c4"));
         QVERIFY(!(g.CellState(3, 4) & GVIS_MODIFIED));
     }
@@ -307,7 +344,7 @@ private slots:
         else
             QTest::keyClick(f.editor(), how == QLatin1String("tab") ? Qt::Key_Tab : Qt::Key_Down);
         QCOMPARE(g.CellText(2, 3), QStringLiteral("r2c3!"));
-        QCOMPARE(editEvents(f.take()), QList<Event>({{GVN_ENDLABELEDIT, 2, 3}}));
+        QCOMPARE(editEvents(f.take()), QList<Event>({{EditFinished, 2, 3}}));
         QVERIFY(!g.IsCellBeingEdited(2, 3));
         QCOMPARE(g.GetFocusCell(), CCellID(row, col));
         QVERIFY(g.hasFocus());
@@ -351,7 +388,7 @@ private slots:
         QVERIFY(f.editor());
         QTest::keyClick(f.editor(), Qt::Key_Escape);
         QCOMPARE(g.CellText(1, 2), QStringLiteral("r1c2"));
-        QCOMPARE(eventText(editEvents(f.take())), eventText({{GVN_BEGINLABELEDIT, 1, 2}}));
+        QCOMPARE(eventText(editEvents(f.take())), eventText({{EditStarting, 1, 2}}));
     }
 
     void refusedOrReadOnlyCellsAreNotEdited()
@@ -375,7 +412,7 @@ private slots:
         QTest::keyClick(g.viewport(), Qt::Key_A);
         QVERIFY(!f.editor());
         QCOMPARE(g.CellText(3, 5), QStringLiteral("r3c5"));
-        QCOMPARE(eventText(editEvents(f.take())), eventText({{GVN_BEGINLABELEDIT, 3, 5}}));
+        QCOMPARE(eventText(editEvents(f.take())), eventText({{EditStarting, 3, 5}}));
     }
 
     void clickSelectsRowsAsAList()
@@ -384,7 +421,7 @@ private slots:
         CGridCtrl &g = *f.grid;
         f.click(4, 3);
         QCOMPARE(eventText(f.take()),
-                 eventText({{GVN_SELCHANGING, 4, 3}, {GVN_SELCHANGED, 4, 3}, {NM_CLICK, 4, 3}}));
+                 eventText({{SelectionChanging, 4, 3}, {SelectionChanged, 4, 3}, {Click, 4, 3}}));
         QCOMPARE(f.selectedRows(), QList<int>({4}));
         QCOMPARE(g.SelectedCount(), 13); // columns 1 to 13
         QCOMPARE(g.NextSelectedCell(), CCellID(4, 1));
@@ -408,7 +445,7 @@ private slots:
         QTest::mouseMove(g.viewport(), f.cellCenter(6, 4));
         QTest::mouseRelease(g.viewport(), Qt::LeftButton, {}, f.cellCenter(6, 4));
         QCOMPARE(f.selectedRows(), QList<int>({3, 4, 5, 6}));
-        QCOMPARE(f.take().back(), (Event{NM_CLICK, 6, 4}));
+        QCOMPARE(f.take().back(), (Event{Click, 6, 4}));
     }
 
     void rowMarkerClickIsLeftToTheOwner()
@@ -417,12 +454,12 @@ private slots:
         CGridCtrl &g = *f.grid;
         g.SelectRow(2);
         f.clickRowMarker(5);
-        QCOMPARE(eventText(f.take()), eventText({{NM_CLICK, 5, 0}}));
+        QCOMPARE(eventText(f.take()), eventText({{Click, 5, 0}}));
         QCOMPARE(f.selectedRows(), QList<int>({2}));
 
         // The owner selects in its handler, as the directory does.
         f.onNotify = [&](int code, int row, int col) {
-            if (code == NM_CLICK && col == 0)
+            if (code == Click && col == 0)
                 g.SelectRow(row, true);
         };
         f.clickRowMarker(4);
@@ -444,7 +481,7 @@ private slots:
         const QPoint vp(5, v->sectionViewportPosition(1) + 3);
         QContextMenuEvent rowMenu(QContextMenuEvent::Mouse, vp, v->viewport()->mapToGlobal(vp));
         QApplication::sendEvent(v->viewport(), &rowMenu);
-        QCOMPARE(eventText(f.take()), eventText({{NM_RCLICK, 3, 6}, {NM_RCLICK, 0, 3}, {NM_RCLICK, 2, 0}}));
+        QCOMPARE(eventText(f.take()), eventText({{RightClick, 3, 6}, {RightClick, 0, 3}, {RightClick, 2, 0}}));
     }
 
     void keyboardMovesFocusAndSelection()
@@ -456,7 +493,7 @@ private slots:
         QTest::keyClick(g.viewport(), Qt::Key_Down);
         QCOMPARE(g.GetFocusCell(), CCellID(3, 3));
         QCOMPARE(f.selectedRows(), QList<int>({3}));
-        QCOMPARE(eventText(f.take()), eventText({{GVN_SELCHANGING, 3, 3}, {GVN_SELCHANGED, 3, 3}}));
+        QCOMPARE(eventText(f.take()), eventText({{SelectionChanging, 3, 3}, {SelectionChanged, 3, 3}}));
         QTest::keyClick(g.viewport(), Qt::Key_Right);
         QCOMPARE(g.GetFocusCell(), CCellID(3, 4));
         QVERIFY(f.take().isEmpty()); // same row, same selection
@@ -568,10 +605,10 @@ private slots:
         QCOMPARE(g.CellText(row, col + 3), QStringLiteral("r%1c%2").arg(row).arg(col + 3)); // nothing beyond
         QCOMPARE(g.CellText(row + 2, col), QStringLiteral("r%1c%2").arg(row + 2).arg(col));
         QCOMPARE(eventText(editEvents(f.take())),
-                 eventText({{GVN_BEGINLABELEDIT, row, col}, {GVN_ENDLABELEDIT, row, col},
-                            {GVN_BEGINLABELEDIT, row, col + 1}, {GVN_ENDLABELEDIT, row, col + 1},
-                            {GVN_BEGINLABELEDIT, row + 1, col}, {GVN_ENDLABELEDIT, row + 1, col},
-                            {GVN_BEGINLABELEDIT, row + 1, col + 2}, {GVN_ENDLABELEDIT, row + 1, col + 2}}));
+                 eventText({{EditStarting, row, col}, {EditFinished, row, col},
+                            {EditStarting, row, col + 1}, {EditFinished, row, col + 1},
+                            {EditStarting, row + 1, col}, {EditFinished, row + 1, col},
+                            {EditStarting, row + 1, col + 2}, {EditFinished, row + 1, col + 2}}));
     }
 
     // A strip for a high-density screen holds its images at more device pixels
@@ -681,7 +718,7 @@ private slots:
         QCOMPARE(g.CellText(3, 13), QStringLiteral("y"));
         QCOMPARE(g.RowCount(), 4);
         QCOMPARE(eventText(editEvents(f.take())),
-                 eventText({{GVN_BEGINLABELEDIT, 3, 12}, {GVN_BEGINLABELEDIT, 3, 13}, {GVN_ENDLABELEDIT, 3, 13}}));
+                 eventText({{EditStarting, 3, 12}, {EditStarting, 3, 13}, {EditFinished, 3, 13}}));
     }
 
     void copyPastesBackIntoTheSameColumns()
@@ -726,8 +763,8 @@ private slots:
         QCOMPARE(g.CellText(2, 6), QStringLiteral("r2c6"));
         QCOMPARE(g.CellText(2, 7), QStringLiteral("r2c7"));
         QCOMPARE(eventText(editEvents(f.take())),
-                 eventText({{GVN_BEGINLABELEDIT, 2, 2}, {GVN_ENDLABELEDIT, 2, 2}, {GVN_BEGINLABELEDIT, 2, 4},
-                            {GVN_ENDLABELEDIT, 2, 4}, {GVN_BEGINLABELEDIT, 2, 6}}));
+                 eventText({{EditStarting, 2, 2}, {EditFinished, 2, 2}, {EditStarting, 2, 4},
+                            {EditFinished, 2, 4}, {EditStarting, 2, 6}}));
     }
 
     void saveAsText()

@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "app/MakeStaticHyperlink.h"
+#include "components/MakeStaticHyperlink.h"
 #include "platform/CommandTarget.h"
 
 #include <QDialog>

@@ -4,7 +4,7 @@
 
 #include "data/CvantorZARNESet.h"
 #include "platform/Cp1251.h"
-#include "search/CMyEdit.h"
+#include "components/CMyEdit.h"
 #include "search/SearchController.h"
 
 #include <QDir>
@@ -232,7 +232,7 @@ private slots:
             QVERIFY(MessageBoxes::takeFileDialogs().isEmpty());
         }
         auto w = open(50);
-        w->view()->searchController()->QuickSearch(QStringLiteral("Ыы"));
+        w->frame()->searchController()->QuickSearch(QStringLiteral("Ыы"));
         QCOMPARE(w->grid().RowCount(), 1);
         runExport(*w);
         w->view()->OnCommand(Cmd::Export);

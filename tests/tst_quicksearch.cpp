@@ -4,7 +4,7 @@
 
 #include "core/CvantorZARNEDoc.h"
 #include "data/SqlFunctions.h"
-#include "search/CMyEdit.h"
+#include "components/CMyEdit.h"
 #include "search/SearchController.h"
 
 #include <QAbstractItemView>
@@ -92,7 +92,7 @@ private slots:
         QVERIFY(iv.size() > 3);
         QCOMPARE(shownIds(w->grid()), iv);
         QCOMPARE(label(*w), countText(iv.size(), total));
-        QCOMPARE(w->view()->searchText, QStringLiteral("Ив"));
+        QCOMPARE(w->frame()->searchController()->searchText(), QStringLiteral("Ив"));
         // Sorted by name, as every loading is.
         for (int r = 2; r < w->grid().RowCount(); ++r)
             QVERIFY(SqlFunctions::collate(w->grid().CellUtf8(r - 1, 2), w->grid().CellUtf8(r, 2)) <= 0);
@@ -142,7 +142,7 @@ private slots:
         auto w = open();
         paste(*w, pasted);
         QCOMPARE(box(*w)->currentText(), shown);
-        QCOMPARE(w->view()->searchText, shown);
+        QCOMPARE(w->frame()->searchController()->searchText(), shown);
         // The cleaned text is the pattern, a trailing space included.
         QCOMPARE(shownIds(w->grid()), startingWith(m_all, shown));
         QVERIFY(!shownIds(w->grid()).isEmpty());
@@ -255,7 +255,7 @@ private slots:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
         QTRY_VERIFY(!list->isVisible());
         QCOMPARE(shownIds(w->grid()), startingWith(m_all, QStringLiteral("Ив")));
-        QCOMPARE(w->view()->searchText, QStringLiteral("Пет")); // the pick does not read the box
+        QCOMPARE(w->frame()->searchController()->searchText(), QStringLiteral("Пет")); // the pick does not read the box
 
         // The empty first item brings back every record.
         b->showPopup();
@@ -277,7 +277,7 @@ private slots:
         const QStringList boxes = TestSupport::takeBoxes();
         QCOMPARE(boxes, QStringList{QStringLiteral("vantor ZARNE|Введите не более 45 символов.")});
         QCOMPARE(MessageBoxes::takeShown().size(), 0); // read above
-        QCOMPARE(w->view()->searchText, text);
+        QCOMPARE(w->frame()->searchController()->searchText(), text);
         QCOMPARE(w->grid().RowCount(), 2);
         QCOMPARE(w->grid().CellText(1, 2), longName);
     }
@@ -312,7 +312,7 @@ private slots:
                            .toInt();
         });
         // Whatever path brings a text: the list, the box, a future caller.
-        w->view()->searchController()->QuickSearch(text);
+        w->frame()->searchController()->QuickSearch(text);
         QVERIFY(TestSupport::takeBoxes().isEmpty());
         QCOMPARE(w->grid().RowCount() - 1, expected);
         w->closeDatabase();
@@ -351,7 +351,7 @@ private slots:
             box(*w)->setFocus();
             QCoreApplication::processEvents();
             QCOMPARE(int(w->session().helpContext), 101);
-            QCOMPARE(w->view()->quickSearchFocus, 1);
+            QCOMPARE(int(w->view()->quickSearchFocused()), 1);
             QVERIFY(w->flag(CommandStates::Cut) && w->flag(CommandStates::Copy));
             QCOMPARE(w->flag(CommandStates::Paste), withText);
             // A search from the box leaves them to the box, which still has the focus.
@@ -363,7 +363,7 @@ private slots:
             w->grid().setFocus();
             QCoreApplication::processEvents();
             QCOMPARE(int(w->session().helpContext), 100);
-            QCOMPARE(w->view()->quickSearchFocus, 0);
+            QCOMPARE(int(w->view()->quickSearchFocused()), 0);
             for (auto f : {CommandStates::Cut, CommandStates::Copy, CommandStates::Paste, CommandStates::DeleteRows})
                 QVERIFY(!w->flag(f));
         }
@@ -379,7 +379,7 @@ private slots:
         QCOMPARE(w->statusLine(), countText(m_all.size(), m_all.size()));
         QCOMPARE(label(*w), countText(m_all.size(), m_all.size()));
         QCOMPARE(box(*w)->currentText(), QString());
-        QCOMPARE(w->view()->searchText, QString());
+        QCOMPARE(w->frame()->searchController()->searchText(), QString());
         QCOMPARE(box(*w)->count(), 2);
         QCOMPARE(box(*w)->itemText(1), QStringLiteral("Ив"));
         QTRY_VERIFY(w->grid().hasFocus());

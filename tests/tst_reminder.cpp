@@ -2,7 +2,7 @@
 #include "TestSupport.h"
 #include "ViewFixture.h"
 
-#include "app/MakeStaticHyperlink.h"
+#include "components/MakeStaticHyperlink.h"
 #include "app/ShellController.h"
 #include "components/CPPToolTip.h"
 #include "platform/Profile.h"

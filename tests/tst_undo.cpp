@@ -229,7 +229,7 @@ private slots:
         w.frame()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.frame()));
         box->lineEdit()->setFocus();
-        w.view()->quickSearchFocus = 1;
+        w.view()->setQuickSearchFocused(true);
 
         QTest::keyClick(box->lineEdit(), Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(box->currentText(), QStringLiteral("Ив"));
@@ -242,7 +242,7 @@ private slots:
         QVERIFY(editing(w).undoHistory.empty());
         QVERIFY(!w.flag(CommandStates::Undo));
         QCOMPARE(storedRecords(w), start);
-        w.view()->quickSearchFocus = 0;
+        w.view()->setQuickSearchFocused(false);
         CHECK_STORED(w);
     }
 

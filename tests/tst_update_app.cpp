@@ -57,6 +57,45 @@ private slots:
         QCOMPARE(w.session().settings.lastUpdateYear, QDate::currentDate().year());
     }
 
+    // An archive whose database the program could not show (over the record
+    // limit) is not installed: the directory stays as it was, and no success is
+    // claimed.
+    void overLimitDatabaseIsNotInstalled()
+    {
+        HttpServer server;
+        TestSupport::removeSettings();
+        SettingsRecord settings;
+        settings.setDefaults();
+        settings.hideReminder = 1;
+        QVERIFY(settings.write());
+        setSite(server.base());
+        Response page;
+        page.body = updatePage("1.0", "3.1 [40000]", "40000", server.url(QStringLiteral("/base.zip")).toUtf8());
+        server.serve(PagePath, page);
+        Response zip;
+        zip.body = makeZip({{"vzdb.mdb", databaseBytes(40000, QStringLiteral("3.1 [40000]"))}});
+        server.serve(QStringLiteral("/base.zip"), zip);
+
+        MessageBoxes::clear();
+        MessageBoxes::pushAnswer(QMessageBox::Yes);
+        ViewFixture::Window w(20);
+        const QByteArray before = fileBytes(w.dbPath());
+        const QString version = w.session().localBaseVersion;
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests(QStringLiteral("/base.zip")), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!UpdateCheck::IsCheckRunning(), 20000);
+        QCOMPARE(TestSupport::takeBoxes(),
+                 (QStringList{QStringLiteral("Найдено обновление базы данных|Найден новый файл базы данных:\nверсия: "
+                                             "3.1 [40000]\nчисло записей: 40000\n\nЗагрузить этот файл?"),
+                              QStringLiteral("vantor ZARNE|Не удалось распаковать архив"),
+                              QStringLiteral("vantor ZARNE|Не удалось завершить обновление!")}));
+        QCOMPARE(w.grid().RowCount(), 21);
+        QCOMPARE(w.view()->countLabel()->text(), QStringLiteral("Показано записей: 20  (из 20)"));
+        QCOMPARE(w.session().localBaseVersion, version);
+        QCOMPARE(w.session().settings.lastUpdateYear, 0);
+        w.closeDatabase();
+        QCOMPARE(fileBytes(w.dbPath()), before);
+    }
+
     void noRequestWithoutAutomaticCheck()
     {
         HttpServer server;

@@ -9,7 +9,12 @@
 #include "update/UpdatePage.h"
 #include "platform/Cp1251.h"
 
+#include "update/HttpDownload.h"
+
 #include <QCloseEvent>
+#include <csignal>
+#include <sqlite3.h>
+#include <sys/resource.h>
 #include <QDate>
 #include <QLabel>
 #include <QProgressBar>
@@ -117,6 +122,19 @@ QByteArray shapedDatabase(int zarneColumns, int optionsColumns)
     return bytes;
 }
 
+// A generated database changed by SQL, as bytes.
+QByteArray alteredDatabase(int records, const QString &version, const QString &sql)
+{
+    const QString path = TestSupport::root() + QStringLiteral("/altered.mdb");
+    QFile::remove(path);
+    TestSupport::makeDatabase(path, records, version);
+    if (!sql.isEmpty() && !TestSupport::exec(path, sql))
+        qFatal("alteredDatabase: %s", qPrintable(sql));
+    QByteArray bytes = fileBytes(path);
+    QFile::remove(path);
+    return bytes;
+}
+
 } // namespace
 
 class TestUpdateDownload : public QObject
@@ -145,6 +163,11 @@ private slots:
     void busyBarWithoutLength();
     void cancelIgnoredWhileReplacing();
     void manualRunWhileAutomaticCheckRuns();
+    void failedReloadPutsOldSetBack();
+    void failedArchiveCopyStopsUpdate();
+    void transferLimits_data();
+    void transferLimits();
+    void fullDiskDuringDownload();
 
 private:
     void servePage(const QByteArray &prog, const QString &base, int count, const QString &file);
@@ -627,6 +650,39 @@ void TestUpdateDownload::badArchives_data()
     QTest::newRow("more than 1 GiB declared")
         << newDatabaseZip({{"big1.bin", "abc", 600ll << 20}, {"big2.bin", "def", 600ll << 20}}) << true;
 
+    // Databases the program could not use as its own.
+    QTest::newRow("ZARNE with 32767 records")
+        << makeZip({{"vzdb.mdb", databaseBytes(32767, NewVersion)}}) << true;
+    QTest::newRow("ZARNE with 40000 records, help files beside it")
+        << makeZip({{"vzhelp/100.html", "new help"}, {"vzdb.mdb", databaseBytes(40000, NewVersion)}}) << true;
+    QTest::newRow("OPTIONS empty")
+        << makeZip({{"vzdb.mdb", alteredDatabase(10, NewVersion, QStringLiteral("DELETE FROM OPTIONS"))}}) << true;
+    QTest::newRow("OPTIONS with a foreign row")
+        << makeZip({{"vzdb.mdb", alteredDatabase(10, NewVersion,
+                                                 QStringLiteral("INSERT INTO OPTIONS VALUES ('x', 'y')"))}})
+        << true;
+    QTest::newRow("OPTIONS without a version")
+        << makeZip({{"vzdb.mdb", alteredDatabase(10, NewVersion, QStringLiteral("UPDATE OPTIONS SET VERSION = ''"))}})
+        << true;
+    QTest::newRow("OPTIONS a view")
+        << makeZip({{"vzdb.mdb",
+                     alteredDatabase(10, NewVersion,
+                                     QStringLiteral("ALTER TABLE OPTIONS RENAME TO O2;"
+                                                    "CREATE VIEW OPTIONS AS SELECT VERSION, THANKS FROM O2"))}})
+        << true;
+    QTest::newRow("ZARNE a view")
+        << makeZip({{"vzdb.mdb", alteredDatabase(10, NewVersion,
+                                                 QStringLiteral("ALTER TABLE ZARNE RENAME TO Z2;"
+                                                                "CREATE VIEW ZARNE AS SELECT * FROM Z2"))}})
+        << true;
+    QTest::newRow("ZARNE columns renamed")
+        << makeZip({{"vzdb.mdb", alteredDatabase(10, NewVersion,
+                                                 QStringLiteral("ALTER TABLE ZARNE RENAME COLUMN FAK TO FACULTY"))}})
+        << true;
+    QTest::newRow("vzdb.mdb empty") << makeZip({{"vzdb.mdb", ""}}) << true;
+    QTest::newRow("a journal for the new database")
+        << newDatabaseZip({{"vzdb.mdb-journal", "not yours"}}) << true;
+
     QByteArray corrupt = newDatabaseZip();
     // Damage the compressed data of the database item.
     const qsizetype at = corrupt.indexOf("vzdb.mdb") + 8 + 200;
@@ -809,6 +865,186 @@ void TestUpdateDownload::manualRunWhileAutomaticCheckRuns()
     startManual();
     waitManual();
     QCOMPARE(m_boxesAtRefill, QStringList{loadQuestion(QStringLiteral("3.0"), 10)});
+}
+
+// ------------------------------------------------------------------ the reload decides
+
+// The new set is in place but the program cannot load it: the old set goes back,
+// every file of it as it was, and the old directory is loaded again.
+void TestUpdateDownload::failedReloadPutsOldSetBack()
+{
+    QDir().mkpath(folder() + QStringLiteral("vzhelp"));
+    const QString help = folder() + QStringLiteral("vzhelp/100.html");
+    QFile old(help);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old help");
+    old.close();
+    servePage("1.0", NewVersion, NewRecords, m_server->url(ZipPath));
+    serveZip(newDatabaseZip({{"vzhelp/100.html", "new help"}, {"vzhelp/101.html", "more help"}, {"new/x.txt", "x"}}));
+
+    // Another program holds the new file at the moment the directory is reloaded.
+    sqlite3 *holder = nullptr;
+    QStringList seenAtReload;
+    m_view->onShowAll = [&] {
+        if (!holder) {
+            seenAtReload = listFiles(folder());
+            QCOMPARE(fileBytes(help), QByteArray("new help"));
+            QCOMPARE(sqlite3_open(QFile::encodeName(dbFile()).constData(), &holder), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+        } else {
+            sqlite3_close(holder);
+        }
+    };
+    MessageBoxes::pushAnswer(QMessageBox::Yes);
+    startAutomatic();
+    waitAutomatic();
+    QVERIFY(holder);
+    QVERIFY2(seenAtReload.contains(QStringLiteral("new/x.txt")), qPrintable(seenAtReload.join(u' ')));
+
+    QCOMPARE(TestSupport::takeBoxes(), (QStringList{baseQuestion(NewVersion, NewRecords), UpdateFailed}));
+    QCOMPARE(m_view->showAllCount, 3);
+    QCOMPARE(fileBytes(help), QByteArray("old help"));
+    verifyOldDatabaseKept({"vzdb.mdb", "vzhelp/", "vzhelp/100.html"});
+}
+
+// A copy of the old database asked for (the archive folder is there, the setting
+// on) that cannot be made stops the update before anything is replaced.
+void TestUpdateDownload::failedArchiveCopyStopsUpdate()
+{
+    // An old directory larger than any file this process may now write.
+    m_doc->recordset().CloseConnection();
+    TestSupport::makeDatabase(dbFile(), 3000, LocalVersion);
+    m_oldBytes = fileBytes(dbFile());
+    m_view->OnCommand(Cmd::ShowAll);
+    QCOMPARE(m_session.totalRecordCount, 3000);
+    QDir().mkpath(folder() + QStringLiteral("archive"));
+    servePage("1.0", NewVersion, NewRecords, m_server->url(ZipPath));
+    const QByteArray zip = newDatabaseZip();
+    serveZip(zip);
+    const qint64 limit = 256 * 1024;
+    QVERIFY(m_oldBytes.size() > limit && zip.size() < limit / 2);
+
+    struct rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = rlim_t(limit);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    MessageBoxes::pushAnswer(QMessageBox::Yes);
+    startAutomatic();
+    waitAutomatic();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    QCOMPARE(TestSupport::takeBoxes(),
+             (QStringList{baseQuestion(NewVersion, NewRecords),
+                          app(QStringLiteral("Не удалось сохранить копию прежней базы данных в папке archive: превышен "
+                                             "допустимый размер файла.\nОбновление остановлено, прежняя база данных "
+                                             "сохранена.")),
+                          UpdateFailed}));
+    QCOMPARE(fileBytes(dbFile()), m_oldBytes);
+    QCOMPARE(m_session.totalRecordCount, 3000);
+    QCOMPARE(m_session.localBaseVersion, LocalVersion);
+    QCOMPARE(listFiles(folder()), (QStringList{"archive/", "vzdb.mdb"}));
+}
+
+// ------------------------------------------------------------------ bounded transfers
+
+void TestUpdateDownload::transferLimits_data()
+{
+    QTest::addColumn<bool>("automatic");
+    QTest::addColumn<bool>("archive"); // the limit is met by the archive, not the page
+    QTest::addColumn<Response>("response");
+    QTest::addColumn<QString>("message");
+
+    Response endless;
+    endless.body = updatePage("1.0", "9.9", "10", "http://127.0.0.1/x.zip");
+    endless.contentLength = false;
+    endless.endless = true;
+    const QString pageTooLarge = QStringLiteral("Загружаемый файл больше допустимого размера (1 МБ).");
+    QTest::newRow("a page that never ends") << false << false << endless << pageTooLarge;
+    QTest::newRow("a page that never ends, automatic") << true << false << endless << QString();
+
+    Response declared;
+    declared.body = "<html>";
+    declared.declaredLength = (qint64(1) << 20) + 1;
+    declared.holdAfter = 6;
+    QTest::newRow("a page declared over 1 MiB") << false << false << declared << pageTooLarge;
+
+    Response hugeArchive;
+    hugeArchive.body = "PK";
+    hugeArchive.declaredLength = (qint64(1) << 30) + 1;
+    hugeArchive.holdAfter = 2;
+    QTest::newRow("an archive declared over 1 GiB")
+        << false << true << hugeArchive << QStringLiteral("Загружаемый файл больше допустимого размера (1024 МБ).");
+
+    Response stalled;
+    stalled.body = updatePage("1.0", "9.9", "10", "http://127.0.0.1/x.zip");
+    stalled.holdAfter = 100;
+    QTest::newRow("a page that takes too long")
+        << false << false << stalled << QStringLiteral("Загрузка не завершилась за отведённое время (1 с).");
+    Response slowArchive;
+    slowArchive.body = newDatabaseZip();
+    slowArchive.holdAfter = 1500;
+    QTest::newRow("an archive that takes too long")
+        << false << true << slowArchive << QStringLiteral("Загрузка не завершилась за отведённое время (1 с).");
+}
+
+// A transfer over its bounds ends with a message, and "1.tmp", whatever it held,
+// is gone.
+void TestUpdateDownload::transferLimits()
+{
+    QFETCH(bool, automatic);
+    QFETCH(bool, archive);
+    QFETCH(Response, response);
+    QFETCH(QString, message);
+    UpdateLimits::setOverallTimeoutsForTests(1500, 1500);
+    const QString url = m_server->url(archive ? ZipPath : PagePath);
+    if (archive) {
+        servePage("1.0", NewVersion, NewRecords, m_server->url(ZipPath));
+        m_server->serve(ZipPath, response);
+        MessageBoxes::pushAnswer(QMessageBox::Yes);
+    } else {
+        m_server->serve(PagePath, response);
+    }
+    QFile earlier(UpdateTempFile());
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an earlier page");
+    earlier.close();
+
+    if (automatic) {
+        startAutomatic();
+        waitAutomatic();
+        QCOMPARE(TestSupport::takeBoxes(), QStringList());
+    } else {
+        startManual();
+        waitManual();
+        QStringList expected;
+        if (archive)
+            expected << loadQuestion(NewVersion, NewRecords);
+        expected << app(message + QLatin1Char('\n') + url) << NotUpdated;
+        QCOMPARE(m_boxesAtRefill, expected);
+    }
+    UpdateLimits::setOverallTimeoutsForTests(0, 0);
+    QTRY_VERIFY(m_server->heldClientGone());
+    QCOMPARE(m_view->showAllCount, 1);
+    verifyOldDatabaseKept({"vzdb.mdb"});
+}
+
+// A full disk while the page arrives is told as such.
+void TestUpdateDownload::fullDiskDuringDownload()
+{
+    servePage("1.0", NewVersion, NewRecords, m_server->url(ZipPath));
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), UpdateTempFile()));
+    startManual();
+    waitManual();
+    QCOMPARE(m_boxesAtRefill,
+             (QStringList{app(QStringLiteral("Недостаточно места на диске: не удалось записать файл 1.tmp.\n")
+                              + m_server->url(PagePath)),
+                          NotUpdated}));
+    QVERIFY(QFile::remove(UpdateTempFile()));
+    verifyOldDatabaseKept({"vzdb.mdb"});
 }
 
 VZ_TEST_MAIN(TestUpdateDownload)

@@ -55,7 +55,7 @@ private slots:
                  QStringLiteral("vantor ZARNE - ") + ProgramFolder::path() + QStringLiteral("vzdb.mdb"));
         QCOMPARE(g.CellText(0, 2), QStringLiteral("Фамилия Имя Отчество"));
         QCOMPARE(g.ColumnWidth(1), 0);
-        QVERIFY(g.CellState(1, 1) & GVIS_READONLY);
+        QVERIFY(g.IsCellReadOnly(1, 1));
         // Names in the order a Russian reader expects, case ignored.
         for (int r = 2; r < g.RowCount(); ++r)
             QVERIFY2(g.CellText(r - 1, 2).toLower() <= g.CellText(r, 2).toLower()
@@ -137,6 +137,46 @@ private slots:
         w.clickRowNumber(2); // nothing selected: nothing to paste into
         QApplication::clipboard()->setText(QStringLiteral("Петров"));
         QVERIFY(!w.flag(CommandStates::Paste));
+    }
+
+    // Paste is offered for a clipboard text of at least one character, whichever
+    // event looks at the clipboard; an empty text counts as none.
+    void pasteNeedsAtLeastOneCharacter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<bool>("paste");
+        for (const char *event : {"click", "add row", "clipboard change"}) {
+            QTest::addRow("empty, %s", event) << QString() << QString::fromLatin1(event) << false;
+            QTest::addRow("text, %s", event) << QStringLiteral("Иванов") << QString::fromLatin1(event) << true;
+        }
+    }
+    void pasteNeedsAtLeastOneCharacter()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, event);
+        QFETCH(bool, paste);
+        Window w(5);
+        const auto putOnClipboard = [&text] {
+            auto *data = new QMimeData;
+            data->setText(text);
+            QApplication::clipboard()->setMimeData(data);
+        };
+        if (event == QLatin1String("clipboard change")) {
+            w.clickRowNumber(2);
+            QApplication::clipboard()->clear();
+            QTRY_VERIFY(!w.flag(CommandStates::Paste));
+            putOnClipboard();
+        } else {
+            putOnClipboard();
+            if (event == QLatin1String("click"))
+                w.clickRowNumber(2);
+            else
+                w.command(Cmd::AddRow);
+        }
+        QVERIFY(QApplication::clipboard()->mimeData()->hasText());
+        QCOMPARE(QApplication::clipboard()->text(), text);
+        QTRY_COMPARE(w.flag(CommandStates::Paste), paste);
     }
 
     void selectionTextsCountRows_data()
@@ -266,8 +306,8 @@ private slots:
         g.SetCellText(8, 3, QStringLiteral("ААА"));
         for (bool ascending : {true, false}) {
             g.SortByColumn(3, ascending);
-            QCOMPARE(g.CellBackColor(7, 3), BlankRowColor);
-            QCOMPARE(g.CellBackColor(8, 3), BlankRowColor);
+            QCOMPARE(g.CellBackground(7, 3), CvantorZARNEView::BlankRowColour());
+            QCOMPARE(g.CellBackground(8, 3), CvantorZARNEView::BlankRowColour());
             for (int r = 2; r <= 6; ++r) {
                 const int c = CvantorZARNEView::CompareTexts(g.CellText(r - 1, 3), g.CellText(r, 3));
                 QVERIFY(ascending ? c <= 0 : c >= 0);

@@ -2,7 +2,7 @@
 
 #include "platform/DialogFlags.h"
 
-#include "MakeStaticHyperlink.h"
+#include "components/MakeStaticHyperlink.h"
 #include "platform/HelpViewer.h"
 #include "platform/Profile.h"
 #include "platform/ShellOpen.h"
@@ -124,7 +124,7 @@ CAboutDlg::CAboutDlg(ProgramSession &session, QWidget *parent)
     auto *site = new QLabel(Profile::authorSiteAddress(), this);
     site->setObjectName(QStringLiteral("siteLink"));
     ControlId::set(site, SiteLink);
-    auto *close = new QPushButton(QStringLiteral("закрыть"), this);
+    auto *close = new QPushButton(Texts::CloseButton, this);
     close->setObjectName(QStringLiteral("closeButton"));
     ControlId::set(close, CloseButton);
     close->setDefault(true);

@@ -1,12 +1,17 @@
 #include "CMainFrame.h"
 
+#include "ShellController.h"
 #include "core/CvantorZARNEDoc.h"
 #include "core/ProgramSession.h"
+#include "editing/EditController.h"
 #include "platform/LockKeys.h"
 #include "platform/Printing.h"
 #include "resources/CommandIds.h"
 #include "resources/FrameTables.h"
 #include "resources/Texts.h"
+#include "search/SearchController.h"
+#include "settings/SettingsController.h"
+#include "update/UpdateCheck.h"
 #include "view/CvantorZARNEView.h"
 
 #include <QApplication>
@@ -69,7 +74,24 @@ CMainFrame::~CMainFrame()
 
 void CMainFrame::createView()
 {
-    m_view = new CvantorZARNEView(m_session, m_doc, this);
+    m_view = new CvantorZARNEView(m_session, m_doc, this, this);
+    // The controllers go with the view; they take its commands in this order.
+    m_search = new SearchController(m_session, *m_view, m_view);
+    m_editing = new EditController(m_session, *m_view, m_view);
+    m_shell = new ShellController(m_session, *m_view, m_view);
+    m_view->addCommandHandler(m_search);
+    m_view->addCommandHandler(m_editing);
+    m_view->addCommandHandler(m_shell);
+
+    connect(m_view, &CvantorZARNEView::closing, m_search, &SearchController::onViewClosing);
+    connect(m_view, &CvantorZARNEView::allShown, m_search, &SearchController::onAllShown);
+    connect(m_view, &CvantorZARNEView::countsRefreshed, m_editing, &EditController::clearHistories);
+    connect(m_view, &CvantorZARNEView::firstUpdateStarting, m_shell, &ShellController::OpenSplash);
+    connect(m_view, &CvantorZARNEView::splashDone, m_shell, &ShellController::CloseSplash);
+    connect(m_view, &CvantorZARNEView::reminderDue, m_shell->settings(), &SettingsController::OnReminderTick);
+    connect(m_view, &CvantorZARNEView::ticked, this,
+            [this](int timerTicks) { UpdateCheck::OnViewTimerTick(m_session, timerTicks); });
+
     setCentralWidget(m_view);
     m_view->OnInitialUpdate();
 }

@@ -4,6 +4,8 @@
 #include "core/CvantorZARNEDoc.h"
 #include "SingleInstance.h"
 #include "core/ProgramSession.h"
+#include "platform/ProgramFolder.h"
+#include "update/DatabaseInstaller.h"
 #include "resources/Pictures.h"
 #include "view/CvantorZARNEView.h"
 
@@ -39,20 +41,22 @@ void CvantorZARNEApp::installTranslations()
 
 bool CvantorZARNEApp::InitInstance()
 {
-    // 1-2: one copy per user; a second one brings the first to the front and ends.
+    // One copy per user; a second one brings the first to the front and ends.
     m_instance = std::make_unique<SingleInstance>();
     if (!m_instance->acquire())
         return false;
+    // Only the one running copy may finish or undo an update a crash interrupted.
+    DatabaseInstaller::recoverInterrupted(ProgramFolder::path());
 
-    // 3-7: the platform.
+    // Russian standard dialogs and the names the desktop and the profile know us by.
     installTranslations();
     QApplication::setApplicationName(QStringLiteral("vantor ZARNE"));
     QApplication::setOrganizationName(QStringLiteral("Tesmaro"));
     QApplication::setWindowIcon(Pictures::appIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("vantorZARNE"));
 
-    // 8-9: the document with its recordset (which fixes the database path and the
-    // current folder), the frame, still invisible, and the view inside it. A file
+    // The document with its recordset first (it fixes the database path and the
+    // current folder), then the frame, still invisible, and the view inside it. A file
     // named on the command line does not choose the database, so arguments are
     // not looked at.
     m_session = std::make_unique<ProgramSession>();
@@ -61,7 +65,7 @@ bool CvantorZARNEApp::InitInstance()
     m_instance->setMainWindow(m_frame);
     m_frame->createView();
 
-    // 10. A sensible restored size first, for desktops that do not maximise.
+    // A sensible restored size first, for desktops that do not maximise.
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         QRect restored(QPoint(), area.size() * 9 / 10);

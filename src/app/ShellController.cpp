@@ -4,9 +4,9 @@
 #include "CStart.h"
 #include "platform/HelpViewer.h"
 #include "resources/CommandIds.h"
-#include "settings/SettingsController.h"
-#include "view/CvantorZARNEView.h"
 #include "core/ProgramSession.h"
+#include "settings/SettingsController.h"
+#include "view/ViewAccess.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -14,12 +14,10 @@
 #include <QEventLoop>
 #include <QTimer>
 
-ShellController::ShellController(CvantorZARNEView *view)
-    : QObject(view), m_view(view), m_session(view->session()), m_settings(new SettingsController(view, this))
+ShellController::ShellController(ProgramSession &session, ViewAccess &view, QObject *parent)
+    : QObject(parent), m_session(session), m_view(view), m_settings(new SettingsController(session, view, this))
 {
     setObjectName(QStringLiteral("shellController"));
-    view->closeSplash = [this] { CloseSplash(); };
-    view->onFirstUpdate = [this] { OpenSplash(); };
 }
 
 ShellController::~ShellController()
@@ -53,7 +51,6 @@ void ShellController::OpenSplash()
 {
     if (m_session.databaseReady || m_splash)
         return;
-    m_view->timerTicks = 0;
     // A window of its own rather than one of the main window's: while it is up the
     // main window is shown and activated as usual. It goes with this controller.
     m_splash = new CStart(nullptr);
@@ -75,7 +72,7 @@ bool ShellController::eventFilter(QObject *watched, QEvent *event)
 {
     if (!m_splash || (event->type() != QEvent::Show && event->type() != QEvent::Hide))
         return QObject::eventFilter(watched, event);
-    if (event->type() == QEvent::Show && watched == m_view->window() && m_dialogsUp.isEmpty()) {
+    if (event->type() == QEvent::Show && watched == m_view.widget()->window() && m_dialogsUp.isEmpty()) {
         QTimer::singleShot(0, m_splash.data(), &QWidget::raise);
         return QObject::eventFilter(watched, event);
     }
@@ -111,7 +108,7 @@ void ShellController::CloseSplash()
 
 void ShellController::OnAppAbout()
 {
-    CAboutDlg dialog(m_session, m_view->window());
+    CAboutDlg dialog(m_session, m_view.widget()->window());
     dialog.exec();
 }
 
@@ -122,5 +119,5 @@ void ShellController::OnHelp()
 
 void ShellController::OnHelpApp()
 {
-    HelpViewer::showTopic(ApplicationHelpTopic, m_view);
+    HelpViewer::showTopic(ApplicationHelpTopic, m_view.widget());
 }

@@ -7,9 +7,9 @@
 #include <QSet>
 
 class CStart;
-class CvantorZARNEView;
 class ProgramSession;
 class SettingsController;
+class ViewAccess;
 
 // The application shell's part of the main view: the about box, the help
 // commands and the splash window shown while the directory loads at start-up.
@@ -22,11 +22,16 @@ public:
     static constexpr int SplashPaintWaitMs = 500;
     static constexpr int ApplicationHelpTopic = 102;
 
-    explicit ShellController(CvantorZARNEView *view);
+    ShellController(ProgramSession &session, ViewAccess &view, QObject *parent);
     ~ShellController() override;
 
     bool OnCommand(int id) override;
 
+    // The splash window while the directory loads at start-up: opened before the
+    // first loading (unless the database is ready already), closed by the view
+    // timer's second tick.
+    void OpenSplash();
+    void CloseSplash();
     // The splash window while it is open.
     CStart *splash() const;
     SettingsController *settings() const { return m_settings; }
@@ -35,15 +40,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void OpenSplash();
-    void CloseSplash();
     void dialogGone(QObject *dialog);
     void OnAppAbout();
     void OnHelp();
     void OnHelpApp();
 
-    CvantorZARNEView *m_view;
     ProgramSession &m_session;
+    ViewAccess &m_view;
     SettingsController *m_settings;
     QPointer<CStart> m_splash;
     // The boxes and dialogs open while the splash exists: it stays hidden behind

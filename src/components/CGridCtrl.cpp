@@ -313,11 +313,6 @@ bool CGridCtrl::CreateGrid(const QRect &rect, QWidget *parent, int id)
     return true;
 }
 
-void CGridCtrl::SetNotifyHandler(NotifyHandler handler)
-{
-    d->notify = std::move(handler);
-}
-
 void CGridCtrl::SetCompareFunction(CompareFunction compare)
 {
     d->compare = std::move(compare);
@@ -325,7 +320,31 @@ void CGridCtrl::SetCompareFunction(CompareFunction compare)
 
 int CGridCtrl::Notify(int code, int row, int col)
 {
-    return d->notify ? d->notify(code, row, col) : 0;
+    switch (code) {
+    case GVN_SELCHANGING:
+        emit cellSelectionChanging(row, col);
+        break;
+    case GVN_SELCHANGED:
+        emit cellSelectionChanged(row, col);
+        break;
+    case NM_CLICK:
+        emit cellClicked(row, col);
+        break;
+    case NM_RCLICK:
+        emit cellRightClicked(row, col);
+        break;
+    case GVN_BEGINLABELEDIT: {
+        bool refuse = false;
+        emit editStarting(row, col, &refuse);
+        return refuse ? 1 : 0;
+    }
+    case GVN_ENDLABELEDIT:
+        emit editFinished(row, col);
+        break;
+    default:
+        break;
+    }
+    return 0;
 }
 
 // --- shape ---
@@ -504,6 +523,39 @@ bool CGridCtrl::SetCellBackColor(int row, int col, quint32 colour)
     d->store().cell(row, col).colour = colour;
     d->cellChanged(row, col);
     return true;
+}
+
+QColor CGridCtrl::CellBackground(int row, int col) const
+{
+    const quint32 colour = CellBackColor(row, col);
+    return colour == CLR_DEFAULT ? QColor() : GridLook::fromWindowsColour(colour);
+}
+
+bool CGridCtrl::SetCellBackground(int row, int col, const QColor &colour)
+{
+    return SetCellBackColor(row, col, colour.isValid() ? GridLook::toWindowsColour(colour) : CLR_DEFAULT);
+}
+
+bool CGridCtrl::IsCellReadOnly(int row, int col) const
+{
+    return CellState(row, col) & GVIS_READONLY;
+}
+
+bool CGridCtrl::SetCellReadOnly(int row, int col, bool readOnly)
+{
+    const unsigned state = CellState(row, col);
+    return SetCellState(row, col, readOnly ? state | GVIS_READONLY : state & ~unsigned(GVIS_READONLY));
+}
+
+bool CGridCtrl::IsCellSelected(int row, int col) const
+{
+    return CellState(row, col) & GVIS_SELECTED;
+}
+
+bool CGridCtrl::SetCellSelected(int row, int col, bool selected)
+{
+    const unsigned state = CellState(row, col);
+    return SetCellState(row, col, selected ? state | GVIS_SELECTED : state & ~unsigned(GVIS_SELECTED));
 }
 
 int CGridCtrl::CellImage(int row, int col) const

@@ -20,23 +20,13 @@ class GridModel;
 // Texts are kept compactly (UTF-8, no object per cell), so that 32766 x 14 cells
 // fill fast and cost little memory.
 //
-// The owner receives notifications through one handler, called synchronously with
-// the code, the row and the column; a result of 0 accepts (for GVN_BEGINLABELEDIT,
-// a non-zero result refuses the edit).
-//   GVN_BEGINLABELEDIT  when the editor opens, and before paste or cut changes a cell
-//   GVN_ENDLABELEDIT    once the new text is in the cell, only when it differs
-//   GVN_SELCHANGING / GVN_SELCHANGED  around a selection made with mouse or keys
-//   NM_CLICK            left button released over a cell; column 0 clicks select
-//                       nothing themselves (the owner decides)
-//   NM_RCLICK           context menu over a cell, (0, col) over the header row,
-//                       (row, 0) over a row marker, (-1, -1) elsewhere
-// Changes made through the methods below send nothing, except paste and cut,
-// which change cells as typing does.
+// The owner hears of what the user does through the signals below, sent
+// synchronously while the grid is at work (see there). Changes made through the
+// methods send nothing, except paste and cut, which change cells as typing does.
 class CGridCtrl : public QTableView
 {
     Q_OBJECT
 public:
-    using NotifyHandler = std::function<int(int code, int row, int col)>;
     // <0, 0, >0 for two cells of one column; used by header-click sorting for every
     // column but column 1, which compares as integers.
     using CompareFunction = std::function<int(const CGridCtrl &grid, int col, int rowA, int rowB)>;
@@ -48,7 +38,6 @@ public:
     // click, hidden columns kept hidden. Returns true.
     bool CreateGrid(const QRect &rect, QWidget *parent, int id);
 
-    void SetNotifyHandler(NotifyHandler handler);
     void SetCompareFunction(CompareFunction compare);
 
     // --- shape ---
@@ -79,6 +68,15 @@ public:
     bool SetCellBackColor(int row, int col, quint32 colour);
     int CellImage(int row, int col) const;
     bool SetCellImage(int row, int col, int image);
+    // The cell's own background colour; invalid when it has none and the grid's
+    // colours show. An invalid colour takes the cell's own away.
+    QColor CellBackground(int row, int col) const;
+    bool SetCellBackground(int row, int col, const QColor &colour);
+    // Single state bits; the other bits stay as they are.
+    bool IsCellReadOnly(int row, int col) const;
+    bool SetCellReadOnly(int row, int col, bool readOnly);
+    bool IsCellSelected(int row, int col) const;
+    bool SetCellSelected(int row, int col, bool selected); // never in the headers
     bool IsCellBeingEdited(int row, int col) const;
     bool IsCellEditable(int row, int col) const;
 
@@ -149,10 +147,23 @@ public:
     // All pages between begin and end, as a print run does.
     void PrintAll(QPrinter *printer);
 
-    // --- for the editor and the model ---
-    int Notify(int code, int row, int col);
-
 signals:
+    // A selection made with the mouse or the keys begins at this cell; the
+    // selection has changed once it is made.
+    void cellSelectionChanging(int row, int col);
+    void cellSelectionChanged(int row, int col);
+    // The left button was released over a cell; clicks in column 0 (the row
+    // markers) select nothing themselves: the owner decides.
+    void cellClicked(int row, int col);
+    // The context menu is asked for over a cell: (0, col) over the header row,
+    // (row, 0) over a row marker, (-1, -1) elsewhere.
+    void cellRightClicked(int row, int col);
+    // The editor is about to open, or paste or cut is about to change the cell.
+    // Setting *refuse to true keeps the cell as it is.
+    void editStarting(int row, int col, bool *refuse);
+    // The cell holds a new text, different from the one it had.
+    void editFinished(int row, int col);
+
     // Emitted after the cell texts changed in a way the owner did not do itself.
     void cellTextChanged(int row, int col);
     // A sort by this column begins: the comparisons that follow see the rows as
@@ -177,6 +188,10 @@ protected slots:
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    // Sends the signal of a notification code to the owner; 0 accepts, anything
+    // else refuses (only an edit can be refused).
+    int Notify(int code, int row, int col);
+
     class Private;
     std::unique_ptr<Private> d;
     friend class GridModel;

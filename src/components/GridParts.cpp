@@ -83,6 +83,11 @@ QColor fromWindowsColour(quint32 colour)
     return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
 }
 
+quint32 toWindowsColour(const QColor &colour)
+{
+    return quint32(colour.red()) | quint32(colour.green()) << 8 | quint32(colour.blue()) << 16;
+}
+
 } // namespace GridLook
 
 // --- header ---

@@ -71,6 +71,7 @@ QColor sortArrow(const QPalette &pal);
 QColor alternateRow(const QColor &base);
 QColor selection(const QColor &under, const QColor &highlight);
 QColor fromWindowsColour(quint32 colour);
+quint32 toWindowsColour(const QColor &colour);
 } // namespace GridLook
 
 // The page layout made by OnBeginPrinting.
@@ -101,7 +102,6 @@ public:
     GridDelegate *delegate = nullptr;
     QAbstractButton *corner = nullptr;
 
-    NotifyHandler notify;
     CompareFunction compare;
     std::vector<QPixmap> images;
     std::vector<int> widths; // per grid column; 0 hides

@@ -39,8 +39,6 @@ enum : unsigned {
 
 // "Default colour" marker for a cell's background.
 inline constexpr quint32 CLR_DEFAULT = 0xFF000000u;
-// Windows colour values are 0x00BBGGRR.
-inline constexpr quint32 BlankRowColor = 0xC58C75u; // RGB(117, 140, 197)
 
 struct CellItem
 {

@@ -6,6 +6,7 @@
 #include "platform/ProgramFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <charconv>
 #include <sqlite3.h>
@@ -36,6 +37,12 @@ constexpr const char *Columns[CvantorZARNESet::FieldCount] = {
 
 QString describe(int rc)
 {
+    // SQLite reports a file deleted, moved or replaced under an open connection as
+    // read-only; the user must hear what really happened.
+    if (rc == SQLITE_READONLY_DBMOVED)
+        return QStringLiteral("Файл базы данных был удалён, перемещён или заменён во время работы программы: "
+                              "изменения не могут быть записаны. Выберите \"Показать все записи\", чтобы "
+                              "подключиться к базе данных заново.");
     switch (rc & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -115,6 +122,14 @@ CvantorZARNESet::FileState CvantorZARNESet::tryConnect(const QString &file)
     const QFileInfo fi(file);
     if (!fi.exists() || !fi.isFile())
         return FileState::Missing;
+    // SQLite takes any other file, an empty one too, for a database it may write
+    // to: nothing but an SQLite file is opened.
+    {
+        static const QByteArray magic("SQLite format 3", 16);
+        QFile f(fi.absoluteFilePath());
+        if (f.open(QIODevice::ReadOnly) && f.read(magic.size()) != magic)
+            return FileState::NotADatabase;
+    }
 
     sqlite3 *db = nullptr;
     // One thread at a time uses the connection, so SQLite need not lock each call.

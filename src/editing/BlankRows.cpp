@@ -4,6 +4,9 @@
 
 #include "CRowDlg.h"
 #include "EditSupport.h"
+#include "components/CGridCtrl.h"
+#include "core/ProgramSession.h"
+#include "platform/ClipboardText.h"
 #include "data/DataSourceError.h"
 #include "platform/MessageBoxes.h"
 
@@ -18,25 +21,25 @@ void EditController::AddBlankRow()
     if (!flags.on(CommandStates::AddRows))
         return;
     if (st.blankRowCount >= BlankRowLimit) {
-        MessageBoxes::appBox(m_view, EditTexts::BlankLimitOne);
+        MessageBoxes::appBox(m_view.widget(), EditTexts::BlankLimitOne);
         flags.set(CommandStates::AddRows, false);
         return;
     }
     finishGridEdit();
-    CGridCtrl &grid = m_view->grid();
+    CGridCtrl &grid = m_view.grid();
     const int r = grid.RowCount();
     grid.SetRowCount(r + 1);
-    m_view->FillRow(r, true);
-    m_view->SelectRowCells(r, false, true);
+    m_view.FillBlankRow(r);
+    m_view.SelectRowCells(r, false, true);
     if (st.blankRowCount == 0)
         showBlankCounter();
     ++st.blankRowCount;
     grid.setFocus();
-    m_view->CountRefresh();
+    m_view.CountRefresh();
     flags.set(CommandStates::AddRows, st.blankRowCount < BlankRowLimit);
     flags.set(CommandStates::DeleteRows, true);
-    flags.set(CommandStates::Paste, ClipboardHasText());
-    m_view->SetStatusLine(EditTexts::BlankRowAdded);
+    flags.set(CommandStates::Paste, ClipboardText::available());
+    m_view.SetStatusLine(EditTexts::BlankRowAdded);
 }
 
 void EditController::AddBlankRows()
@@ -46,29 +49,29 @@ void EditController::AddBlankRows()
     if (!flags.on(CommandStates::AddRows))
         return;
     if (st.blankRowCount >= BlankRowLimit) {
-        MessageBoxes::appBox(m_view, EditTexts::BlankLimitMany);
+        MessageBoxes::appBox(m_view.widget(), EditTexts::BlankLimitMany);
         flags.set(CommandStates::AddRows, false);
         return;
     }
     finishGridEdit();
-    CRowDlg dlg(m_session, m_view);
+    CRowDlg dlg(m_session, m_view.widget());
     if (dlg.exec() != QDialog::Accepted || dlg.newRowCount <= 0)
         return;
     const int n = dlg.newRowCount;
     if (st.blankRowCount == 0)
         showBlankCounter();
     st.blankRowCount += n;
-    CGridCtrl &grid = m_view->grid();
+    CGridCtrl &grid = m_view.grid();
     grid.setFocus();
     const int first = grid.RowCount();
     grid.SetRowCount(first + n);
     for (int r = first + n - 1; r >= first; --r)
-        m_view->FillRow(r, true);
-    m_view->SelectRowCells(first + n - 1, false, true);
-    m_view->CountRefresh();
+        m_view.FillBlankRow(r);
+    m_view.SelectRowCells(first + n - 1, false, true);
+    m_view.CountRefresh();
     flags.set(CommandStates::DeleteRows, true);
-    m_view->SetStatusLine(EditTexts::BlankRowsAdded.arg(n));
-    flags.set(CommandStates::Paste, ClipboardHasText());
+    m_view.SetStatusLine(EditTexts::BlankRowsAdded.arg(n));
+    flags.set(CommandStates::Paste, ClipboardText::available());
     flags.set(CommandStates::AddRows, st.blankRowCount < BlankRowLimit);
 }
 
@@ -78,7 +81,7 @@ void EditController::DeleteSelectedRows()
     if (!st.commandStates.on(CommandStates::DeleteRows))
         return;
     finishGridEdit();
-    CGridCtrl &grid = m_view->grid();
+    CGridCtrl &grid = m_view.grid();
 
     // One entry per row holding a selected cell, in ascending order.
     struct Entry
@@ -100,12 +103,12 @@ void EditController::DeleteSelectedRows()
         if (e.id > 0)
             ++records;
     if (records > 0
-        && !MessageBoxes::question(m_view, EditTexts::DeleteCaption, EditTexts::DeleteRowsQuestion.arg(records)))
+        && !MessageBoxes::question(m_view.widget(), EditTexts::DeleteCaption, EditTexts::DeleteRowsQuestion.arg(records)))
         return;
     // The question is answered with the ordinary pointer; the work waits.
     WaitCursor wait;
 
-    CvantorZARNESet &set = m_view->recordset();
+    CvantorZARNESet &set = m_view.recordset();
     int removed = 0;
     {
         ProgressStrip progress(m_view, n);
@@ -116,11 +119,11 @@ void EditController::DeleteSelectedRows()
             try {
                 ready = set.Open(QStringLiteral("SELECT * FROM ZARNE"));
             } catch (const DataSourceError &e) {
-                MessageBoxes::appBox(m_view, e.message(), QMessageBox::Critical);
+                MessageBoxes::appBox(m_view.widget(), e.message(), QMessageBox::Critical);
                 return;
             }
             if (!ready) {
-                MessageBoxes::appBox(m_view, EditTexts::NoConnection);
+                MessageBoxes::appBox(m_view.widget(), Texts::NoConnection);
                 return;
             }
         }
@@ -135,7 +138,7 @@ void EditController::DeleteSelectedRows()
                     // A record someone else has deleted is gone already.
                     if (!set.IsEOF())
                         set.Delete();
-                    --m_view->shownRecordCount;
+                    m_view.addShownRecords(-1);
                     --st.totalRecordCount;
                 } else {
                     --st.blankRowCount;
@@ -144,56 +147,56 @@ void EditController::DeleteSelectedRows()
                 ++removed;
             }
         } catch (const DataSourceError &e) {
-            MessageBoxes::appBox(m_view, e.message(), QMessageBox::Critical);
+            MessageBoxes::appBox(m_view.widget(), e.message(), QMessageBox::Critical);
         }
     }
-    m_view->SetStatusLine(EditTexts::RowsDeleted.arg(removed));
+    m_view.SetStatusLine(EditTexts::RowsDeleted.arg(removed));
     grid.Refresh();
-    m_view->CountRefresh();
+    m_view.CountRefresh();
     if (st.blankRowCount > 0)
-        m_view->blankCounter()->show();
+        m_view.setBlankCounterShown(true);
 }
 
 void EditController::DeleteContextRow()
 {
     auto &st = m_session;
-    CGridCtrl &grid = m_view->grid();
-    const int row = m_view->contextRow();
+    CGridCtrl &grid = m_view.grid();
+    const int row = m_view.contextRow();
     if (!st.commandStates.on(CommandStates::DeleteRows) || row < 1 || row >= grid.RowCount())
         return;
     finishGridEdit();
-    if (!MessageBoxes::question(m_view, EditTexts::DeleteCaption, EditTexts::DeleteRowQuestion.arg(row)))
+    if (!MessageBoxes::question(m_view.widget(), EditTexts::DeleteCaption, EditTexts::DeleteRowQuestion.arg(row)))
         return;
 
     const int id = grid.CellText(row, 1).toInt();
     if (id > 0) {
-        CvantorZARNESet &set = m_view->recordset();
+        CvantorZARNESet &set = m_view.recordset();
         RecordsetUse use(set);
         // A record that could not be deleted keeps its row, so the grid does not
         // claim a deletion that did not happen.
         try {
             if (!set.Open(QStringLiteral("SELECT * FROM ZARNE WHERE ID=?"), {id})) {
-                MessageBoxes::appBox(m_view, EditTexts::NoConnection);
+                MessageBoxes::appBox(m_view.widget(), Texts::NoConnection);
                 return;
             }
             if (set.CountRecords() == 0) {
-                MessageBoxes::appBox(m_view, EditTexts::AlreadyDeleted);
+                MessageBoxes::appBox(m_view.widget(), EditTexts::AlreadyDeleted);
             } else {
                 set.MoveFirst();
                 set.Delete();
             }
         } catch (const DataSourceError &e) {
-            MessageBoxes::appBox(m_view, e.message(), QMessageBox::Critical);
+            MessageBoxes::appBox(m_view.widget(), e.message(), QMessageBox::Critical);
             return;
         }
-        --m_view->shownRecordCount;
+        m_view.addShownRecords(-1);
         --st.totalRecordCount;
     } else {
         --st.blankRowCount;
     }
     grid.RemoveRow(row);
     grid.Refresh();
-    m_view->SelectionUpdate();
-    m_view->CountRefresh();
-    m_view->SetStatusLine(EditTexts::RowDeleted);
+    m_view.SelectionUpdate();
+    m_view.CountRefresh();
+    m_view.SetStatusLine(EditTexts::RowDeleted);
 }

@@ -7,6 +7,7 @@
 #include "platform/DialogUnits.h"
 #include "platform/MessageBoxes.h"
 #include "core/ProgramSession.h"
+#include "resources/Texts.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -35,7 +36,7 @@ CRowDlg::CRowDlg(ProgramSession &session, QWidget *parent)
     m_add->setObjectName(QStringLiteral("add"));
     ControlId::set(m_add, 1);
     m_add->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("отмена"), this);
+    auto *cancel = new QPushButton(Texts::CancelButton, this);
     cancel->setObjectName(QStringLiteral("cancel"));
     ControlId::set(cancel, 2);
     connect(m_add, &QPushButton::clicked, this, &CRowDlg::accept);

@@ -3,25 +3,27 @@
 #include "EditController.h"
 
 #include "EditSupport.h"
+#include "components/CGridCtrl.h"
+#include "core/ProgramSession.h"
 #include "data/DataSourceError.h"
 #include "platform/MessageBoxes.h"
-#include "search/CleaningRule.h"
+#include "core/CleaningRule.h"
 
 using namespace EditSupport;
 
 int EditController::BeginEdit(int row, int col)
 {
-    m_view->editStartText = m_view->grid().CellText(row, col);
+    m_editStartText = m_view.grid().CellText(row, col);
     return 0;
 }
 
 int EditController::EndEdit(int row, int col)
 {
-    CGridCtrl &grid = m_view->grid();
-    CvantorZARNESet &set = m_view->recordset();
+    CGridCtrl &grid = m_view.grid();
+    CvantorZARNESet &set = m_view.recordset();
     auto &st = m_session;
-    const QString storedText = m_view->editStartText;
-    m_view->editStartText.clear();
+    const QString storedText = m_editStartText;
+    m_editStartText.clear();
     if (row < 1 || row >= grid.RowCount() || col < 2 || col >= grid.ColumnCount())
         return 0;
 
@@ -39,13 +41,13 @@ int EditController::EndEdit(int row, int col)
     try {
         if (id > 0) {
             if (!set.Open(QStringLiteral("SELECT * FROM ZARNE WHERE ID = ?"), {id})) {
-                notStored(row, col, storedText, EditTexts::NoConnection);
+                notStored(row, col, storedText, Texts::NoConnection);
                 return 0;
             }
             if (!set.IsEOF()) {
                 set.WriteField(text, col, false);
-                m_view->SetStatusLine(EditTexts::RecordUpdated);
-            } else if (MessageBoxes::question(m_view, EditTexts::RecordGoneCaption, EditTexts::RecordGoneQuestion,
+                m_view.SetStatusLine(EditTexts::RecordUpdated);
+            } else if (MessageBoxes::question(m_view.widget(), EditTexts::RecordGoneCaption, EditTexts::RecordGoneQuestion,
                                               QMessageBox::NoIcon)) {
                 id = set.WriteField(text, col, true);
                 grid.SetCellText(row, 1, QString::number(id));
@@ -53,21 +55,18 @@ int EditController::EndEdit(int row, int col)
             // No: nothing is written and the cell keeps what was typed, as asked.
         } else {
             if (!set.Open(QStringLiteral("SELECT * FROM ZARNE"))) {
-                notStored(row, col, storedText, EditTexts::NoConnection);
+                notStored(row, col, storedText, Texts::NoConnection);
                 return 0;
             }
             id = set.WriteField(text, col, true);
             // The row is a record row from now on: its colour and its key.
-            if (grid.CellBackColor(row, 1) == BlankRowColor)
-                for (int c = 0; c < grid.ColumnCount(); ++c)
-                    if (grid.CellBackColor(row, c) == BlankRowColor)
-                        grid.SetCellBackColor(row, c, CLR_DEFAULT);
+            m_view.makeRecordRow(row);
             grid.SetCellText(row, 1, QString::number(id));
-            m_view->SetStatusLine(EditTexts::RecordAdded);
+            m_view.SetStatusLine(EditTexts::RecordAdded);
             ++st.totalRecordCount;
-            ++m_view->shownRecordCount;
+            m_view.addShownRecords(1);
             --st.blankRowCount;
-            m_view->CountRefresh();
+            m_view.CountRefresh();
         }
     } catch (const DataSourceError &e) {
         notStored(row, col, storedText, e.message());
@@ -80,7 +79,7 @@ int EditController::EndEdit(int row, int col)
     entry.column = col;
     entry.text = storedText;
     ApplyCleaningRule(entry.text);
-    if (!m_view->batchEditActive) {
+    if (!m_batchEditActive) {
         redoHistory.clear();
         st.commandStates.set(CommandStates::Redo, false);
         entry.groupEnd = true;
@@ -94,12 +93,12 @@ int EditController::EndEdit(int row, int col)
 // grid never shows a text the database does not hold; nothing is recorded.
 void EditController::notStored(int row, int col, const QString &storedText, const QString &reason)
 {
-    CGridCtrl &grid = m_view->grid();
+    CGridCtrl &grid = m_view.grid();
     grid.SetCellText(row, col, storedText);
     grid.Refresh();
-    if (m_view->batchEditActive && m_batchFailureShown)
+    if (m_batchEditActive && m_batchFailureShown)
         return;
-    if (m_view->batchEditActive)
+    if (m_batchEditActive)
         m_batchFailureShown = true;
-    MessageBoxes::errorBox(m_view, EditTexts::NotStoredCaption, EditTexts::NotStored.arg(reason));
+    MessageBoxes::errorBox(m_view.widget(), EditTexts::NotStoredCaption, EditTexts::NotStored.arg(reason));
 }

@@ -5,16 +5,19 @@
 #include "EditController.h"
 
 #include "EditSupport.h"
+#include "components/CGridCtrl.h"
+#include "components/CMyEdit.h"
+#include "core/ProgramSession.h"
+#include "platform/ClipboardText.h"
 
-#include <QComboBox>
 #include <QLineEdit>
 
 using namespace EditSupport;
 
 namespace {
-QLineEdit *quickSearchEdit(CvantorZARNEView *view)
+QLineEdit *quickSearchEdit(ViewAccess &view)
 {
-    QComboBox *box = view->quickSearchBox();
+    QComboBox *box = view.quickSearchBox();
     return box ? box->lineEdit() : nullptr;
 }
 } // namespace
@@ -24,13 +27,13 @@ void EditController::Copy()
     auto &flags = m_session.commandStates;
     if (!flags.on(CommandStates::Copy))
         return;
-    if (m_view->quickSearchFocus) {
+    if (m_view.quickSearchFocused()) {
         if (QLineEdit *edit = quickSearchEdit(m_view))
             edit->copy();
     } else {
-        m_view->grid().CopyToClipboard();
+        m_view.grid().CopyToClipboard();
     }
-    flags.set(CommandStates::Paste, ClipboardHasText());
+    flags.set(CommandStates::Paste, ClipboardText::available());
 }
 
 void EditController::Cut()
@@ -38,14 +41,14 @@ void EditController::Cut()
     auto &flags = m_session.commandStates;
     if (!flags.on(CommandStates::Cut))
         return;
-    if (m_view->quickSearchFocus) {
+    if (m_view.quickSearchFocused()) {
         if (QLineEdit *edit = quickSearchEdit(m_view))
             edit->cut();
     } else {
-        m_view->batchEditActive = 1;
+        m_batchEditActive = true;
         m_batchFailureShown = false;
-        m_view->grid().CutToClipboard();
-        m_view->batchEditActive = 0;
+        m_view.grid().CutToClipboard();
+        m_batchEditActive = false;
         if (!undoHistory.empty()) {
             undoHistory.back().groupEnd = true;
             flags.set(CommandStates::Undo, true);
@@ -53,7 +56,7 @@ void EditController::Cut()
         redoHistory.clear();
         flags.set(CommandStates::Redo, false);
     }
-    flags.set(CommandStates::Paste, ClipboardHasText());
+    flags.set(CommandStates::Paste, ClipboardText::available());
 }
 
 void EditController::Paste()
@@ -61,19 +64,19 @@ void EditController::Paste()
     auto &flags = m_session.commandStates;
     if (!flags.on(CommandStates::Paste))
         return;
-    if (m_view->quickSearchFocus) {
+    if (m_view.quickSearchFocused()) {
         if (QLineEdit *edit = quickSearchEdit(m_view))
             edit->paste();
         return;
     }
-    m_view->batchEditActive = 1;
+    m_batchEditActive = true;
     m_batchFailureShown = false;
-    m_view->grid().PasteFromClipboard();
+    m_view.grid().PasteFromClipboard();
     if (!undoHistory.empty()) {
         undoHistory.back().groupEnd = true;
         flags.set(CommandStates::Undo, true);
     }
-    m_view->batchEditActive = 0;
+    m_batchEditActive = false;
     redoHistory.clear();
     flags.set(CommandStates::Redo, false);
 }

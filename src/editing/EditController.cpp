@@ -1,36 +1,32 @@
 #include "EditController.h"
 
 #include "EditSupport.h"
-#include "app/CMainFrame.h"
-#include "resources/CommandIds.h"
-#include "view/CvantorZARNEView.h"
+#include "components/CGridCtrl.h"
 #include "core/ProgramSession.h"
+#include "resources/CommandIds.h"
 
 #include <QAbstractItemDelegate>
-#include <QApplication>
-#include <QClipboard>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QMimeData>
 
-EditController::EditController(CvantorZARNEView *view)
-    : QObject(view), m_view(view), m_session(view->session())
+EditController::EditController(ProgramSession &session, ViewAccess &view, QObject *parent)
+    : QObject(parent), m_session(session), m_view(view)
 {
-    m_view->onBeginEdit = [this](int row, int col) { return BeginEdit(row, col); };
-    m_view->onEndEdit = [this](int row, int col) { return EndEdit(row, col); };
-    m_view->clearEditHistories = [this] {
-        undoHistory.clear();
-        redoHistory.clear();
-    };
+    CGridCtrl &grid = view.grid();
+    connect(&grid, &CGridCtrl::editStarting, this, [this](int row, int col, bool *) { BeginEdit(row, col); });
+    connect(&grid, &CGridCtrl::editFinished, this, &EditController::EndEdit);
     // The grid's own clipboard keys would change cells outside the commands,
     // past their states and without grouping; they are sent to the commands.
-    m_view->grid().installEventFilter(this);
-    m_view->grid().viewport()->installEventFilter(this);
+    grid.installEventFilter(this);
+    grid.viewport()->installEventFilter(this);
 }
 
-// The view's hooks are its own members; they go with the view, before this
-// controller (a child of the view) is deleted.
 EditController::~EditController() = default;
+
+void EditController::clearHistories()
+{
+    undoHistory.clear();
+    redoHistory.clear();
+}
 
 bool EditController::OnCommand(int id)
 {
@@ -60,25 +56,16 @@ bool EditController::eventFilter(QObject *watched, QEvent *event)
         else if (key == QKeySequence::Paste)
             id = Cmd::Paste;
         if (id) {
-            if (CMainFrame *frame = m_view->frame())
-                frame->OnCommand(id);
-            else
-                m_view->OnCommand(id);
+            m_view.issueCommand(id);
             return true;
         }
     }
     return QObject::eventFilter(watched, event);
 }
 
-bool EditController::ClipboardHasText()
-{
-    const QMimeData *m = QApplication::clipboard()->mimeData();
-    return m && m->hasText() && !m->text().isEmpty();
-}
-
 int EditController::FindRowById(int id) const
 {
-    const CGridCtrl &grid = m_view->grid();
+    const CGridCtrl &grid = m_view.grid();
     const QByteArray key = QByteArray::number(id);
     for (int r = 1; r < grid.RowCount(); ++r)
         if (grid.CellUtf8(r, 1) == key)
@@ -90,7 +77,7 @@ void EditController::finishGridEdit()
 {
     // A command that changes rows or cells takes the text being typed first, as
     // leaving the editor would.
-    CGridCtrl &grid = m_view->grid();
+    CGridCtrl &grid = m_view.grid();
     const QModelIndex current = grid.currentIndex();
     if (QWidget *editor = grid.indexWidget(current)) {
         QAbstractItemDelegate *delegate = grid.itemDelegateForIndex(current);
@@ -101,6 +88,5 @@ void EditController::finishGridEdit()
 
 void EditController::showBlankCounter()
 {
-    m_view->blankCounter()->show();
-    m_view->tooltip().AddTool(m_view->blankCounter(), EditTexts::BlankCounterTip);
+    m_view.setBlankCounterShown(true);
 }

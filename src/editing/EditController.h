@@ -6,25 +6,27 @@
 #include <QObject>
 #include <deque>
 
-class CvantorZARNEView;
 class ProgramSession;
+class ViewAccess;
 
 // Changing records from the main view: committing edited cells, blank rows and
 // deletion, the clipboard, undo and redo. Every changed cell reaches the
-// database through EndEdit, one column of one record at a time; the histories
-// hold what undo and redo put back.
+// database through EndEdit (the grid's editFinished), one column of one record at
+// a time; the histories hold what undo and redo put back.
 class EditController : public QObject, public CommandTarget
 {
     Q_OBJECT
 public:
-    explicit EditController(CvantorZARNEView *view);
+    EditController(ProgramSession &session, ViewAccess &view, QObject *parent);
     ~EditController() override;
 
     bool OnCommand(int id) override;
 
-    // The grid's edit notifications; both return 0 (accepted).
+    // The grid's edit signals: the text a cell had when its editing began, and the
+    // commit of its new text. Both return 0 (accepted).
     int BeginEdit(int row, int col);
     int EndEdit(int row, int col);
+    QString editStartText() const { return m_editStartText; }
 
     // Blank rows and deletion.
     void AddBlankRow();        // 32773
@@ -41,8 +43,8 @@ public:
 
     // The first data row showing the record `id` in column 1; -1 if none.
     int FindRowById(int id) const;
-    // The clipboard offers text of at least one character.
-    static bool ClipboardHasText();
+    // The rows changed as a whole (a count refresh): nothing can be undone or redone.
+    void clearHistories();
 
     // Newest at the back.
     std::deque<UndoEntry> undoHistory;
@@ -59,8 +61,11 @@ private:
     void notStored(int row, int col, const QString &storedText, const QString &reason);
     void showBlankCounter();
 
-    CvantorZARNEView *m_view;
     ProgramSession &m_session;
+    ViewAccess &m_view;
+    QString m_editStartText;
+    // A paste or cut is under way: its cells are one step for undo.
+    bool m_batchEditActive = false;
     // A paste or cut that cannot be stored reports it once, not once per cell.
     bool m_batchFailureShown = false;
 };

@@ -3,6 +3,8 @@
 #include "EditController.h"
 
 #include "EditSupport.h"
+#include "components/CGridCtrl.h"
+#include "core/ProgramSession.h"
 #include "data/DataSourceError.h"
 #include "platform/MessageBoxes.h"
 #include "resources/Texts.h"
@@ -18,8 +20,8 @@ using namespace EditSupport;
 
 bool EditController::restoreEntry(const UndoEntry &e, UndoEntry &back)
 {
-    CGridCtrl &grid = m_view->grid();
-    CvantorZARNESet &set = m_view->recordset();
+    CGridCtrl &grid = m_view.grid();
+    CvantorZARNESet &set = m_view.recordset();
     const int row = FindRowById(e.ID);
     set.filter = QStringLiteral("ID = %1").arg(e.ID);
     set.Requery();
@@ -42,16 +44,16 @@ void EditController::Undo()
     if (undoHistory.empty())
         return;
     WaitCursor wait;
-    m_view->SetStatusLine(EditTexts::Undoing);
-    CGridCtrl &grid = m_view->grid();
-    CvantorZARNESet &set = m_view->recordset();
+    m_view.SetStatusLine(EditTexts::Undoing);
+    CGridCtrl &grid = m_view.grid();
+    CvantorZARNESet &set = m_view.recordset();
     int skipped = 0;
     {
         RecordsetUse use(set);
         try {
             if (!set.Open(QStringLiteral("SELECT * FROM ZARNE"))) {
-                MessageBoxes::appBox(m_view, EditTexts::NoConnection);
-                m_view->SetStatusLine(Texts::Ready);
+                MessageBoxes::appBox(m_view.widget(), Texts::NoConnection);
+                m_view.SetStatusLine(Texts::Ready);
                 return;
             }
             ProgressStrip progress(m_view, int(undoHistory.size()));
@@ -76,13 +78,13 @@ void EditController::Undo()
                 progress.step();
             }
         } catch (const DataSourceError &e) {
-            MessageBoxes::appBox(m_view, e.message(), QMessageBox::Critical);
+            MessageBoxes::appBox(m_view.widget(), e.message(), QMessageBox::Critical);
         }
     }
     grid.Refresh();
     flags.set(CommandStates::Redo, !redoHistory.empty());
     flags.set(CommandStates::Undo, !undoHistory.empty());
-    m_view->SetStatusLine(skipped ? EditTexts::UndoSkipped.arg(skipped) : Texts::Ready);
+    m_view.SetStatusLine(skipped ? EditTexts::UndoSkipped.arg(skipped) : Texts::Ready);
 }
 
 void EditController::Redo()
@@ -95,16 +97,16 @@ void EditController::Redo()
     if (redoHistory.empty())
         return;
     WaitCursor wait;
-    CGridCtrl &grid = m_view->grid();
-    CvantorZARNESet &set = m_view->recordset();
+    CGridCtrl &grid = m_view.grid();
+    CvantorZARNESet &set = m_view.recordset();
     int skipped = 0;
     {
         ProgressStrip progress(m_view, int(redoHistory.size()));
         RecordsetUse use(set);
         try {
             if (!set.Open(QStringLiteral("SELECT * FROM ZARNE"))) {
-                MessageBoxes::appBox(m_view, EditTexts::NoConnection);
-                m_view->SetStatusLine(Texts::Ready);
+                MessageBoxes::appBox(m_view.widget(), Texts::NoConnection);
+                m_view.SetStatusLine(Texts::Ready);
                 return;
             }
             int moved = 0;
@@ -126,11 +128,11 @@ void EditController::Redo()
                     break;
             }
         } catch (const DataSourceError &e) {
-            MessageBoxes::appBox(m_view, e.message(), QMessageBox::Critical);
+            MessageBoxes::appBox(m_view.widget(), e.message(), QMessageBox::Critical);
         }
     }
     grid.Refresh();
     flags.set(CommandStates::Undo, !undoHistory.empty());
     flags.set(CommandStates::Redo, !redoHistory.empty());
-    m_view->SetStatusLine(skipped ? EditTexts::RedoSkipped.arg(skipped) : Texts::Ready);
+    m_view.SetStatusLine(skipped ? EditTexts::RedoSkipped.arg(skipped) : Texts::Ready);
 }

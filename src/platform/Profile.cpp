@@ -32,7 +32,7 @@ bool writeBinary(const QString &key, const QByteArray &value)
 QString authorSiteAddress()
 {
     QString address = settings()
-                          .value(QStringLiteral("Options/authorSiteAddress"), QStringLiteral("https://tesmaro.example"))
+                          .value(QStringLiteral("Options/authorSiteAddress"), DefaultAuthorSiteAddress)
                           .toString()
                           .trimmed();
     while (address.endsWith(QLatin1Char('/')))

@@ -13,6 +13,7 @@ bool writeBinary(const QString &key, const QByteArray &value);
 
 // The author's web site: scheme and host, no trailing slash.
 QString authorSiteAddress();
+inline const QString DefaultAuthorSiteAddress = QStringLiteral("https://tesmaro.example");
 // The program page and the referral address built from it.
 QString programPageAddress();
 QString referralAddress();

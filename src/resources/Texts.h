@@ -12,6 +12,17 @@ inline const QString SettingsNotSaved = QStringLiteral("Не удалось со
 inline const QString ErrorCaption = QStringLiteral("Ошибка");
 // What a value label shows when the value cannot be known.
 inline const QString Unknown = QStringLiteral("неизвестно");
+inline const QString CloseButton = QStringLiteral("закрыть");
+inline const QString CancelButton = QStringLiteral("отмена");
+
+// The main view's counts and strip.
+inline const QString RecordsShown = QStringLiteral("Показано записей: %1  (из %2)");
+inline const QString NoDatabaseLink = QStringLiteral("Нет связи с базой данных");
+inline const QString NoConnection = QStringLiteral("Не удалось подключиться к БД!");
+inline const QString SelectRowItem = QStringLiteral("Выделить строку");
+inline const QString BlankCounterTip = QStringLiteral("Число не внесённых в базу данных строк");
+// %1: the author's site address.
+inline const QString BannerTip = QStringLiteral("Посетить web-сайт автора программы\n(%1)");
 } // namespace Texts
 
 // The program's own version, shown everywhere as "%.2f".

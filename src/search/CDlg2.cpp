@@ -5,6 +5,7 @@
 #include "platform/DialogUnits.h"
 #include "platform/HelpViewer.h"
 #include "resources/CommandIds.h"
+#include "resources/Texts.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -35,7 +36,7 @@ CDlg2::CDlg2(FindOptions &options, QWidget *parent)
     ControlId::set(m_find, 1);
     m_find->setDefault(true);
     m_find->setEnabled(false);
-    m_cancel = new QPushButton(QStringLiteral("отмена"), this);
+    m_cancel = new QPushButton(Texts::CancelButton, this);
     m_cancel->setObjectName(QStringLiteral("cancelButton"));
     ControlId::set(m_cancel, 2);
     m_cancel->setAutoDefault(false);

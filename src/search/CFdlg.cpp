@@ -2,13 +2,14 @@
 
 #include "platform/DialogFlags.h"
 
-#include "CMyEdit.h"
-#include "CleaningRule.h"
+#include "components/CMyEdit.h"
+#include "core/CleaningRule.h"
 #include "platform/DialogUnits.h"
 #include "platform/HelpViewer.h"
 #include "resources/Pictures.h"
 #include "resources/CommandIds.h"
 #include "core/ProgramSession.h"
+#include "resources/Texts.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -111,7 +112,7 @@ CFdlg::CFdlg(FilterFields &fields, ProgramSession &session, QWidget *parent)
     m_clear = new QPushButton(QStringLiteral("очистить"), this);
     m_clear->setObjectName(QStringLiteral("clearButton"));
     ControlId::set(m_clear, ClearButton);
-    m_close = new QPushButton(QStringLiteral("закрыть"), this);
+    m_close = new QPushButton(Texts::CloseButton, this);
     m_close->setObjectName(QStringLiteral("closeButton"));
     ControlId::set(m_close, CloseButton);
     const int buttonWidth = DialogUnits::toPixelsX(this, 50);

@@ -2,38 +2,23 @@
 // text, its history and the command states while it has the focus.
 #include "SearchController.h"
 
-#include "CMyEdit.h"
-#include "CleaningRule.h"
-#include "platform/MessageBoxes.h"
-#include "view/CvantorZARNEView.h"
+#include "core/CleaningRule.h"
+#include "components/CMyEdit.h"
 #include "core/ProgramSession.h"
+#include "platform/ClipboardText.h"
+#include "platform/MessageBoxes.h"
+#include "view/ViewAccess.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
-#include <QClipboard>
 #include <QLineEdit>
-#include <QMimeData>
-
-namespace {
-CMyEdit *box(const CvantorZARNEView *view)
-{
-    return static_cast<CMyEdit *>(view->quickSearchBox());
-}
-
-bool clipboardHasText()
-{
-    const QMimeData *m = QApplication::clipboard()->mimeData();
-    return m && m->hasText();
-}
-} // namespace
 
 bool SearchController::ReadSearchText()
 {
-    m_view->searchText = box(m_view)->currentText();
-    if (m_view->searchText.size() <= CvantorZARNEView::MaxQuickSearchLength)
+    m_searchText = m_view.quickSearchBox()->currentText();
+    if (m_searchText.size() <= MaxQuickSearchLength)
         return true;
-    MessageBoxes::appBox(m_view,
-                         QStringLiteral("Введите не более %1 символов.").arg(CvantorZARNEView::MaxQuickSearchLength),
+    MessageBoxes::appBox(m_view.widget(),
+                         QStringLiteral("Введите не более %1 символов.").arg(MaxQuickSearchLength),
                          QMessageBox::Warning);
     return false;
 }
@@ -50,11 +35,11 @@ void SearchController::QuickSearch(const QString &text)
         statement += QStringLiteral(" WHERE name LIKE ?");
         params.append(text + QLatin1Char('%'));
     }
-    m_view->shownRecordCount = m_view->Loading(statement, params);
-    m_view->CountRefresh();
+    const int shown = m_view.Loading(statement, params);
+    m_view.CountRefresh();
     // An empty grid alone does not tell that the search ran and found nothing.
-    if (m_view->shownRecordCount == 0 && !text.isEmpty() && !m_view->lastLoadingOverLimit())
-        m_view->SetStatusLine(QStringLiteral("Нет фамилий, начинающихся с «%1»").arg(text));
+    if (shown == 0 && !text.isEmpty())
+        m_view.SetStatusLine(QStringLiteral("Нет фамилий, начинающихся с «%1»").arg(text));
     // The refresh cleared the clipboard commands; the box still has the focus and
     // its text can still be cut, copied and pasted into.
     if (isInQuickSearchBox(QApplication::focusWidget()))
@@ -65,16 +50,16 @@ void SearchController::onQuickSearchEdited()
 {
     // One reading of the box serves both the cleaning and the search, so a text
     // over the limit is reported once per change.
-    CMyEdit *b = box(m_view);
+    CMyEdit *b = m_view.quickSearchBox();
     ReadSearchText();
-    const QString before = m_view->searchText;
-    if (ApplyCleaningRule(m_view->searchText) && m_view->searchText != before) {
+    const QString before = m_searchText;
+    if (ApplyCleaningRule(m_searchText) && m_searchText != before) {
         const int caret = b->lineEdit()->cursorPosition();
-        b->setTextIfDifferent(m_view->searchText);
-        const int moved = int(before.size() - m_view->searchText.size());
-        b->lineEdit()->setCursorPosition(qBound(0, caret - moved, int(m_view->searchText.size())));
+        b->setTextIfDifferent(m_searchText);
+        const int moved = int(before.size() - m_searchText.size());
+        b->lineEdit()->setCursorPosition(qBound(0, caret - moved, int(m_searchText.size())));
     }
-    QuickSearch(m_view->searchText);
+    QuickSearch(m_searchText);
 }
 
 void SearchController::onQuickSearchEnter()
@@ -82,13 +67,13 @@ void SearchController::onQuickSearchEnter()
     if (!m_session.databaseReady)
         return;
     ReadSearchText();
-    QuickSearch(m_view->searchText);
-    m_view->AddToHistory(m_view->searchText);
+    QuickSearch(m_searchText);
+    AddToHistory(m_searchText);
 }
 
 void SearchController::onQuickSearchPicked(int index)
 {
-    QuickSearch(box(m_view)->itemText(index));
+    QuickSearch(m_view.quickSearchBox()->itemText(index));
 }
 
 bool SearchController::isInQuickSearchBox(const QWidget *w) const
@@ -105,7 +90,7 @@ void SearchController::onFocusChanged(QWidget *old, QWidget *now)
     const bool was = isInQuickSearchBox(old);
     const bool is = isInQuickSearchBox(now);
     // A box that loses the focus because the view is being taken down changes nothing.
-    if (was == is || !qobject_cast<CvantorZARNEView *>(parent()))
+    if (was == is || m_viewClosing)
         return;
     m_session.helpContext = is ? 101 : 100;
     boxFocusChanged(is);
@@ -117,10 +102,35 @@ void SearchController::boxFocusChanged(bool focused)
     if (!st.databaseReady)
         return;
     auto &flags = st.commandStates;
-    m_view->quickSearchFocus = focused ? 1 : 0;
+    m_view.setQuickSearchFocused(focused);
     flags.set(CommandStates::Cut, focused);
     flags.set(CommandStates::Copy, focused);
-    flags.set(CommandStates::Paste, focused && clipboardHasText());
+    flags.set(CommandStates::Paste, focused && ClipboardText::available());
     if (!focused)
         flags.set(CommandStates::DeleteRows, false);
+}
+
+void SearchController::AddToHistory(const QString &text)
+{
+    CMyEdit *box = m_view.quickSearchBox();
+    if (text.isEmpty())
+        return;
+    for (int i = 0; i < box->count(); ++i)
+        if (box->itemText(i) == text)
+            return;
+    box->insertItem(box->count(), text);
+}
+
+void SearchController::onAllShown()
+{
+    AddToHistory(m_searchText);
+    m_searchText.clear();
+    CMyEdit *box = m_view.quickSearchBox();
+    if (box->lineEdit() && !box->lineEdit()->text().isEmpty())
+        box->lineEdit()->clear();
+}
+
+void SearchController::onViewClosing()
+{
+    m_viewClosing = true;
 }

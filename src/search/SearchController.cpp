@@ -2,20 +2,21 @@
 
 #include "CDlg2.h"
 #include "CFdlg.h"
-#include "CMyEdit.h"
 #include "components/CGridCtrl.h"
+#include "components/CMyEdit.h"
+#include "core/ProgramSession.h"
 #include "platform/MessageBoxes.h"
 #include "resources/CommandIds.h"
-#include "view/CvantorZARNEView.h"
-#include "core/ProgramSession.h"
+#include "view/ViewAccess.h"
 
 #include <QApplication>
 #include <QLineEdit>
 
-SearchController::SearchController(CvantorZARNEView *view)
-    : QObject(view), m_view(view), m_session(view->session())
+SearchController::SearchController(ProgramSession &session, ViewAccess &view, QObject *parent)
+    : QObject(parent), m_session(session), m_view(view)
 {
-    auto *box = static_cast<CMyEdit *>(view->quickSearchBox());
+    setObjectName(QStringLiteral("searchController"));
+    CMyEdit *box = view.quickSearchBox();
     m_box = box;
     m_boxList = box->view()->window();
     connect(box->lineEdit(), &QLineEdit::textEdited, this, &SearchController::onQuickSearchEdited);
@@ -48,12 +49,6 @@ bool SearchController::OnCommand(int id)
     case Cmd::FilterShow:
         showFiltered();
         return true;
-    case Cmd::FileOpen:
-        openDatabase();
-        return true;
-    case Cmd::Export:
-        exportText();
-        return true;
     default:
         return false;
     }
@@ -72,7 +67,7 @@ void SearchController::openFindDialog()
         return;
     m_findDialogOpen = 1;
     if (!m_findDialog) {
-        m_findDialog = new CDlg2(m_find, m_view);
+        m_findDialog = new CDlg2(m_find, m_view.widget());
         connect(m_findDialog, &CDlg2::closedByUser, this, [this] { m_findDialogOpen = 0; });
     }
     m_findDialog->OnInitDialog();
@@ -99,7 +94,7 @@ void SearchController::runFind()
     while (end > 0 && m_find.text[end - 1] == QLatin1Char(' '))
         --end;
     m_find.text.truncate(end);
-    CGridCtrl &grid = m_view->grid();
+    CGridCtrl &grid = m_view.grid();
     if (m_find.text.isEmpty() || grid.RowCount() < 2 || grid.ColumnCount() < 2)
         return;
     const CCellID found = FindInGrid(grid, m_find);
@@ -110,7 +105,7 @@ void SearchController::runFind()
     }
     // Asked from the find dialog, the answer belongs to it and it keeps the focus.
     CDlg2 *asking = findDialog() && QApplication::activeWindow() == findDialog() ? findDialog() : nullptr;
-    MessageBoxes::appBox(asking ? static_cast<QWidget *>(asking) : m_view,
+    MessageBoxes::appBox(asking ? static_cast<QWidget *>(asking) : m_view.widget(),
                          QStringLiteral("К сожалению, по Вашему запросу ничего не найдено."), QMessageBox::Warning);
     if (asking)
         asking->takeBackFocus();
@@ -120,7 +115,7 @@ void SearchController::runFind()
 
 void SearchController::runFilterDialog()
 {
-    CFdlg dialog(m_filter, m_session, m_view);
+    CFdlg dialog(m_filter, m_session, m_view.widget());
     dialog.exec();
 }
 
@@ -130,7 +125,7 @@ void SearchController::showFiltered()
         return;
     QVariantList params;
     const QString statement = FilterStatement(m_filter, &params);
-    m_view->shownRecordCount = m_view->Loading(statement, params);
-    m_view->CountRefresh();
-    m_view->grid().setFocus();
+    m_view.Loading(statement, params);
+    m_view.CountRefresh();
+    m_view.grid().setFocus();
 }

@@ -8,19 +8,20 @@
 #include <QPointer>
 
 class CDlg2;
-class CvantorZARNEView;
 class ProgramSession;
 class QWidget;
+class ViewAccess;
 
 // Finding records in the main view: the quick-search box and its history, the
-// find dialog and find-next, the filter dialog and its statement, opening another
-// database and the text export. The view hands it every command it does not handle
-// itself.
+// find dialog and find-next, the filter dialog and its statement. The view hands
+// it the commands it does not handle itself.
 class SearchController : public QObject, public CommandTarget
 {
     Q_OBJECT
 public:
-    explicit SearchController(CvantorZARNEView *view);
+    static constexpr int MaxQuickSearchLength = 45;
+
+    SearchController(ProgramSession &session, ViewAccess &view, QObject *parent);
     ~SearchController() override;
 
     bool OnCommand(int id) override;
@@ -28,9 +29,19 @@ public:
     // The quick search: the records whose name begins with text (all for an empty
     // text) replace the grid. Does nothing until the database is ready.
     void QuickSearch(const QString &text);
-    // Reads the quick-search box into the view's search text; a text over the
-    // limit is reported, and still used. False when it was over the limit.
+    // Reads the quick-search box into the search text; a text over the limit is
+    // reported, and still used. False when it was over the limit.
     bool ReadSearchText();
+    // The text of the last quick search from the box, until a show-all takes it
+    // into the history.
+    QString searchText() const { return m_searchText; }
+    // Adds a text to the quick-search history unless it is empty or there already.
+    void AddToHistory(const QString &text);
+    // A show-all has loaded every record: the searched text goes into the history
+    // and the box is emptied.
+    void onAllShown();
+    // The view is being taken down: focus changes mean nothing any more.
+    void onViewClosing();
 
     // The find dialog while it is open, else null.
     CDlg2 *findDialog() const;
@@ -54,11 +65,10 @@ private:
     void runFilterDialog();
     void showFiltered();
 
-    void openDatabase();
-    void exportText();
-
-    CvantorZARNEView *m_view;
     ProgramSession &m_session;
+    ViewAccess &m_view;
+    bool m_viewClosing = false;
+    QString m_searchText;
     // The box and its list window, kept here: focus changes are reported also while
     // the view is being taken down.
     QPointer<QWidget> m_box;

@@ -1,7 +1,7 @@
 #include "CMainTools.h"
 
 #include "CNotify.h"
-#include "app/MakeStaticHyperlink.h"
+#include "components/MakeStaticHyperlink.h"
 #include "resources/CommandIds.h"
 #include "core/ProgramSession.h"
 

@@ -5,6 +5,7 @@
 #include "platform/CommandTarget.h"
 #include "platform/DialogUnits.h"
 #include "core/ProgramSession.h"
+#include "resources/Texts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -38,7 +39,7 @@ CNotify::CNotify(ProgramSession &session, QWidget *owner)
     m_dontShow->setObjectName(QStringLiteral("dontShowAgain"));
     ControlId::set(m_dontShow, DontShowBox);
 
-    auto *close = new QPushButton(QStringLiteral("закрыть"), this);
+    auto *close = new QPushButton(Texts::CloseButton, this);
     close->setObjectName(QStringLiteral("closeButton"));
     ControlId::set(close, CloseButton);
     close->setDefault(true);

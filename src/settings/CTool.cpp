@@ -8,6 +8,7 @@
 #include "platform/DialogUnits.h"
 #include "resources/CommandIds.h"
 #include "core/ProgramSession.h"
+#include "resources/Texts.h"
 
 #include <QAction>
 
@@ -33,7 +34,7 @@ CTool::CTool(ProgramSession &session, QWidget *owner)
     m_tabs->addTab(m_mainPage, QStringLiteral("основные"));
     m_tabs->addTab(m_updatePage, QStringLiteral("обновление через Интернет"));
 
-    auto *close = new QPushButton(QStringLiteral("закрыть"), this);
+    auto *close = new QPushButton(Texts::CloseButton, this);
     close->setObjectName(QStringLiteral("closeButton"));
     ControlId::set(close, CloseButton);
     close->setDefault(true);

@@ -2,31 +2,21 @@
 
 #include "CNotify.h"
 #include "CTool.h"
-#include "app/CMainFrame.h"
+#include "core/ProgramSession.h"
 #include "platform/Profile.h"
 #include "platform/ShellOpen.h"
 #include "resources/CommandIds.h"
-#include "view/CvantorZARNEView.h"
-#include "core/ProgramSession.h"
+#include "view/ViewAccess.h"
 
-#include <QCoreApplication>
-#include <QLabel>
-#include <QResizeEvent>
+#include <QWidget>
 
-SettingsController::SettingsController(CvantorZARNEView *view, QObject *parent)
-    : QObject(parent), m_view(view), m_session(view->session())
+SettingsController::SettingsController(ProgramSession &session, ViewAccess &view, QObject *parent)
+    : QObject(parent), m_session(session), m_view(view)
 {
     setObjectName(QStringLiteral("settingsController"));
-    m_view->onReminderTick = [this] { OnReminderTick(); };
 }
 
 SettingsController::~SettingsController() = default;
-
-QString SettingsController::BannerTip()
-{
-    return QStringLiteral("Посетить web-сайт автора программы\n(") + Profile::authorSiteAddress()
-         + QLatin1Char(')');
-}
 
 bool SettingsController::OnCommand(int id)
 {
@@ -50,7 +40,7 @@ bool SettingsController::OnCommand(int id)
 
 void SettingsController::OnSettings(int firstTab)
 {
-    CTool dialog(m_session, m_view->window());
+    CTool dialog(m_session, m_view.widget()->window());
     dialog.firstTab = firstTab;
     dialog.exec();
 }
@@ -58,22 +48,15 @@ void SettingsController::OnSettings(int firstTab)
 void SettingsController::OnBanner()
 {
     auto &st = m_session;
-    QLabel *banner = m_view->banner();
     if (st.bannerHidden == 1) {
-        m_view->tooltip().AddTool(banner, BannerTip());
-        banner->show();
         st.bannerHidden = 0;
         st.settings.hideBanner = 0;
     } else {
-        m_view->tooltip().RemoveTool(banner);
-        banner->hide();
         st.bannerHidden = 1;
     }
-    // The top strip is laid out again for the banner's new place.
-    QResizeEvent resize(m_view->size(), m_view->size());
-    QCoreApplication::sendEvent(m_view, &resize);
-    if (CMainFrame *frame = m_view->frame())
-        frame->UpdateCommandStates();
+    m_view.setBannerShown(st.bannerHidden == 0);
+    // The menu's check mark follows.
+    st.notifyChanged();
 }
 
 void SettingsController::OnBannerClick()
@@ -87,6 +70,6 @@ void SettingsController::OnReminderTick()
     if (!st.databaseReady || st.settings.hideReminder)
         return;
     // The view's timer stands still while the reminder is open.
-    CNotify reminder(m_session, m_view->window());
+    CNotify reminder(m_session, m_view.widget()->window());
     reminder.exec();
 }

@@ -4,8 +4,8 @@
 
 #include <QObject>
 
-class CvantorZARNEView;
 class ProgramSession;
+class ViewAccess;
 
 // The settings and notices of the main view: the settings dialog (Ctrl+T on its
 // general page, Ctrl+U on the update page), the reminder a few seconds after
@@ -15,20 +15,19 @@ class SettingsController : public QObject, public CommandTarget
     Q_OBJECT
 public:
     enum { GeneralTab = 0, UpdateTab = 1 };
-    SettingsController(CvantorZARNEView *view, QObject *parent);
+    SettingsController(ProgramSession &session, ViewAccess &view, QObject *parent);
     ~SettingsController() override;
 
     bool OnCommand(int id) override;
 
-    // The tip of the banner, as the pointer shows it.
-    static QString BannerTip();
+    // The view timer's turn for the reminder: shown unless the settings hide it.
+    void OnReminderTick();
 
 private:
     void OnSettings(int firstTab);
     void OnBanner();
     void OnBannerClick();
-    void OnReminderTick();
 
-    CvantorZARNEView *m_view;
     ProgramSession &m_session;
+    ViewAccess &m_view;
 };

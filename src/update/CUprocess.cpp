@@ -15,6 +15,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QLabel>
@@ -183,10 +184,14 @@ void CUprocess::RunReplacement()
     m_cancel->setEnabled(false);
 
     // The database is opened exclusively: let go of it before it is replaced.
-    if (st.recordset)
-        st.recordset->CloseConnection();
+    const auto disconnect = [&] {
+        if (st.recordset)
+            st.recordset->CloseConnection();
+    };
+    disconnect();
 
-    DatabaseInstaller installer(ProgramFolder::path());
+    const QString folder = ProgramFolder::path();
+    DatabaseInstaller installer(folder);
     installer.setArchiveOldBase(st.settings.archiveOldBase != 0, st.localBaseVersion);
     const auto outcome = installer.install(UpdateTempFile());
 
@@ -199,24 +204,42 @@ void CUprocess::RunReplacement()
             MessageBoxes::appBox(mainView(), e.message(), QMessageBox::Warning);
         }
     };
+    // The directory now shown is the new file, read as the check read it: a loading
+    // that stopped at the record limit, failed or was pointed at another file is not.
+    const auto loadedAsChecked = [&] {
+        const DatabaseCheck &c = installer.check();
+        const QString expected = QFileInfo(folder + DatabaseInstaller::DatabaseName).canonicalFilePath();
+        return st.databaseReady == 1 && st.recordset && st.recordset->IsConnectionOpen()
+               && QFileInfo(st.recordset->connectedFile()).canonicalFilePath() == expected
+               && st.totalRecordCount == c.records && st.localBaseVersion == c.version;
+    };
 
     if (outcome == DatabaseInstaller::Outcome::Installed) {
         showAll();
-        const QDate today = QDate::currentDate();
-        st.settings.lastUpdateYear = today.year();
-        st.settings.lastUpdateMonth = today.month();
-        st.settings.lastUpdateDay = today.day();
-        st.settings.write();
-        s.replacing = 0;
-        MessageBoxes::appBox(mainView(), UpdateTexts::UpdatedTo + st.localBaseVersion);
-    } else {
-        if (outcome == DatabaseInstaller::Outcome::UnpackFailed || outcome == DatabaseInstaller::Outcome::PlaceFailed)
-            MessageBoxes::appBox(mainView(), UpdateTexts::UnpackFailed);
-        s.transferFailed = 1;
-        // The old database is untouched: connect to it again.
-        showAll();
-        s.replacing = 0;
-        MessageBoxes::appBox(mainView(), UpdateTexts::UpdateFailed);
+        if (loadedAsChecked() && installer.commit()) {
+            const QDate today = QDate::currentDate();
+            st.settings.lastUpdateYear = today.year();
+            st.settings.lastUpdateMonth = today.month();
+            st.settings.lastUpdateDay = today.day();
+            st.settings.write();
+            s.replacing = 0;
+            MessageBoxes::appBox(mainView(), UpdateTexts::UpdatedTo + st.localBaseVersion);
+            QFile::remove(UpdateTempFile());
+            return;
+        }
+        // The program cannot work with what it installed: the old set goes back.
+        disconnect();
+        installer.rollBack();
+    } else if (outcome == DatabaseInstaller::Outcome::ArchiveCopyFailed) {
+        MessageBoxes::appBox(mainView(), UpdateTexts::ArchiveCopyFailed.arg(installer.archiveCopyError()));
+    } else if (outcome == DatabaseInstaller::Outcome::UnpackFailed || outcome == DatabaseInstaller::Outcome::Refused
+               || outcome == DatabaseInstaller::Outcome::PlaceFailed) {
+        MessageBoxes::appBox(mainView(), UpdateTexts::UnpackFailed);
     }
+    s.transferFailed = 1;
+    // The old database is in place: connect to it again.
+    showAll();
+    s.replacing = 0;
+    MessageBoxes::appBox(mainView(), UpdateTexts::UpdateFailed);
     QFile::remove(UpdateTempFile());
 }

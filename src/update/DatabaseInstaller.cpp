@@ -1,14 +1,24 @@
 #include "DatabaseInstaller.h"
 
+#include "UpdateTexts.h"
+
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
-#include <QStringDecoder>
+#include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <minizip/unzip.h>
-#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,22 +51,26 @@ QString decodeStoredName(const QByteArray &raw, unsigned long flags)
     return name;
 }
 
-struct Item
-{
-    QString target;    // relative to the program's folder
-    QString staged;    // the unpacked file; empty for a folder item
-    bool isDirectory = false;
-};
+const QString StagingPrefix = QStringLiteral(".vzupdate-");
+const QString JournalName = QStringLiteral("journal");
+const QString CommittedName = QStringLiteral("committed");
 
-bool inside(const QString &canonicalFolder, const QString &path)
+std::function<void(int)> &stepHook()
 {
-    const QString c = QFileInfo(path).canonicalFilePath();
-    return !c.isEmpty() && (c == canonicalFolder || c.startsWith(canonicalFolder + QLatin1Char('/')));
+    static std::function<void(int)> hook;
+    return hook;
 }
 
-bool renameReplacing(const QString &from, const QString &to)
+int &stepNumber()
 {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    static int n = 0;
+    return n;
+}
+
+void step()
+{
+    if (stepHook())
+        stepHook()(stepNumber()++);
 }
 
 bool existsOrLink(const QString &path)
@@ -65,89 +79,62 @@ bool existsOrLink(const QString &path)
     return fi.exists() || fi.isSymLink();
 }
 
-// Files moved into place, undone in reverse order on failure.
-class Placement
+bool isRealDir(const QString &path)
 {
-public:
-    Placement(const QString &folder, const QString &backupDir)
-        : m_folder(folder), m_canonical(QFileInfo(folder).canonicalFilePath()), m_backupDir(backupDir)
-    {
-    }
+    const QFileInfo fi(path);
+    return fi.isDir() && !fi.isSymLink();
+}
 
-    // Creates the folders of a relative path, each one checked to stay inside.
-    bool makeFolders(const QString &relativeDir)
-    {
-        QString path = m_folder;
-        for (const QString &part : relativeDir.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-            path += QLatin1Char('/') + part;
-            const QFileInfo fi(path);
-            if (!fi.exists() && !fi.isSymLink()) {
-                if (!QDir().mkdir(path))
-                    return false;
-                m_createdDirs.append(path);
-            }
-            if (!QFileInfo(path).isDir() || !inside(m_canonical, path))
-                return false;
-        }
+bool renameReplacing(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+bool inside(const QString &canonicalFolder, const QString &path)
+{
+    const QString c = QFileInfo(path).canonicalFilePath();
+    return !c.isEmpty() && (c == canonicalFolder || c.startsWith(canonicalFolder + QLatin1Char('/')));
+}
+
+// Makes what was written durable before the next step relies on it.
+void syncPath(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Writes a small file in one piece: a crash leaves either no file or all of it.
+bool writeWhole(const QString &path, const QByteArray &data)
+{
+    const QString temp = path + QStringLiteral(".tmp");
+    QFile f(temp);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool written = f.write(data) == data.size() && f.flush() && ::fsync(f.handle()) == 0;
+    f.close();
+    if (!written || !renameReplacing(temp, path)) {
+        QFile::remove(temp);
+        return false;
+    }
+    syncPath(QFileInfo(path).absolutePath());
+    return true;
+}
+
+// Names that must never come from an archive: the journal files SQLite would apply
+// to the new database, and the staging folders of the installation itself.
+bool forbiddenTarget(const QString &target)
+{
+    const QString first = target.section(QLatin1Char('/'), 0, 0);
+    if (first.startsWith(StagingPrefix))
         return true;
-    }
-
-    // Puts a file at a relative target; an existing file there is kept aside.
-    bool place(const QString &staged, const QString &relative)
-    {
-        const QString dir = QFileInfo(relative).path();
-        if (dir != QLatin1String(".") && !makeFolders(dir))
-            return false;
-        const QString target = m_folder + QLatin1Char('/') + relative;
-        // A later item of the same name replaces an earlier one.
-        const bool placedBefore = m_moved.contains(target);
-        if (!placedBefore && !moveAside(target))
-            return false;
-        if (!renameReplacing(staged, target))
-            return false;
-        if (!placedBefore)
-            m_moved.append(target);
-        return true;
-    }
-
-    // Moves an existing file out of the way, to be restored on failure.
-    bool moveAside(const QString &target)
-    {
-        if (!existsOrLink(target))
+    for (const char *suffix : {"-journal", "-wal", "-shm"})
+        if (target.compare(DatabaseInstaller::DatabaseName + QLatin1String(suffix), Qt::CaseInsensitive) == 0)
             return true;
-        if (QFileInfo(target).isDir() && !QFileInfo(target).isSymLink())
-            return false;
-        for (const auto &b : std::as_const(m_backups))
-            if (b.first == target)
-                return true; // the original is already kept
-        const QString backup = m_backupDir + QStringLiteral("/backup%1").arg(m_backups.size());
-        if (!renameReplacing(target, backup))
-            return false;
-        m_backups.append({target, backup});
-        return true;
-    }
-
-    void rollBack()
-    {
-        for (auto it = m_moved.crbegin(); it != m_moved.crend(); ++it)
-            QFile::remove(*it);
-        for (auto it = m_backups.crbegin(); it != m_backups.crend(); ++it)
-            renameReplacing(it->second, it->first);
-        for (auto it = m_createdDirs.crbegin(); it != m_createdDirs.crend(); ++it)
-            QDir().rmdir(*it);
-        m_moved.clear();
-        m_backups.clear();
-        m_createdDirs.clear();
-    }
-
-private:
-    QString m_folder;
-    QString m_canonical;
-    QString m_backupDir;
-    QStringList m_moved;
-    QList<std::pair<QString, QString>> m_backups;
-    QStringList m_createdDirs;
-};
+    return false;
+}
 
 class ZipReader
 {
@@ -210,10 +197,211 @@ bool extractCurrent(unzFile zip, const QString &to, qint64 *budget)
     }
     // Closing the item checks its CRC.
     const int closed = unzCloseCurrentFile(zip);
-    if (!out.flush())
+    if (!out.flush() || (ok && ::fsync(out.handle()) != 0))
         ok = false;
     out.close();
     return ok && closed == UNZ_OK;
+}
+
+// One file of the installation. `staged` is the new file in the staging folder
+// (empty: the old file is only moved aside), `backup` where the old one goes
+// (empty: there is none). Names in the staging folder are relative to it.
+struct Move
+{
+    QString target;
+    QString staged;
+    QString backup;
+};
+
+struct Journal
+{
+    QStringList dirs; // folders the installation creates, parents first
+    QList<Move> moves;
+
+    QByteArray toJson() const
+    {
+        QJsonArray moveArray;
+        for (const Move &m : moves)
+            moveArray.append(QJsonObject{{QStringLiteral("target"), m.target},
+                                         {QStringLiteral("staged"), m.staged},
+                                         {QStringLiteral("backup"), m.backup}});
+        return QJsonDocument(QJsonObject{{QStringLiteral("dirs"), QJsonArray::fromStringList(dirs)},
+                                         {QStringLiteral("moves"), moveArray}})
+            .toJson();
+    }
+
+    static bool fromJson(const QByteArray &data, Journal *j)
+    {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject())
+            return false;
+        const QJsonObject o = doc.object();
+        for (const auto &d : o.value(QStringLiteral("dirs")).toArray())
+            j->dirs << d.toString();
+        for (const auto &v : o.value(QStringLiteral("moves")).toArray()) {
+            const QJsonObject m = v.toObject();
+            j->moves.append({m.value(QStringLiteral("target")).toString(), m.value(QStringLiteral("staged")).toString(),
+                             m.value(QStringLiteral("backup")).toString()});
+        }
+        return true;
+    }
+};
+
+// Every name of a journal stays inside its folders, whatever a damaged journal says.
+bool plausible(const Journal &j)
+{
+    const auto ok = [](const QString &rel, bool emptyOk) {
+        if (rel.isEmpty())
+            return emptyOk;
+        return DatabaseInstaller::sanitizeStoredName(rel) == rel;
+    };
+    for (const QString &d : j.dirs)
+        if (!ok(d, false))
+            return false;
+    for (const Move &m : j.moves)
+        if (!ok(m.target, false) || !ok(m.staged, true) || !ok(m.backup, true) || m.staged.contains(QLatin1Char('/'))
+            || m.backup.contains(QLatin1Char('/')))
+            return false;
+    return true;
+}
+
+// Undoes the moves of a journal, from wherever a crash or a failure stopped them.
+// Each step looks at what is there, so running it again after a crash in the
+// middle of it does no harm.
+void undo(const QString &folder, const QString &staging, const Journal &j)
+{
+    for (auto it = j.moves.crbegin(); it != j.moves.crend(); ++it) {
+        const QString target = folder + QLatin1Char('/') + it->target;
+        if (!it->backup.isEmpty()) {
+            // The old file is in the staging folder only once it was moved aside.
+            const QString backup = staging + QLatin1Char('/') + it->backup;
+            if (existsOrLink(backup)) {
+                step();
+                renameReplacing(backup, target);
+            }
+        } else if (!it->staged.isEmpty()) {
+            // No old file: the target is the new one once its staged file has gone.
+            if (!existsOrLink(staging + QLatin1Char('/') + it->staged) && existsOrLink(target)
+                && !isRealDir(target)) {
+                step();
+                QFile::remove(target);
+            }
+        }
+    }
+    for (auto it = j.dirs.crbegin(); it != j.dirs.crend(); ++it) {
+        const QString dir = folder + QLatin1Char('/') + *it;
+        if (isRealDir(dir) && QDir(dir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            step();
+            QDir().rmdir(dir);
+        }
+    }
+    syncPath(folder);
+}
+
+// Removes a staging folder whose journal, if any, has been dealt with: the journal
+// goes first, so that a crash half-way leaves nothing that would be undone again.
+void removeStagingFolder(const QString &staging)
+{
+    QFile::remove(staging + QLatin1Char('/') + JournalName);
+    syncPath(staging);
+    QDir dir(staging);
+    const auto entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : entries) {
+        if (name == CommittedName)
+            continue;
+        const QString path = staging + QLatin1Char('/') + name;
+        if (isRealDir(path))
+            QDir(path).removeRecursively();
+        else
+            QFile::remove(path);
+    }
+    QFile::remove(staging + QLatin1Char('/') + CommittedName);
+    QDir().rmdir(staging);
+}
+
+QString describeWriteError(int err)
+{
+    return UpdateTexts::writeErrorReason(err);
+}
+
+// Copies a file into a new temporary file of a folder; returns its name, or empty
+// with *err set.
+QString copyToTemporary(const QString &source, const QString &dir, int *err)
+{
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        *err = errno;
+        return {};
+    }
+    QByteArray name = QFile::encodeName(dir + QStringLiteral("/.vzcopy-XXXXXX"));
+    const int out = ::mkstemp(name.data());
+    if (out < 0) {
+        *err = errno;
+        ::close(in);
+        return {};
+    }
+    struct stat st{};
+    if (::fstat(in, &st) == 0)
+        ::fchmod(out, st.st_mode & 0777);
+    *err = 0;
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), size_t(buffer.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *err = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer.constData() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                *err = w < 0 ? errno : ENOSPC;
+                break;
+            }
+            done += w;
+        }
+        if (*err)
+            break;
+    }
+    if (!*err && ::fsync(out) != 0)
+        *err = errno;
+    if (::close(out) != 0 && !*err)
+        *err = errno;
+    ::close(in);
+    if (*err) {
+        ::unlink(name.constData());
+        return {};
+    }
+    return QFile::decodeName(name);
+}
+
+// Gives a file a name that must not exist yet; false with EEXIST when it does.
+bool nameWithoutOverwriting(const QString &from, const QString &to, int *err)
+{
+    const QByteArray f = QFile::encodeName(from);
+    const QByteArray t = QFile::encodeName(to);
+    if (::link(f.constData(), t.constData()) == 0) {
+        ::unlink(f.constData());
+        return true;
+    }
+    *err = errno;
+    if (*err == EEXIST)
+        return false;
+    // A file system without hard links.
+    if (existsOrLink(to)) {
+        *err = EEXIST;
+        return false;
+    }
+    if (std::rename(f.constData(), t.constData()) == 0)
+        return true;
+    *err = errno;
+    return false;
 }
 
 } // namespace
@@ -221,6 +409,19 @@ bool extractCurrent(unzFile zip, const QString &to, qint64 *budget)
 DatabaseInstaller::DatabaseInstaller(const QString &programFolder)
     : m_folder(QDir::cleanPath(QFileInfo(programFolder).absoluteFilePath()))
 {
+}
+
+DatabaseInstaller::~DatabaseInstaller()
+{
+    if (m_pending)
+        rollBack();
+    removeStaging();
+}
+
+void DatabaseInstaller::setStepHook(std::function<void(int)> hook)
+{
+    stepHook() = std::move(hook);
+    stepNumber() = 0;
 }
 
 void DatabaseInstaller::setArchiveOldBase(bool on, const QString &localBaseVersion)
@@ -246,35 +447,10 @@ QString DatabaseInstaller::sanitizeStoredName(const QString &stored, bool *isDir
     return parts.join(QLatin1Char('/'));
 }
 
-bool DatabaseInstaller::isDirectoryDatabase(const QString &file)
+QString DatabaseInstaller::archiveOldDatabase(const QString &folder, const QString &version, QString *error)
 {
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return false;
-    }
-    const auto columns = [db](const char *sql) {
-        sqlite3_stmt *st = nullptr;
-        int n = -1;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK)
-            n = sqlite3_column_count(st);
-        sqlite3_finalize(st);
-        return n;
-    };
-    bool ok = columns("SELECT * FROM ZARNE") == 13 && columns("SELECT * FROM OPTIONS") == 2;
-    if (ok) {
-        sqlite3_stmt *st = nullptr;
-        ok = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK
-             && sqlite3_step(st) == SQLITE_ROW
-             && qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "ok") == 0;
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return ok;
-}
-
-QString DatabaseInstaller::archiveOldDatabase(const QString &folder, const QString &version)
-{
+    if (error)
+        error->clear();
     // The version comes from the database: it names a file, never a path.
     QString safe = version;
     for (QChar &c : safe)
@@ -284,19 +460,45 @@ QString DatabaseInstaller::archiveOldDatabase(const QString &folder, const QStri
     const QString source = QDir(folder).absoluteFilePath(DatabaseName);
     if (!QFileInfo(dir).isDir())
         return {};
+    int err = 0;
+    const QString temp = copyToTemporary(source, dir, &err);
+    if (temp.isEmpty()) {
+        if (error)
+            *error = describeWriteError(err);
+        return {};
+    }
     QString target = dir + QLatin1Char('/') + safe + QStringLiteral(".mdb");
     for (int n = 1; n > 0; ++n) {
-        if (!existsOrLink(target))
-            return QFile::copy(source, target) ? target : QString();
+        if (nameWithoutOverwriting(temp, target, &err))
+            return target;
+        if (err != EEXIST)
+            break;
         target = dir + QLatin1Char('/') + safe + QString::asprintf("(%d)", n) + QStringLiteral(".mdb");
     }
+    QFile::remove(temp);
+    if (error)
+        *error = describeWriteError(err);
     return {};
+}
+
+void DatabaseInstaller::removeStaging()
+{
+    if (m_staging.isEmpty())
+        return;
+    removeStagingFolder(m_staging);
+    m_staging.clear();
 }
 
 DatabaseInstaller::Outcome DatabaseInstaller::install(const QString &archivePath)
 {
     m_archiveCopy.clear();
+    m_archiveCopyError.clear();
     m_placed.clear();
+    m_check = DatabaseCheck();
+    if (m_pending)
+        rollBack();
+    removeStaging();
+    stepNumber() = 0;
 
     ZipReader zip(archivePath);
     if (!zip.handle())
@@ -322,63 +524,207 @@ DatabaseInstaller::Outcome DatabaseInstaller::install(const QString &archivePath
     if (quint64(entries.size()) != global.number_entry)
         return Outcome::UnpackFailed;
 
-    QTemporaryDir staging(m_folder + QStringLiteral("/.vzupdate-XXXXXX"));
+    QTemporaryDir staging(m_folder + QLatin1Char('/') + StagingPrefix + QStringLiteral("XXXXXX"));
     if (!staging.isValid())
         return Outcome::UnpackFailed;
+    staging.setAutoRemove(false);
+    m_staging = staging.path();
 
-    QList<Item> items;
+    // The items: folders, and files unpacked under "item<n>".
+    QStringList folders;
+    QList<std::pair<QString, QString>> files; // target, staged name
     qint64 budget = MaxUnpackedSize;
     int index = 0;
     for (int rc = unzGoToFirstFile(zip.handle()); rc == UNZ_OK; rc = unzGoToNextFile(zip.handle()), ++index) {
-        Item item;
-        item.target = sanitizeStoredName(entries[index].stored, &item.isDirectory);
-        if (item.isDirectory) {
-            if (!item.target.isEmpty())
-                items.append(item);
+        bool isDirectory = false;
+        const QString target = sanitizeStoredName(entries[index].stored, &isDirectory);
+        if (!target.isEmpty() && forbiddenTarget(target)) {
+            removeStaging();
+            return Outcome::UnpackFailed;
+        }
+        if (isDirectory) {
+            if (!target.isEmpty())
+                folders.append(target);
             continue;
         }
-        if (item.target.isEmpty())
+        const QString staged = QStringLiteral("item%1").arg(index);
+        if (target.isEmpty() || !extractCurrent(zip.handle(), m_staging + QLatin1Char('/') + staged, &budget)) {
+            removeStaging();
             return Outcome::UnpackFailed;
-        item.staged = staging.filePath(QStringLiteral("item%1").arg(index));
-        if (!extractCurrent(zip.handle(), item.staged, &budget))
-            return Outcome::UnpackFailed;
-        items.append(item);
+        }
+        files.append({target, staged});
     }
 
-    // The new database: the last item stored as vzdb.mdb at the archive's root.
-    qsizetype database = -1;
-    for (qsizetype i = 0; i < items.size(); ++i)
-        if (!items[i].isDirectory && items[i].target.compare(DatabaseName, Qt::CaseInsensitive) == 0)
-            database = i;
-    if (database < 0 || !isDirectoryDatabase(items[database].staged))
-        return Outcome::UnpackFailed;
-
-    if (m_archiveOldBase)
-        m_archiveCopy = archiveOldDatabase(m_folder, m_localBaseVersion);
-
-    Placement placement(m_folder, staging.path());
-    bool ok = true;
-    for (qsizetype i = 0; ok && i < items.size(); ++i) {
-        const Item &item = items[i];
-        if (i == database || (item.target.compare(DatabaseName, Qt::CaseInsensitive) == 0 && !item.isDirectory))
+    // The new database: the last item stored as vzdb.mdb at the archive's root;
+    // other items of that name are not placed. A later item of the same name
+    // replaces an earlier one.
+    QString database;
+    QList<std::pair<QString, QString>> others;
+    QSet<QString> seen;
+    for (auto it = files.crbegin(); it != files.crend(); ++it) {
+        if (it->first.compare(DatabaseName, Qt::CaseInsensitive) == 0) {
+            if (database.isEmpty())
+                database = it->second;
             continue;
-        ok = item.isDirectory ? placement.makeFolders(item.target) : placement.place(item.staged, item.target);
-        if (ok && !item.isDirectory && !m_placed.contains(item.target))
-            m_placed.append(item.target);
+        }
+        if (!seen.contains(it->first)) {
+            seen.insert(it->first);
+            others.append(*it);
+        }
+    }
+    std::reverse(others.begin(), others.end());
+    if (database.isEmpty()) {
+        removeStaging();
+        return Outcome::UnpackFailed;
+    }
+    m_check = DatabaseCheck::of(m_staging + QLatin1Char('/') + database);
+    if (!m_check.ok) {
+        removeStaging();
+        return Outcome::Refused;
+    }
+
+    // The plan, checked against the folder before anything in it changes.
+    const QString canonical = QFileInfo(m_folder).canonicalFilePath();
+    Journal journal;
+    QSet<QString> fileTargets;
+    const auto needFolders = [&](const QString &relativeDir) {
+        QString rel;
+        for (const QString &part : relativeDir.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            rel = rel.isEmpty() ? part : rel + QLatin1Char('/') + part;
+            const QString path = m_folder + QLatin1Char('/') + rel;
+            if (existsOrLink(path)) {
+                if (!QFileInfo(path).isDir() || !inside(canonical, path))
+                    return false;
+            } else if (!journal.dirs.contains(rel)) {
+                journal.dirs.append(rel);
+            }
+        }
+        return true;
+    };
+    bool planned = true;
+    for (const QString &f : std::as_const(folders))
+        planned = planned && needFolders(f);
+    int backups = 0;
+    const auto addMove = [&](const QString &target, const QString &staged) {
+        const QString path = m_folder + QLatin1Char('/') + target;
+        Move m{target, staged, QString()};
+        if (existsOrLink(path)) {
+            if (isRealDir(path))
+                return false;
+            m.backup = QStringLiteral("backup%1").arg(backups++);
+        }
+        journal.moves.append(m);
+        fileTargets.insert(target);
+        return true;
+    };
+    for (const auto &[target, staged] : std::as_const(others)) {
+        const QString dir = QFileInfo(target).path();
+        planned = planned && (dir == QLatin1String(".") || needFolders(dir)) && addMove(target, staged);
     }
     // Journal files of the old database must not be applied to the new one.
-    const QString dbPath = m_folder + QLatin1Char('/') + DatabaseName;
     for (const char *suffix : {"-journal", "-wal", "-shm"})
-        if (ok)
-            ok = placement.moveAside(dbPath + QLatin1String(suffix));
-    // The database last, by one rename that replaces the old file.
-    if (ok)
-        ok = renameReplacing(items[database].staged, dbPath);
-    if (!ok) {
-        placement.rollBack();
-        m_placed.clear();
+        if (existsOrLink(m_folder + QLatin1Char('/') + DatabaseName + QLatin1String(suffix)))
+            planned = planned && addMove(DatabaseName + QLatin1String(suffix), QString());
+    // The database last.
+    planned = planned && addMove(DatabaseName, database);
+    for (const QString &d : std::as_const(journal.dirs))
+        planned = planned && !fileTargets.contains(d);
+    if (!planned) {
+        removeStaging();
         return Outcome::PlaceFailed;
     }
-    m_placed.append(DatabaseName);
+
+    if (m_archiveOldBase) {
+        m_archiveCopy = archiveOldDatabase(m_folder, m_localBaseVersion, &m_archiveCopyError);
+        if (!m_archiveCopyError.isEmpty()) {
+            removeStaging();
+            return Outcome::ArchiveCopyFailed;
+        }
+    }
+
+    if (!writeWhole(m_staging + QLatin1Char('/') + JournalName, journal.toJson())) {
+        removeStaging();
+        return Outcome::PlaceFailed;
+    }
+    m_pending = true;
+    bool ok = true;
+    for (const QString &d : std::as_const(journal.dirs)) {
+        step();
+        const QString path = m_folder + QLatin1Char('/') + d;
+        ok = QDir().mkdir(path) && isRealDir(path) && inside(canonical, path);
+        if (!ok)
+            break;
+    }
+    for (qsizetype i = 0; ok && i < journal.moves.size(); ++i) {
+        const Move &m = journal.moves[i];
+        const QString target = m_folder + QLatin1Char('/') + m.target;
+        if (!m.backup.isEmpty()) {
+            step();
+            ok = renameReplacing(target, m_staging + QLatin1Char('/') + m.backup);
+        }
+        if (ok && !m.staged.isEmpty()) {
+            step();
+            ok = renameReplacing(m_staging + QLatin1Char('/') + m.staged, target);
+            if (ok)
+                m_placed.append(m.target);
+        }
+    }
+    syncPath(m_folder);
+    if (!ok) {
+        rollBack();
+        return Outcome::PlaceFailed;
+    }
     return Outcome::Installed;
+}
+
+bool DatabaseInstaller::commit()
+{
+    if (!m_pending)
+        return false;
+    step();
+    if (!writeWhole(m_staging + QLatin1Char('/') + CommittedName, QByteArrayLiteral("committed\n")))
+        return false;
+    m_pending = false;
+    step();
+    removeStaging();
+    return true;
+}
+
+void DatabaseInstaller::rollBack()
+{
+    if (!m_pending)
+        return;
+    m_pending = false;
+    QFile f(m_staging + QLatin1Char('/') + JournalName);
+    Journal journal;
+    if (f.open(QIODevice::ReadOnly) && Journal::fromJson(f.readAll(), &journal))
+        undo(m_folder, m_staging, journal);
+    f.close();
+    m_placed.clear();
+    removeStaging();
+}
+
+void DatabaseInstaller::recoverInterrupted(const QString &programFolder)
+{
+    const QString folder = QDir::cleanPath(QFileInfo(programFolder).absoluteFilePath());
+    const QStringList stale = QDir(folder).entryList({StagingPrefix + QLatin1Char('*')},
+                                                     QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : stale) {
+        const QString staging = folder + QLatin1Char('/') + name;
+        if (!isRealDir(staging))
+            continue;
+        if (!QFileInfo::exists(staging + QLatin1Char('/') + CommittedName)) {
+            QFile f(staging + QLatin1Char('/') + JournalName);
+            if (f.exists()) {
+                Journal journal;
+                // A journal that cannot be read keeps its folder, and the old
+                // files in it, for another try.
+                if (!f.open(QIODevice::ReadOnly) || !Journal::fromJson(f.readAll(), &journal) || !plausible(journal))
+                    continue;
+                f.close();
+                undo(folder, staging, journal);
+            }
+        }
+        removeStagingFolder(staging);
+    }
 }

@@ -13,11 +13,23 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
+#include <atomic>
 
 namespace {
 
 constexpr int StallTimeoutMs = 30000;
 constexpr int PollMs = 50;
+// A page of at most 1 MiB or an archive of at most 1 GiB arrives well within these
+// on any connection a user would try an update over.
+constexpr int PageTimeoutMs = 2 * 60 * 1000;
+constexpr int ArchiveTimeoutMs = 2 * 60 * 60 * 1000;
+std::atomic<int> pageTimeoutForTests{0};
+std::atomic<int> archiveTimeoutForTests{0};
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number(bytes / (1024 * 1024));
+}
 
 QString describe(QNetworkReply *reply)
 {
@@ -54,7 +66,30 @@ QString describe(QNetworkReply *reply)
 
 } // namespace
 
-DownloadResult HttpDownload(const QString &address, int blockSize, DownloadSink &sink, QString *error)
+namespace UpdateLimits {
+
+DownloadLimits page()
+{
+    const int t = pageTimeoutForTests;
+    return {MaxPageBytes, t > 0 ? t : PageTimeoutMs};
+}
+
+DownloadLimits archive()
+{
+    const int t = archiveTimeoutForTests;
+    return {MaxArchiveBytes, t > 0 ? t : ArchiveTimeoutMs};
+}
+
+void setOverallTimeoutsForTests(int pageMs, int archiveMs)
+{
+    pageTimeoutForTests = pageMs;
+    archiveTimeoutForTests = archiveMs;
+}
+
+} // namespace UpdateLimits
+
+DownloadResult HttpDownload(const QString &address, int blockSize, const DownloadLimits &limits, DownloadSink &sink,
+                            QString *error)
 {
     const auto failed = [&](const QString &text) {
         *error = text + QLatin1Char('\n') + address;
@@ -81,6 +116,8 @@ DownloadResult HttpDownload(const QString &address, int blockSize, DownloadSink 
     bool begun = false;
     bool cancelled = false;
     QString sinkError;
+    QString limitError;
+    qint64 received = 0;
 
     // Returns false once the transfer has been stopped.
     const auto stop = [&](bool byCancel) {
@@ -88,6 +125,13 @@ DownloadResult HttpDownload(const QString &address, int blockSize, DownloadSink 
         reply->abort();
         return false;
     };
+    const auto overLimit = [&](const QString &text) {
+        if (limitError.isEmpty())
+            limitError = text;
+        reply->abort();
+        return false;
+    };
+    const QString tooLarge = UpdateTexts::NetTooLarge.arg(megabytes(limits.maxBytes));
     const auto start = [&]() -> bool {
         if (begun)
             return true;
@@ -100,6 +144,8 @@ DownloadResult HttpDownload(const QString &address, int blockSize, DownloadSink 
         begun = true;
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         const qint64 total = length.isValid() ? length.toLongLong() : -1;
+        if (total > limits.maxBytes)
+            return overLimit(tooLarge);
         if (!sink.begin(total, &sinkError))
             return stop(sinkError.isEmpty());
         return true;
@@ -109,6 +155,9 @@ DownloadResult HttpDownload(const QString &address, int blockSize, DownloadSink 
             if (sink.cancelled() || GuiThread::applicationGone())
                 return stop(true);
             const QByteArray block = reply->read(blockSize);
+            received += block.size();
+            if (received > limits.maxBytes)
+                return overLimit(tooLarge);
             if (!sink.write(block, &sinkError))
                 return stop(false);
         }
@@ -116,7 +165,7 @@ DownloadResult HttpDownload(const QString &address, int blockSize, DownloadSink 
     };
 
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-        if (!reply->isRunning() || cancelled || !sinkError.isEmpty())
+        if (!reply->isRunning() || cancelled || !sinkError.isEmpty() || !limitError.isEmpty())
             return;
         if (start())
             drain(false);
@@ -128,19 +177,38 @@ DownloadResult HttpDownload(const QString &address, int blockSize, DownloadSink 
             stop(true);
     });
     poll.start(PollMs);
+    QTimer overall;
+    overall.setSingleShot(true);
+    QObject::connect(&overall, &QTimer::timeout, &loop, [&] {
+        if (reply->isRunning())
+            overLimit(UpdateTexts::NetTooSlow.arg(limits.overallTimeoutMs / 1000));
+    });
+    overall.start(limits.overallTimeoutMs);
     if (reply->isRunning())
         loop.exec();
     poll.stop();
+    overall.stop();
 
     DownloadResult result = DownloadResult::Completed;
     if (cancelled)
         result = DownloadResult::Cancelled;
+    else if (!limitError.isEmpty()) {
+        *error = limitError + QLatin1Char('\n') + address;
+        result = DownloadResult::OverLimit;
+    }
     else if (!sinkError.isEmpty())
         result = failed(sinkError);
     else if (reply->error() != QNetworkReply::NoError)
         result = failed(describe(reply));
-    else if (!start() || !drain(true))
-        result = cancelled ? DownloadResult::Cancelled : failed(sinkError);
+    else if (!start() || !drain(true)) {
+        if (cancelled)
+            result = DownloadResult::Cancelled;
+        else if (!limitError.isEmpty()) {
+            *error = limitError + QLatin1Char('\n') + address;
+            result = DownloadResult::OverLimit;
+        } else
+            result = failed(sinkError);
+    }
     delete reply;
     return result;
 }

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QProgressBar>
 #include <QThread>
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -17,6 +19,14 @@ constexpr int BlockSize = 1000;
 std::atomic<int> runningThreads{0};
 // The dialog run the current transfer thread belongs to.
 thread_local int threadRun = 0;
+
+QString describeWriteError(int err)
+{
+    if (err == ENOSPC || err == EDQUOT)
+        return UpdateTexts::DiskFull.arg(QStringLiteral("1.tmp"));
+    return UpdateTexts::FileWriteError.arg(QStringLiteral("1.tmp")) + QLatin1Char('\n')
+           + UpdateTexts::writeErrorReason(err) + QLatin1Char('.');
+}
 
 class TempFileSink : public DownloadSink
 {
@@ -40,7 +50,7 @@ public:
         }
         m_busy = totalLength < 0;
         s.setProgressValue(0);
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
             *error = UpdateTexts::FileWriteError.arg(QStringLiteral("1.tmp")) + QLatin1Char('\n')
                      + m_file.errorString();
             return false;
@@ -52,10 +62,16 @@ public:
 
     bool write(QByteArrayView block, QString *error) override
     {
-        if (m_file.write(block.data(), block.size()) != block.size()) {
-            *error = UpdateTexts::FileWriteError.arg(QStringLiteral("1.tmp")) + QLatin1Char('\n')
-                     + m_file.errorString();
-            return false;
+        // Straight to the file, so that a failure is seen at once with its cause.
+        for (qsizetype done = 0; done < block.size();) {
+            const ssize_t n = ::write(m_file.handle(), block.data() + done, size_t(block.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                *error = describeWriteError(n < 0 ? errno : ENOSPC);
+                return false;
+            }
+            done += n;
         }
         transferShared().stepProgress();
         return true;
@@ -180,9 +196,12 @@ void DownloadToTempFile(const QString &address, const QPointer<QWidget> &boxOwne
     const int run = threadRun;
     TempFileSink sink(run);
     QString error;
-    const DownloadResult result = HttpDownload(address, BlockSize, sink, &error);
+    const DownloadLimits limits = s.fileRequested ? UpdateLimits::archive() : UpdateLimits::page();
+    const DownloadResult result = HttpDownload(address, BlockSize, limits, sink, &error);
     sink.finish();
-    if (result != DownloadResult::Failed)
+    if (result == DownloadResult::OverLimit)
+        QFile::remove(UpdateTempFile());
+    else if (result != DownloadResult::Failed)
         return;
     if (!s.cancelRequested) {
         GuiThread::call([&] { MessageBoxes::appBox(boxOwner, error, QMessageBox::Warning); });

@@ -80,7 +80,7 @@ int UpdateCheckThread(ProgramSession &session)
     PageSink sink;
     QString error;
     // Every failure of the automatic check is silent.
-    const bool fetched = HttpDownload(Profile::programPageAddress(), PageChunkSize, sink, &error)
+    const bool fetched = HttpDownload(Profile::programPageAddress(), PageChunkSize, UpdateLimits::page(), sink, &error)
                              == DownloadResult::Completed
                          && sink.close();
     if (fetched) {

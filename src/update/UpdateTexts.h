@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cerrno>
 
 // The online update's own texts.
 namespace UpdateTexts {
@@ -32,6 +33,8 @@ inline const QString FileFoundText = QStringLiteral("Найден следующ
                                                     "\n\nЗаменить этим файлом\nимеющуюся на компьютере БД?");
 inline const QString UnpackFailed = QStringLiteral("Не удалось распаковать архив");
 inline const QString UpdateFailed = QStringLiteral("Не удалось завершить обновление!");
+inline const QString ArchiveCopyFailed = QStringLiteral("Не удалось сохранить копию прежней базы данных в папке archive: %1.\n"
+                                                        "Обновление остановлено, прежняя база данных сохранена.");
 inline const QString UpdatedTo = QStringLiteral("База данных была успешно обновлена до версии ");
 
 // file errors of the temporary file
@@ -50,5 +53,28 @@ inline const QString NetProxy = QStringLiteral("Не удается устано
 inline const QString NetRedirect = QStringLiteral("Сервер перенаправил запрос по недопустимому адресу.");
 inline const QString NetHttpStatus = QStringLiteral("Сервер вернул ошибку %1%2.");
 inline const QString NetBadAddress = QStringLiteral("Недопустимый адрес для загрузки.");
+inline const QString NetTooLarge = QStringLiteral("Загружаемый файл больше допустимого размера (%1 МБ).");
+inline const QString NetTooSlow = QStringLiteral("Загрузка не завершилась за отведённое время (%1 с).");
+inline const QString DiskFull = QStringLiteral("Недостаточно места на диске: не удалось записать файл %1.");
 inline const QString NetOther = QStringLiteral("Ошибка при обращении к серверу: %1");
+
+// Why a file could not be written, from the system's error code.
+inline QString writeErrorReason(int err)
+{
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("недостаточно места на диске");
+    case EFBIG:
+        return QStringLiteral("превышен допустимый размер файла");
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return QStringLiteral("нет прав на запись");
+    case EIO:
+        return QStringLiteral("ошибка ввода-вывода диска");
+    default:
+        return QStringLiteral("ошибка записи (код %1)").arg(err);
+    }
+}
 } // namespace UpdateTexts

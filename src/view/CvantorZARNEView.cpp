@@ -1,25 +1,21 @@
 #include "CvantorZARNEView.h"
 
-#include "core/ProgramSession.h"
-#include "app/CMainFrame.h"
-#include "app/MakeStaticHyperlink.h"
+#include "components/CMyEdit.h"
+#include "components/MakeStaticHyperlink.h"
 #include "core/CvantorZARNEDoc.h"
-#include "app/ShellController.h"
+#include "core/ProgramSession.h"
 #include "data/DataSourceError.h"
+#include "platform/ClipboardText.h"
 #include "platform/DialogUnits.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Profile.h"
+#include "platform/WaitCursor.h"
 #include "resources/CommandIds.h"
 #include "resources/Pictures.h"
 #include "resources/Texts.h"
-#include "editing/EditController.h"
-#include "search/CMyEdit.h"
-#include "search/SearchController.h"
-#include "update/UpdateCheck.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QMimeData>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -33,10 +29,13 @@ const QRect QuickSearchRect(4, 3, 180, 12);
 const QRect CountLabelRect(193, 5, 119, 8);
 const QRect ProgressRect(190, 3, 185, 13);
 const QRect BlankCounterRect(324, 5, 64, 8);
+// Milliseconds between two steps of a long command's progress bar.
+constexpr qint64 CommandProgressPaintMs = 20;
 } // namespace
 
-CvantorZARNEView::CvantorZARNEView(ProgramSession &session, CvantorZARNEDoc *doc, CMainFrame *frame)
-    : QWidget(frame), m_session(session), m_doc(doc), m_frame(frame), m_grid(nullptr), m_tooltip(this)
+CvantorZARNEView::CvantorZARNEView(ProgramSession &session, CvantorZARNEDoc *doc, QWidget *parent,
+                                   StatusLine *statusLine)
+    : QWidget(parent), m_session(session), m_doc(doc), m_statusLine(statusLine), m_grid(nullptr), m_tooltip(this)
 {
     setObjectName(QStringLiteral("mainView"));
 
@@ -49,7 +48,7 @@ CvantorZARNEView::CvantorZARNEView(ProgramSession &session, CvantorZARNEDoc *doc
     ControlId::set(m_quickSearch, Ctl::QuickSearch);
     m_quickSearch->setEnabled(false);
 
-    m_countLabel = new QLabel(QStringLiteral("Нет связи с базой данных"), this);
+    m_countLabel = new QLabel(Texts::NoDatabaseLink, this);
     m_countLabel->setObjectName(QStringLiteral("recordCount"));
     ControlId::set(m_countLabel, Ctl::RecordCount);
 
@@ -74,7 +73,7 @@ CvantorZARNEView::CvantorZARNEView(ProgramSession &session, CvantorZARNEDoc *doc
     // The grid's row menu: its first item's text changes with the row it is for.
     m_contextMenu = new QMenu(this);
     m_contextMenu->setObjectName(QStringLiteral("rowMenu"));
-    m_selectRowAction = m_contextMenu->addAction(QStringLiteral("Выделить строку"));
+    m_selectRowAction = m_contextMenu->addAction(Texts::SelectRowItem);
     m_selectRowAction->setData(Cmd::SelectContextRow);
     m_deleteRowAction = m_contextMenu->addAction(QStringLiteral("Удалить строку"));
     m_deleteRowAction->setData(Cmd::DeleteContextRow);
@@ -82,20 +81,11 @@ CvantorZARNEView::CvantorZARNEView(ProgramSession &session, CvantorZARNEDoc *doc
     m_contextMenu->addAction(QStringLiteral("Показать все записи"))->setData(Cmd::ShowAll);
     connect(m_contextMenu, &QMenu::triggered, this, [this](QAction *a) { OnCommand(a->data().toInt()); });
 
-    // The subsystems that take the view's other commands.
-    m_search = new SearchController(this);
-    addCommandHandler(m_search);
-    m_editing = new EditController(this);
-    addCommandHandler(m_editing);
-    addCommandHandler(new ShellController(this));
-
     // Text copied in another program makes Paste available where cut and copy are.
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
         auto &flags = m_session.commandStates;
-        if (flags.on(CommandStates::Copy)) {
-            const QMimeData *m = QApplication::clipboard()->mimeData();
-            flags.set(CommandStates::Paste, m && m->hasText());
-        }
+        if (flags.on(CommandStates::Copy))
+            flags.set(CommandStates::Paste, ClipboardText::available());
     });
 
     // Code without a window of its own reloads the directory and sends commands
@@ -107,16 +97,14 @@ CvantorZARNEView::CvantorZARNEView(ProgramSession &session, CvantorZARNEDoc *doc
     st.helpContext = 100;
     st.updateCheckStarted = 0;
     st.recordset = nullptr;
-    batchEditActive = 0;
-    quickSearchFocus = 0;
     st.databaseReady = 0;
-    shownRecordCount = 0;
     st.blankRowCount = 0;
     layoutStrip();
 }
 
 CvantorZARNEView::~CvantorZARNEView()
 {
+    emit closing();
     m_timer.stop();
     auto &st = m_session;
     if (m_gridCreated && m_grid.RowCount() > 0) {
@@ -144,9 +132,7 @@ void CvantorZARNEView::addCommandHandler(CommandTarget *handler)
 void CvantorZARNEView::OnInitialUpdate()
 {
     auto &st = m_session;
-    if (onFirstUpdate)
-        onFirstUpdate();
-    // 1-2: the recordset and the settings.
+    emit firstUpdateStarting();
     st.recordset = &m_doc->recordset();
     st.recordset->setDialogParent(this);
     st.settings = SettingsRecord();
@@ -154,11 +140,19 @@ void CvantorZARNEView::OnInitialUpdate()
     if (settingsRead)
         st.bannerHidden = st.settings.hideBanner;
 
-    // 3-4: the grid and its columns.
     m_grid.CreateGrid(QRect(), this, Ctl::Grid);
     m_grid.setObjectName(QStringLiteral("grid"));
     m_grid.setAccessibleName(QStringLiteral("Таблица преподавателей"));
-    m_grid.SetNotifyHandler([this](int code, int row, int col) { return onGridNotify(code, row, col); });
+    connect(&m_grid, &CGridCtrl::cellSelectionChanging, this, [this](int row, int) {
+        if (row >= 1)
+            SetStatusLine(QStringLiteral("Выделение начато со строки %1").arg(row));
+    });
+    connect(&m_grid, &CGridCtrl::cellSelectionChanged, this, &CvantorZARNEView::SelectionUpdate);
+    connect(&m_grid, &CGridCtrl::cellClicked, this, [this](int row, int col) {
+        onGridClick(row, col);
+        SelectionUpdate();
+    });
+    connect(&m_grid, &CGridCtrl::cellRightClicked, this, &CvantorZARNEView::onGridRightClick);
     // Header-click sorting compares keys made once per sort, not texts.
     connect(&m_grid, &CGridCtrl::sortStarting, this, [this](int col) {
         m_sortKeys.assign(size_t(m_grid.RowCount()), QByteArray());
@@ -166,8 +160,8 @@ void CvantorZARNEView::OnInitialUpdate()
         m_sortKeyColumn = col;
     });
     m_grid.SetCompareFunction([this](const CGridCtrl &g, int col, int a, int b) {
-        const bool blankA = g.CellBackColor(a, col) == BlankRowColor;
-        const bool blankB = g.CellBackColor(b, col) == BlankRowColor;
+        const bool blankA = isBlankRow(a);
+        const bool blankB = isBlankRow(b);
         // Blank rows stay below the records, whichever way the column is sorted.
         if (blankA || blankB) {
             if (blankA == blankB)
@@ -184,23 +178,20 @@ void CvantorZARNEView::OnInitialUpdate()
     ColumnSetup(settingsRead ? st.settings.columnWidth.data() : nullptr);
     layoutStrip();
 
-    // 5: the tips.
     m_tooltip.Create(this, true);
     if (st.settings.hideBanner == 0)
-        m_tooltip.AddTool(m_banner, QStringLiteral("Посетить web-сайт автора программы\n(") + Profile::authorSiteAddress()
-                                        + QLatin1Char(')'));
+        m_tooltip.AddTool(m_banner, Texts::BannerTip.arg(Profile::authorSiteAddress()));
     m_tooltip.AddTool(m_countLabel, QStringLiteral("Число показанных записей\nи общее число записей в базе данных"));
     m_tooltip.AddTool(m_quickSearch,
                       QStringLiteral("Строка сортировки записей\nпо первым буквам поля \"Фамилия Имя отчество\""));
 
-    // 6.
+    // From here on, code without a window of its own shows its boxes over the view.
     st.setOwnerWindow(this);
 
-    // 7: the first connection, the start-up check and the first loading.
+    // The first connection, the start-up check and the first loading.
     try {
         {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            struct Restore { ~Restore() { QApplication::restoreOverrideCursor(); } } restore;
+            WaitCursor wait;
             if (!recordset().IsOpen())
                 recordset().Open();
         }
@@ -211,8 +202,7 @@ void CvantorZARNEView::OnInitialUpdate()
         }
         m_timer.start(ViewTimerPeriodMs, this);
     } catch (const DataSourceError &error) {
-        if (closeSplash)
-            closeSplash();
+        emit splashDone();
         // The cause (a file held by another program, missing rights) and the file,
         // so that the user can do something about it.
         MessageBoxes::errorBox(this, Texts::ErrorCaption,
@@ -221,7 +211,8 @@ void CvantorZARNEView::OnInitialUpdate()
         recordset().CloseConnection();
     }
 
-    // 8-9.
+    // The banner shows unless the settings hide it, and is a link; the quick-search
+    // history starts with an empty item.
     m_banner->setVisible(st.bannerHidden == 0);
     MakeStaticHyperlink(this, Ctl::Banner);
     m_quickSearch->insertItem(m_quickSearch->count(), QString());
@@ -287,6 +278,12 @@ bool CvantorZARNEView::OnCommand(int id)
     case Cmd::PrintPreview:
         OnPrintCommand(id);
         return true;
+    case Cmd::FileOpen:
+        openDatabase();
+        return true;
+    case Cmd::Export:
+        exportText();
+        return true;
     default:
         break;
     }
@@ -298,13 +295,61 @@ bool CvantorZARNEView::OnCommand(int id)
 
 void CvantorZARNEView::SetStatusLine(const QString &text)
 {
-    if (m_frame)
-        m_frame->SetStatusLine(text);
+    if (m_statusLine)
+        m_statusLine->SetStatusLine(text);
 }
 
 QString CvantorZARNEView::statusLine() const
 {
-    return m_frame ? m_frame->statusLine() : QString();
+    return m_statusLine ? m_statusLine->statusLine() : QString();
+}
+
+void CvantorZARNEView::issueCommand(int id)
+{
+    // Through the frame, which also brings the menus and buttons up to date.
+    if (CommandTarget *frame = ControlId::targetFor(parentWidget()))
+        frame->OnCommand(id);
+    else
+        OnCommand(id);
+}
+
+void CvantorZARNEView::setBannerShown(bool shown)
+{
+    if (shown) {
+        m_tooltip.AddTool(m_banner, Texts::BannerTip.arg(Profile::authorSiteAddress()));
+        m_banner->show();
+    } else {
+        m_tooltip.RemoveTool(m_banner);
+        m_banner->hide();
+    }
+    // The top strip is laid out again for the banner's new place.
+    layoutStrip();
+}
+
+void CvantorZARNEView::progressStarted(int range)
+{
+    if (m_session.blankRowCount > 0)
+        m_blankCounter->hide();
+    m_progress->setRange(0, range);
+    m_progress->setValue(0);
+    m_progress->show();
+    m_progress->repaint();
+    m_progressValue = 0;
+    m_progressStepper.emplace(m_progress, CommandProgressPaintMs);
+}
+
+void CvantorZARNEView::progressStep()
+{
+    if (m_progressStepper)
+        m_progressStepper->stepTo(++m_progressValue);
+}
+
+void CvantorZARNEView::progressEnded()
+{
+    m_progressStepper.reset();
+    m_progress->hide();
+    if (m_session.blankRowCount > 0)
+        m_blankCounter->show();
 }
 
 QRect CvantorZARNEView::gridGeometry() const
@@ -362,12 +407,12 @@ void CvantorZARNEView::timerEvent(QTimerEvent *event)
     }
     if (timerTicks <= 4)
         ++timerTicks;
-    if (timerTicks >= 2 && closeSplash)
-        closeSplash();
-    if (timerTicks == 4 && onReminderTick) {
+    if (timerTicks >= 2)
+        emit splashDone();
+    if (timerTicks == 4) {
         m_timer.stop();
-        onReminderTick();
+        emit reminderDue();
         m_timer.start(ViewTimerPeriodMs, this);
     }
-    UpdateCheck::OnViewTimerTick(m_session, timerTicks);
+    emit ticked(timerTicks);
 }

@@ -2,16 +2,18 @@
 // with the records of one statement through here.
 #include "CvantorZARNEView.h"
 
+#include "ProgressStepper.h"
+
 #include "core/ProgramSession.h"
 #include "core/CvantorZARNEDoc.h"
 #include "data/CvantorZARNESet.h"
 #include "data/DataSourceError.h"
 #include "platform/MessageBoxes.h"
+#include "platform/WaitCursor.h"
 #include "resources/Pictures.h"
 #include "resources/Texts.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <charconv>
@@ -51,12 +53,6 @@ constexpr CvantorZARNESet::Field FieldOf[CvantorZARNEView::ColumnCount] = {
 // Milliseconds between two steps of the loading's progress bar.
 constexpr qint64 ProgressPaintMs = 40;
 
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 } // namespace
 
 void CvantorZARNEView::ColumnSetup(const int *widths)
@@ -93,15 +89,15 @@ void CvantorZARNEView::FillRow(int row, bool blank)
 {
     if (blank) {
         m_grid.SetCellImage(row, 0, 0);
-        m_grid.SetCellState(row, 1, GVIS_READONLY);
+        m_grid.SetCellReadOnly(row, 1, true);
         m_grid.SetCellTextUtf8(row, 1, "0", 1);
         for (int c = 0; c < ColumnCount; ++c)
-            m_grid.SetCellBackColor(row, c, BlankRowColor);
+            m_grid.SetCellBackground(row, c, BlankRowColour());
         return;
     }
     const CvantorZARNESet &set = recordset();
     m_grid.SetCellImage(row, 0, 0);
-    m_grid.SetCellState(row, 1, GVIS_READONLY);
+    m_grid.SetCellReadOnly(row, 1, true);
     char id[16];
     const auto end = std::to_chars(id, id + sizeof id, set.id()).ptr;
     m_grid.SetCellTextUtf8(row, 1, id, int(end - id));
@@ -125,7 +121,7 @@ int CvantorZARNEView::Loading(const QString &statement, const QVariantList &para
         if (set.IsConnectionOpen())
             set.CloseConnection();
         if (!set.Open(statement + QStringLiteral(" ORDER BY NAME"), params)) {
-            MessageBoxes::appBox(this, QStringLiteral("Не удалось подключиться к БД!"));
+            MessageBoxes::appBox(this, Texts::NoConnection);
             n = -1;
         } else {
             set.basePath = set.GetDatabaseName();
@@ -147,23 +143,13 @@ int CvantorZARNEView::Loading(const QString &statement, const QVariantList &para
                     m_progress->setRange(0, n);
                     m_grid.SetRowCount(n + 1);
                     set.MoveFirst();
-                    // The bar moves in steps a user can see, a few times a second:
-                    // painting it costs more than filling hundreds of rows, and a
-                    // loading that is over at once needs no steps at all.
-                    const int stride = qMax(1, n / 100);
-                    QElapsedTimer clock;
-                    clock.start();
-                    qint64 nextPaint = ProgressPaintMs;
+                    // Filling a row costs far less than reading the clock.
+                    ProgressStepper progress(m_progress, ProgressPaintMs, n / 100);
                     for (int i = 1; i <= n; ++i) {
                         FillRow(i, false);
                         set.MoveNext();
-                        if (i % stride == 0 && clock.elapsed() >= nextPaint) {
-                            m_progress->setValue(i); // repaints the bar at once
-                            nextPaint = clock.elapsed() + ProgressPaintMs;
-                        }
+                        progress.stepTo(i);
                     }
-                    // No last step: the bar is hidden right away, and each step costs
-                    // a repaint.
                 }
             }
             if (!overLimit) {
@@ -191,7 +177,7 @@ int CvantorZARNEView::Loading(const QString &statement, const QVariantList &para
     }
     m_progress->hide();
     m_grid.Refresh();
-    shownRecordCount = n;
+    m_shownRecordCount = n;
     emit loaded(n);
     return n;
 }

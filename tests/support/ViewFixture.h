@@ -3,6 +3,9 @@
 #include "TestSupport.h"
 
 #include "app/CMainFrame.h"
+#include "app/ShellController.h"
+#include "search/SearchController.h"
+#include "editing/EditController.h"
 #include "core/CvantorZARNEDoc.h"
 #include "components/CGridCtrl.h"
 #include "resources/CommandIds.h"
@@ -54,8 +57,7 @@ public:
             m_session->updateCheckStarted = 1;
             // Gone now rather than on the next tick, so it cannot take the
             // activation from a dialog a test has opened meanwhile.
-            if (view()->closeSplash)
-                view()->closeSplash();
+            m_frame->shellController()->CloseSplash();
         }
         m_frame->show();
         QCoreApplication::processEvents();
@@ -99,10 +101,11 @@ public:
                 on << QLatin1String(names[f]);
         return on;
     }
+    // Text of at least one character: only that can be pasted.
     bool clipboardHasText() const
     {
         const QMimeData *m = QApplication::clipboard()->mimeData();
-        return m && m->hasText();
+        return m && m->hasText() && !m->text().isEmpty();
     }
 
     // A click on a cell as the user makes it.

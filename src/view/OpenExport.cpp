@@ -1,35 +1,32 @@
 // Opening another database file for the run, and the export of the grid to a
 // comma-separated text file.
-#include "SearchController.h"
+#include "CvantorZARNEView.h"
 
-#include "components/CGridCtrl.h"
+#include "core/ProgramSession.h"
 #include "data/CvantorZARNESet.h"
 #include "platform/MessageBoxes.h"
-#include "resources/CommandIds.h"
-#include "view/CvantorZARNEView.h"
-#include "core/ProgramSession.h"
 
 #include <QFileInfo>
 
-void SearchController::openDatabase()
+void CvantorZARNEView::openDatabase()
 {
-    const QString file = MessageBoxes::openFileName(m_view, QStringLiteral("Открыть"),
+    const QString file = MessageBoxes::openFileName(this, QStringLiteral("Открыть"),
                                                     MessageBoxes::userFilesFolder() + QStringLiteral("/vzdb.mdb"),
                                                     QStringLiteral("База данных Microsoft Access (*.mdb)"));
     if (file.isEmpty())
         return;
-    CvantorZARNESet &set = m_view->recordset();
+    CvantorZARNESet &set = recordset();
     if (set.IsOpen() || set.IsConnectionOpen())
         set.CloseConnection();
     // basePath names the chosen file: without its ".mdb", or, for a file named
     // otherwise, the file itself, so it is that file the next connection opens.
     set.setDatabaseFile(QFileInfo(file).absoluteFilePath());
-    m_view->OnCommand(Cmd::ShowAll);
+    ShowAll();
 }
 
-void SearchController::exportText()
+void CvantorZARNEView::exportText()
 {
-    CGridCtrl &grid = m_view->grid();
+    CGridCtrl &grid = m_grid;
     if (!m_session.commandStates.on(CommandStates::Export) || grid.RowCount() <= 1)
         return;
     // Beside the program's own kind (Windows-1251), a CSV file in UTF-8 that Linux
@@ -37,7 +34,7 @@ void SearchController::exportText()
     const QString csvUtf8 = QStringLiteral("CSV (UTF-8) (*.csv)");
     QString kind;
     const QString file = MessageBoxes::saveFileName(
-        m_view, QStringLiteral("Сохранить как"), MessageBoxes::userFilesFolder(),
+        this, QStringLiteral("Сохранить как"), MessageBoxes::userFilesFolder(),
         QStringLiteral("Текст (разделители - запятые) (*.txt);;") + csvUtf8, QStringLiteral("txt"),
         QStringLiteral("vzdb.txt"), &kind);
     if (file.isEmpty())
@@ -48,7 +45,7 @@ void SearchController::exportText()
     // The file is in the Windows-1251 code page; what it cannot hold must not
     // vanish unnoticed.
     if (const int replaced = grid.LastUnencodableCount(); replaced > 0)
-        MessageBoxes::appBox(m_view,
+        MessageBoxes::appBox(this,
                              QStringLiteral("Символов, которых нет в кодировке Windows-1251: %1.\n"
                                             "В файле они заменены знаком \"?\".")
                                  .arg(replaced),

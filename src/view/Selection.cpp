@@ -1,27 +1,22 @@
-// Selection, navigation, the count refresh and the sort order of the main view.
-#include "view/CvantorZARNEView.h"
+// Selection, navigation, blank rows, the count refresh and the sort order of the
+// main view.
+#include "CvantorZARNEView.h"
 
+#include "components/CMyEdit.h"
+#include "core/ProgramSession.h"
 #include "data/SqlFunctions.h"
+#include "platform/ClipboardText.h"
 #include "platform/Cp1251.h"
 #include "platform/Utf8.h"
 #include "resources/CommandIds.h"
-#include "core/ProgramSession.h"
+#include "resources/Texts.h"
 
 #include <QApplication>
-#include <QClipboard>
-#include <QComboBox>
 #include <QCursor>
 #include <QLabel>
 #include <QMenu>
-#include <QMimeData>
 
 namespace {
-bool clipboardHasText()
-{
-    const QMimeData *m = QApplication::clipboard()->mimeData();
-    return m && m->hasText();
-}
-
 bool ctrlHeld()
 {
     return QApplication::keyboardModifiers() & Qt::ControlModifier;
@@ -91,26 +86,22 @@ void CvantorZARNEView::CountRefresh()
 {
     auto &st = m_session;
     if (st.totalRecordCount < 0)
-        m_countLabel->setText(QStringLiteral("Нет связи с базой данных"));
+        m_countLabel->setText(Texts::NoDatabaseLink);
     else
-        m_countLabel->setText(
-            QStringLiteral("Показано записей: %1  (из %2)").arg(shownRecordCount).arg(st.totalRecordCount));
+        m_countLabel->setText(Texts::RecordsShown.arg(m_shownRecordCount).arg(st.totalRecordCount));
 
     if (st.blankRowCount > 0) {
         m_blankCounter->setText(QStringLiteral("пустых строк: %1").arg(st.blankRowCount));
-        m_blankCounter->show();
-        m_tooltip.AddTool(m_blankCounter, QStringLiteral("Число не внесённых в базу данных строк"));
+        setBlankCounterShown(true);
     } else {
-        m_blankCounter->hide();
-        m_tooltip.RemoveTool(m_blankCounter);
+        setBlankCounterShown(false);
     }
     layoutStrip();
 
     auto &flags = st.commandStates;
     flags.clearAll();
-    if (clearEditHistories)
-        clearEditHistories();
-    if (shownRecordCount > 0) {
+    emit countsRefreshed();
+    if (m_shownRecordCount > 0) {
         flags.set(CommandStates::Print, true);
         flags.set(CommandStates::PrintPreview, true);
         flags.set(CommandStates::Find, true);
@@ -126,10 +117,34 @@ void CvantorZARNEView::CountRefresh()
     }
 }
 
+void CvantorZARNEView::setBlankCounterShown(bool shown)
+{
+    m_blankCounter->setVisible(shown);
+    if (shown)
+        m_tooltip.AddTool(m_blankCounter, Texts::BlankCounterTip);
+    else
+        m_tooltip.RemoveTool(m_blankCounter);
+}
+
+// A blank row is told by its colour, which its cells keep until it is stored.
+bool CvantorZARNEView::isBlankRow(int row) const
+{
+    return m_grid.CellBackground(row, 1) == BlankRowColour();
+}
+
+void CvantorZARNEView::makeRecordRow(int row)
+{
+    if (!isBlankRow(row))
+        return;
+    for (int c = 0; c < m_grid.ColumnCount(); ++c)
+        if (m_grid.CellBackground(row, c) == BlankRowColour())
+            m_grid.SetCellBackground(row, c, QColor());
+}
+
 bool CvantorZARNEView::IsRowSelected(int row) const
 {
     for (int c = 1; c < m_grid.ColumnCount(); ++c)
-        if (m_grid.CellState(row, c) & GVIS_SELECTED)
+        if (m_grid.IsCellSelected(row, c))
             return true;
     return false;
 }
@@ -139,7 +154,7 @@ bool CvantorZARNEView::IsRowFullySelected(int row) const
     if (row < 1 || row >= m_grid.RowCount())
         return false;
     for (int c = 1; c < m_grid.ColumnCount(); ++c)
-        if (!(m_grid.CellState(row, c) & GVIS_SELECTED))
+        if (!m_grid.IsCellSelected(row, c))
             return false;
     return true;
 }
@@ -195,7 +210,7 @@ void CvantorZARNEView::SelectionUpdate()
     flags.set(CommandStates::Cut, n > 0);
     flags.set(CommandStates::Copy, n > 0);
     flags.set(CommandStates::DeleteRows, n > 0);
-    flags.set(CommandStates::Paste, n > 0 && clipboardHasText());
+    flags.set(CommandStates::Paste, n > 0 && ClipboardText::available());
 
     if (n == 0)
         SetStatusLine(QStringLiteral("Выделение снято"));
@@ -228,44 +243,16 @@ void CvantorZARNEView::SelectRowCells(int row, bool add, bool moveFocus)
         m_grid.ScrollToCell(now.row, now.col);
     }
     for (int c = 1; c < m_grid.ColumnCount(); ++c)
-        m_grid.SetCellState(row, c, m_grid.CellState(row, c) | GVIS_SELECTED);
+        m_grid.SetCellSelected(row, c, true);
     m_grid.Refresh();
 }
 
 void CvantorZARNEView::DeselectRowCells(int row)
 {
-    for (int c = 0; c < m_grid.ColumnCount(); ++c) {
-        const unsigned s = m_grid.CellState(row, c);
-        if (s & GVIS_SELECTED)
-            m_grid.SetCellState(row, c, s & ~unsigned(GVIS_SELECTED));
-    }
+    for (int c = 0; c < m_grid.ColumnCount(); ++c)
+        if (m_grid.IsCellSelected(row, c))
+            m_grid.SetCellSelected(row, c, false);
     m_grid.Refresh();
-}
-
-int CvantorZARNEView::onGridNotify(int code, int row, int col)
-{
-    switch (code) {
-    case GVN_SELCHANGING:
-        if (row >= 1)
-            SetStatusLine(QStringLiteral("Выделение начато со строки %1").arg(row));
-        return 0;
-    case GVN_SELCHANGED:
-        SelectionUpdate();
-        return 0;
-    case NM_CLICK:
-        onGridClick(row, col);
-        SelectionUpdate();
-        return 0;
-    case NM_RCLICK:
-        onGridRightClick(row, col);
-        return 0;
-    case GVN_BEGINLABELEDIT:
-        return onBeginEdit ? onBeginEdit(row, col) : 0;
-    case GVN_ENDLABELEDIT:
-        return onEndEdit ? onEndEdit(row, col) : 0;
-    default:
-        return 0;
-    }
 }
 
 void CvantorZARNEView::onGridClick(int row, int col)
@@ -295,8 +282,7 @@ void CvantorZARNEView::onGridRightClick(int row, int col)
                                             : QStringLiteral("Добавить строку к выделению"));
         else
             // The first letter of "Cнять" is a Latin C, as the program has always shown it.
-            m_selectRowAction->setText(full ? QStringLiteral("Cнять выделение строки")
-                                            : QStringLiteral("Выделить строку"));
+            m_selectRowAction->setText(full ? QStringLiteral("Cнять выделение строки") : Texts::SelectRowItem);
         if (col >= 2)
             SetStatusLine(QStringLiteral("Строка: %1 Колонка: %2").arg(row).arg(col - 1));
         else if (col == 0)

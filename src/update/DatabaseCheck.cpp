@@ -1,0 +1,171 @@
+#include "DatabaseCheck.h"
+
+#include "data/CvantorZARNESet.h"
+#include "data/Schema.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr char SqliteMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+
+class Connection
+{
+public:
+    explicit Connection(const QString &file)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close(m_db);
+            m_db = nullptr;
+        }
+    }
+    ~Connection() { sqlite3_close(m_db); }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+    sqlite3 *db() const { return m_db; }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+class Statement
+{
+public:
+    Statement(sqlite3 *db, const char *sql)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(m_st);
+            m_st = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(m_st); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    bool ok() const { return m_st != nullptr; }
+    sqlite3_stmt *get() const { return m_st; }
+    int step() { return m_st ? sqlite3_step(m_st) : SQLITE_ERROR; }
+    QString text(int column) const
+    {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(m_st, column));
+        return t ? QString::fromUtf8(t, sqlite3_column_bytes(m_st, column)) : QString();
+    }
+
+private:
+    sqlite3_stmt *m_st = nullptr;
+};
+
+// "table", "view" or empty when there is no such object.
+QString kindOf(sqlite3 *db, const char *name)
+{
+    Statement st(db, "SELECT type FROM sqlite_master WHERE name = ?1 COLLATE NOCASE AND type IN ('table', 'view')");
+    if (!st.ok())
+        return {};
+    sqlite3_bind_text(st.get(), 1, name, -1, SQLITE_STATIC);
+    return st.step() == SQLITE_ROW ? st.text(0) : QString();
+}
+
+DatabaseCheck refused(const QString &reason)
+{
+    DatabaseCheck c;
+    c.reason = reason;
+    return c;
+}
+
+} // namespace
+
+DatabaseCheck DatabaseCheck::of(const QString &file)
+{
+    const QFileInfo fi(file);
+    if (!fi.exists() || !fi.isFile())
+        return refused(QStringLiteral("файл не найден"));
+    {
+        // Only an SQLite file is opened: SQLite takes any other file, an empty one
+        // too, for a database it may write.
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return refused(QStringLiteral("файл не удаётся прочитать"));
+        if (f.read(sizeof SqliteMagic) != QByteArray(SqliteMagic, sizeof SqliteMagic))
+            return refused(QStringLiteral("файл не является базой данных"));
+    }
+    Connection c(file);
+    sqlite3 *db = c.db();
+    if (!db)
+        return refused(QStringLiteral("файл базы данных не открывается"));
+    {
+        Statement st(db, "PRAGMA quick_check");
+        if (st.step() != SQLITE_ROW || st.text(0) != QLatin1String("ok"))
+            return refused(QStringLiteral("файл базы данных повреждён"));
+    }
+
+    const QString zarne = kindOf(db, "ZARNE");
+    if (zarne.isEmpty())
+        return refused(QStringLiteral("нет таблицы ZARNE"));
+    if (zarne != QLatin1String("table"))
+        return refused(QStringLiteral("ZARNE не таблица, а представление: записи в нём нельзя изменять"));
+    {
+        Statement st(db, "PRAGMA table_info(ZARNE)");
+        int n = 0;
+        bool namesOk = true;
+        bool keyOk = false;
+        while (st.step() == SQLITE_ROW) {
+            const QString name = st.text(1);
+            if (n < Schema::ZarneColumnCount
+                && name.compare(QLatin1String(Schema::ZarneColumns[n]), Qt::CaseInsensitive) != 0)
+                namesOk = false;
+            if (n == CvantorZARNESet::ID)
+                keyOk = st.text(2).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0
+                        && sqlite3_column_int(st.get(), 5) == 1;
+            ++n;
+        }
+        if (n != Schema::ZarneColumnCount)
+            return refused(QStringLiteral("в таблице ZARNE %1 столбцов вместо %2").arg(n).arg(Schema::ZarneColumnCount));
+        if (!namesOk)
+            return refused(QStringLiteral("столбцы таблицы ZARNE названы или расположены не так, как нужно программе"));
+        if (!keyOk)
+            return refused(QStringLiteral("столбец ID таблицы ZARNE не является ключом, который назначает база данных"));
+    }
+    DatabaseCheck result;
+    {
+        // Counting stops at the limit: a table that reaches it is refused whatever its size.
+        Statement st(db, "SELECT count(*) FROM (SELECT 1 FROM ZARNE LIMIT 32767)");
+        if (st.step() != SQLITE_ROW)
+            return refused(QStringLiteral("таблица ZARNE не читается"));
+        result.records = sqlite3_column_int(st.get(), 0);
+        if (result.records >= CvantorZARNESet::RecordLimit)
+            return refused(QStringLiteral("в таблице ZARNE не менее %1 записей, программа показывает не более %2")
+                               .arg(CvantorZARNESet::RecordLimit)
+                               .arg(CvantorZARNESet::RecordLimit - 1));
+    }
+
+    const QString options = kindOf(db, "OPTIONS");
+    if (options.isEmpty())
+        return refused(QStringLiteral("нет таблицы OPTIONS"));
+    if (options != QLatin1String("table"))
+        return refused(QStringLiteral("OPTIONS не таблица, а представление"));
+    {
+        Statement st(db, "PRAGMA table_info(OPTIONS)");
+        QStringList names;
+        while (st.step() == SQLITE_ROW)
+            names << st.text(1).toUpper();
+        if (names != QStringList{QStringLiteral("VERSION"), QStringLiteral("THANKS")})
+            return refused(QStringLiteral("таблица OPTIONS должна состоять из столбцов VERSION и THANKS"));
+    }
+    {
+        Statement st(db, "SELECT VERSION FROM OPTIONS LIMIT 2");
+        int rows = 0;
+        for (int rc = st.step(); rc == SQLITE_ROW; rc = st.step()) {
+            if (rows == 0)
+                result.version = st.text(0);
+            ++rows;
+        }
+        if (rows != 1)
+            return refused(rows == 0 ? QStringLiteral("таблица OPTIONS пуста")
+                                     : QStringLiteral("в таблице OPTIONS больше одной строки"));
+        if (result.version.trimmed().isEmpty())
+            return refused(QStringLiteral("в таблице OPTIONS не указана версия базы данных"));
+    }
+    result.ok = true;
+    return result;
+}
