@@ -169,6 +169,41 @@ private slots:
         QDir(lock).removeRecursively();
     }
 
+    // A second start brings back a minimised first copy as it was before.
+    void secondStartRestoresTheStateBeforeMinimising_data()
+    {
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("maximised") << true;
+        QTest::newRow("normal") << false;
+    }
+    void secondStartRestoresTheStateBeforeMinimising()
+    {
+        QFETCH(bool, maximised);
+        QWidget window;
+        window.resize(400, 300);
+        if (maximised)
+            window.showMaximized();
+        else
+            window.showNormal();
+        QTRY_COMPARE(bool(window.windowState() & Qt::WindowMaximized), maximised);
+        SingleInstance instance;
+        QVERIFY(instance.acquire());
+        instance.setMainWindow(&window);
+        window.showMinimized();
+        QTRY_VERIFY(window.isMinimized());
+
+        QLocalSocket second;
+        second.connectToServer(SingleInstance::serverName());
+        QVERIFY(second.waitForConnected(2000));
+        second.write("UWM_ARE_YOU_ME\n");
+        second.flush();
+        QTRY_VERIFY(second.canReadLine());
+        QCOMPARE(second.readLine().trimmed(), QByteArray("UWM_ARE_YOU_ME"));
+        QTRY_VERIFY(!window.isMinimized());
+        QCOMPARE(bool(window.windowState() & Qt::WindowMaximized), maximised);
+        QVERIFY(window.isVisible());
+    }
+
     void standardButtonsSpeakRussian()
     {
         QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("q"),

@@ -35,8 +35,11 @@ void SearchController::QuickSearch(const QString &text)
         statement += QStringLiteral(" WHERE name LIKE ?");
         params.append(text + QLatin1Char('%'));
     }
-    m_view.Loading(statement, params);
+    const int shown = m_view.Loading(statement, params);
     m_view.CountRefresh();
+    // An empty grid alone does not tell that the search ran and found nothing.
+    if (shown == 0 && !text.isEmpty())
+        m_view.SetStatusLine(QStringLiteral("Нет фамилий, начинающихся с «%1»").arg(text));
     // The refresh cleared the clipboard commands; the box still has the focus and
     // its text can still be cut, copied and pasted into.
     if (isInQuickSearchBox(QApplication::focusWidget()))
