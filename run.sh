@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds vantor ZARNE and starts it on its sample database (build/vzdb.mdb).
+# Builds vantor ZARNE and starts it on its sample database (build/vzdb.mdb). Only
+# the program, its sample and its help are built, not the tests and benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")"
 . ./scripts-common.sh
 vz_install_packages
-vz_build
-exec ./build/vantorZARNE "$@"
+vz_build vantorZARNE sampledb helpfiles
+exec "$(cd "$VZ_BUILD_FOLDER" && pwd)/vantorZARNE" "$@"

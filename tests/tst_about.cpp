@@ -11,6 +11,7 @@
 #include "core/ProgramSession.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -325,6 +326,58 @@ private slots:
         QVERIFY(!findSplash());
     }
 
+    // A box or dialog of the start-up is never hidden behind the splash, and stands
+    // where the main window is about to appear.
+    void startupDialogsStandClearOfTheSplash_data()
+    {
+        QTest::addColumn<int>("records"); // -1: no database, the file choice opens
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("empty table") << 0 << QStringLiteral("vantor ZARNE");
+        QTest::newRow("over the limit") << 32767 << QStringLiteral("vantor ZARNE");
+        QTest::newRow("file choice") << -1 << QStringLiteral("Выбор базы данных");
+        QTest::newRow("database held by another program") << -2 << QStringLiteral("Ошибка");
+    }
+    void startupDialogsStandClearOfTheSplash()
+    {
+        QFETCH(int, records);
+        QFETCH(QString, caption);
+        bool seen = false, splashHidden = false;
+        QPoint centre;
+        QString shownCaption;
+        MessageBoxes::setAnswerMode(false);
+        ModalDriver::whenOpen<QDialog>([&](QDialog *d) {
+            seen = true;
+            QWidget *splash = findSplash();
+            // The splash of a failed start is gone before its box.
+            splashHidden = records == -2 ? !splash : splash && !splash->isVisible();
+            centre = d->frameGeometry().center();
+            shownCaption = d->windowTitle();
+            d->reject();
+        });
+        {
+            ForeignLock lock;
+            Window w(qMax(records, -1), [&](const QString &path) {
+                QFile::remove(path);
+                if (records == -2) {
+                    TestSupport::makeDatabase(path, 5);
+                    lock.take(path);
+                }
+            });
+            MessageBoxes::setAnswerMode(true);
+            w.session().settings.hideReminder = 1;
+            QVERIFY(seen);
+            QCOMPARE(shownCaption, caption);
+            QVERIFY(splashHidden);
+            const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+            QVERIFY2((centre - desk.center()).manhattanLength() <= 2,
+                     qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
+            // Back once the box is gone, until the timer closes it.
+            if (QWidget *splash = findSplash())
+                QVERIFY(splash->isVisible());
+        }
+        MessageBoxes::setAnswerMode(true);
+    }
+
     void splashClosedAtOnceWhenTheDatabaseFails()
     {
         ForeignLock lock;
@@ -333,8 +386,12 @@ private slots:
             lock.take(path);
         });
         QVERIFY(!findSplash());
+        // The box gives the cause and names the file.
         QCOMPARE(TestSupport::takeBoxes(),
-                 QStringList{QStringLiteral("Ошибка|Не удалось установить соединение с базой данных.")});
+                 QStringList{QStringLiteral("Ошибка|Не удалось установить соединение с базой данных.\n\n"
+                                            "База данных занята: файл открыт другой программой.\n%1\n"
+                                            "(database is locked)")
+                                 .arg(w.dbPath())});
         QCOMPARE(w.session().totalRecordCount, -1);
     }
 };

@@ -106,6 +106,25 @@ private slots:
         MessageBoxes::clear();
     }
 
+    void f1OpensTheFilterTopic()
+    {
+        writeHelpTopic(100);
+        writeHelpTopic(101);
+        auto w = open(50);
+        int shown = 0;
+        const bool ran = filter(*w, [&](CFdlg *d) {
+            d->activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(d));
+            QTest::keyClick(d->field(1009), Qt::Key_F1);
+            QTRY_VERIFY(HelpViewer::shownTopic() != 0);
+            shown = HelpViewer::shownTopic();
+            HelpViewer::window()->close();
+            d->reject();
+        });
+        QVERIFY(ran);
+        QCOMPARE(shown, 101);
+    }
+
     void theDialog()
     {
         auto w = open(50);
@@ -403,7 +422,7 @@ private slots:
         Window w(0);
         TestSupport::takeBoxes();
         QVERIFY(!w.flag(CommandStates::Filter));
-        QVERIFY(!filter(w, [](CFdlg *) {}));
+        QVERIFY(!w.enabled(Cmd::Filter));
         QVERIFY(!withModal([&] { w.view()->OnCommand(Cmd::Filter); }, [](QDialog *) {}));
         QSignalSpy loadings(w.view(), &CvantorZARNEView::loaded);
         w.command(Cmd::FilterShow);

@@ -2,12 +2,14 @@
 #include "TestSupport.h"
 #include "ViewFixture.h"
 
+#include "ModalDriver.h"
 #include "search/CDlg2.h"
 #include "search/SearchController.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -220,6 +222,45 @@ private slots:
         QVERIFY(shown.isEmpty()); // already read
     }
 
+    // The box saying nothing was found hands the focus back to the dialog, so the
+    // next text typed goes there.
+    void afterNothingFoundTheDialogKeepsTheFocus()
+    {
+        auto w = open(WalkRows);
+        CDlg2 *d = ask(*w, QStringLiteral("нигде"));
+        d->activateWindow();
+        d->findEdit()->setFocus();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(d));
+        QString text;
+        QWidget *boxOwner = nullptr;
+        MessageBoxes::setAnswerMode(false);
+        ModalDriver::whenOpen<QMessageBox>([&](QMessageBox *box) {
+            text = box->text();
+            boxOwner = box->parentWidget();
+            box->accept();
+        });
+        QTest::mouseClick(d->findButton(), Qt::LeftButton);
+        MessageBoxes::setAnswerMode(true);
+        QCOMPARE(text, QStringLiteral("К сожалению, по Вашему запросу ничего не найдено."));
+        QCOMPARE(boxOwner, static_cast<QWidget *>(d));
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(d));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(d->findEdit()));
+        d->findEdit()->selectAll();
+        type(QApplication::focusWidget(), QStringLiteral("Борисов"));
+        QCOMPARE(d->findEdit()->text(), QStringLiteral("Борисов"));
+    }
+
+    void f1OpensTheTopicOnSearching()
+    {
+        writeHelpTopic(100);
+        writeHelpTopic(101);
+        auto w = open(WalkRows);
+        CDlg2 *d = ask(*w, QStringLiteral("ов"));
+        QTest::keyClick(d->findEdit(), Qt::Key_F1);
+        QTRY_COMPARE(HelpViewer::shownTopic(), 101);
+        HelpViewer::window()->close();
+    }
+
     void theCellRule_data()
     {
         QTest::addColumn<QString>("cell");
@@ -375,9 +416,10 @@ private slots:
         Window w(0);
         TestSupport::takeBoxes();
         QVERIFY(!w.flag(CommandStates::Find));
+        QVERIFY(!w.enabled(Cmd::Find));
         // Also when the keys reach the commands while their menu items are grey.
         for (int id : {int(Cmd::Find), int(Cmd::FindNext), int(Cmd::FindInTable)}) {
-            w.command(id);
+            w.commandIfEnabled(id);
             w.view()->OnCommand(id);
         }
         QVERIFY(!w.frame()->searchController()->findDialog());

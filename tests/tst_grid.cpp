@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "UserInput.h"
 #include "components/CGridCtrl.h"
 #include "platform/Cp1251.h"
 
@@ -127,16 +128,7 @@ struct Fixture
     QLineEdit *editor() const { return qobject_cast<QLineEdit *>(QApplication::focusWidget()); }
 };
 
-// Types text the way a keyboard does, for letters QTest::keyClicks cannot name.
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
-}
+using UserInput::typeText;
 
 QList<Event> editEvents(const QList<Event> &all)
 {
@@ -157,14 +149,19 @@ int pdfPageCount(const QString &path)
     return int(QString::fromLatin1(pdf).count(page));
 }
 
-QString pdfText(const QString &path, int page)
+// The text of a page; `raw`: in the order it was drawn, so that the lines of one
+// cell stay together.
+QString pdfText(const QString &path, int page, bool raw = false)
 {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     if (tool.isEmpty())
         return QString();
     QProcess p;
-    p.start(tool, {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
-                   QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    QStringList args{QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
+                     QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")};
+    if (raw)
+        args.prepend(QStringLiteral("-raw"));
+    p.start(tool, args);
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -559,8 +556,10 @@ private slots:
         QTest::addColumn<QString>("start"); // "focus r c", "selected r", "none"
         QTest::addColumn<int>("row");
         QTest::addColumn<int>("col");
-        QTest::newRow("tabs and commas from the focus cell")
-            << QStringLiteral(" a1\tb1 , c1\r\nа2,б2\tв2\n") << QStringLiteral("focus 2 3") << 2 << 3;
+        QTest::newRow("tabs from the focus cell")
+            << QStringLiteral(" a1\tb1 \t c1\r\nа2\tб2\tв2\n") << QStringLiteral("focus 2 3") << 2 << 3;
+        QTest::newRow("commas from the focus cell")
+            << QStringLiteral(" a1,b1 , c1\r\nа2,б2,в2\n") << QStringLiteral("focus 2 3") << 2 << 3;
         QTest::newRow("focus in column 1 moves to column 2")
             << QStringLiteral("a1\tb1\tc1\nа2\tб2\tв2") << QStringLiteral("focus 2 1") << 2 << 2;
         QTest::newRow("the first selected cell without a focus")
@@ -602,6 +601,101 @@ private slots:
                             {EditStarting, row, col + 1}, {EditFinished, row, col + 1},
                             {EditStarting, row + 1, col}, {EditFinished, row + 1, col},
                             {EditStarting, row + 1, col + 2}, {EditFinished, row + 1, col + 2}}));
+    }
+
+    // A strip for a high-density screen holds its images at more device pixels
+    // each; every image stays whole, at the logical width asked for.
+    void imageListOnHighDensityScreens_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("1") << qreal(1.0);
+        QTest::newRow("1.5") << qreal(1.5);
+        QTest::newRow("2") << qreal(2.0);
+    }
+    void imageListOnHighDensityScreens()
+    {
+        QFETCH(qreal, ratio);
+        // Two images of 10 by 12: a black left one, a red right one, on white.
+        QImage image(qRound(20 * ratio), qRound(12 * ratio), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (y > 0 && y < image.height() - 1 && x % qRound(10 * ratio) > 0)
+                    image.setPixelColor(x, y, x < qRound(10 * ratio) ? Qt::black : Qt::red);
+        QPixmap strip = QPixmap::fromImage(image);
+        strip.setDevicePixelRatio(ratio);
+        CGridCtrl g;
+        g.SetImageList(strip, 10);
+        QCOMPARE(g.ImageCount(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const QPixmap one = g.Image(i);
+            QCOMPARE(one.deviceIndependentSize().toSize(), QSize(10, 12));
+            // The right half of each image is its own colour, not the next image's start.
+            const QImage pixels = one.toImage();
+            QCOMPARE(pixels.pixelColor(pixels.width() - 2, pixels.height() / 2), i == 0 ? QColor(Qt::black) : QColor(Qt::red));
+        }
+    }
+
+    // The header row and the marker column take a dark palette's colours; on a
+    // light one they keep the grid's own light look. The blank-row colour is fixed.
+    void headerFollowsThePalette_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void headerFollowsThePalette()
+    {
+        QFETCH(bool, dark);
+        Fixture f(3);
+        CGridCtrl &g = *f.grid;
+        QPalette pal = g.palette();
+        if (dark) {
+            pal.setColor(QPalette::Base, QColor(0x1E, 0x1F, 0x22));
+            pal.setColor(QPalette::Text, QColor(0xE0, 0xE0, 0xE0));
+            pal.setColor(QPalette::Button, QColor(0x2D, 0x2F, 0x33));
+            pal.setColor(QPalette::ButtonText, QColor(0xDD, 0xDD, 0xDD));
+        }
+        g.setPalette(pal);
+        for (int c = 1; c < 14; ++c)
+            g.SetCellBackColor(2, c, BlankRowColor);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        auto pixelAt = [&](int row, int col) {
+            QWidget *w = g.CellWidget(row, col);
+            const QRect r = g.CellRect(row, col);
+            return w->grab(QRect(r.left() + 2, r.bottom() - 3, 1, 1)).toImage().pixelColor(0, 0);
+        };
+        const QColor header = dark ? pal.color(QPalette::Button) : QColor(0xF1, 0xF3, 0xF6);
+        QCOMPARE(pixelAt(0, 3), header);
+        QCOMPARE(pixelAt(1, 0), header);
+        QCOMPARE(pixelAt(1, 3), pal.color(QPalette::Base));
+        QCOMPARE(pixelAt(2, 3), QColor(117, 140, 197));
+    }
+
+    void pasteSplitsAtTabsOrElseAtCommas_data()
+    {
+        QTest::addColumn<QString>("clip");
+        QTest::addColumn<QStringList>("cells");
+        QTest::newRow("a comma inside a tab-separated cell stays")
+            << QStringLiteral("Иванов\tматематика, физика\tкафедра\t") << QStringList{"Иванов", "математика, физика", "кафедра"};
+        QTest::newRow("a tab on a later line decides for the whole text")
+            << QStringLiteral("a,b\nc\td") << QStringList{"a,b", "r2c3", "r2c4"};
+        QTest::newRow("no tab: commas split")
+            << QStringLiteral("Иванов, математика,кафедра") << QStringList{"Иванов", "математика", "кафедра"};
+        QTest::newRow("one cell") << QStringLiteral("Иванов") << QStringList{"Иванов", "r2c3", "r2c4"};
+    }
+    void pasteSplitsAtTabsOrElseAtCommas()
+    {
+        QFETCH(QString, clip);
+        QFETCH(QStringList, cells);
+        Fixture f(4);
+        CGridCtrl &g = *f.grid;
+        g.MoveFocusTo(2, 2);
+        QGuiApplication::clipboard()->setText(clip);
+        g.PasteFromClipboard();
+        for (int i = 0; i < cells.size(); ++i)
+            QCOMPARE(g.CellText(2, 2 + i), cells[i]);
     }
 
     void pasteSkipsRefusedCellsAndStopsAtTheEdges()
@@ -710,13 +804,15 @@ private slots:
         QVERIFY(again.readAll().contains(Cp1251::encode(QStringLiteral("\nИванов, Иван\t"))));
     }
 
-    void saveAsTextReportsAWriteFailure()
+    void saveAsTextReportsAFileThatCannotBeCreated()
     {
         Fixture f(2);
         QVERIFY(!f.grid->SaveAsText(QStringLiteral("/nonexistent-folder/x/out.txt"), QStringLiteral(",")));
         const QList<MessageBoxes::Shown> shown = MessageBoxes::takeShown();
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].text, QStringLiteral("Unable to save grid list"));
+        QCOMPARE(shown[0].text, QStringLiteral("Не удалось создать файл «/nonexistent-folder/x/out.txt».\n"
+                                               "Папка «/nonexistent-folder/x» не существует."));
+        QCOMPARE(shown[0].icon, QMessageBox::Warning);
     }
 
     void headerClickSortKeepsBlankRowsAtTheBottom()
@@ -867,6 +963,45 @@ private slots:
         QVERIFY(g.verticalHeader()->isHidden());
         g.SetColumnWidth(0, 20);
         QVERIFY(!g.verticalHeader()->isHidden());
+    }
+
+    // Long values wrap onto more lines of a taller row instead of being cut; every
+    // row is printed once, under the header, with the footer on every page.
+    void printedCellsWrapRatherThanCut()
+    {
+        Fixture f(60);
+        CGridCtrl &g = *f.grid;
+        g.SetColumnWidth(0, 0);
+        const QString email = QStringLiteral("abramov.63@tu.example-university.ru");
+        const QString phones = QStringLiteral("(495) 915-12-34, (495) 915-56-78 доб. 1234");
+        for (int r = 1; r <= 60; r += 3) {
+            g.SetCellText(r, 10, phones);
+            g.SetCellText(r, 11, email);
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("wrap.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageOrientation(QPageLayout::Landscape);
+        g.PrintAll(&printer);
+        const int pages = pdfPageCount(path);
+        QVERIFY(pages >= 1);
+        QString all;
+        for (int page = 1; page <= pages; ++page) {
+            const QString text = pdfText(path, page, true);
+            if (text.isEmpty())
+                QSKIP("pdftotext is not installed; the page texts were not checked");
+            QVERIFY(text.contains(QStringLiteral("Фамилия Имя Отчество")));
+            QVERIFY(text.contains(QStringLiteral("Страница %1 из %2").arg(page).arg(pages)));
+            all += text;
+        }
+        const QString joined = QString(all).remove(QRegularExpression(QStringLiteral("\\s")));
+        QCOMPARE(joined.count(QString(email)), 20);
+        QCOMPARE(joined.count(QString(phones).remove(u' ')), 20);
+        for (int r = 1; r <= 60; ++r)
+            QCOMPARE(all.count(QRegularExpression(QStringLiteral("\\br%1c2\\b").arg(r))), 1);
     }
 
     void printsPagesWithHeaderAndFooter()

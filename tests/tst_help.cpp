@@ -4,6 +4,9 @@
 #include "platform/ShellOpen.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPalette>
+#include <QTextFrame>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -199,6 +202,73 @@ private slots:
         QCOMPARE(HelpViewer::shownTopic(), 101);
         QCOMPARE(b->source().fragment(), QStringLiteral("filter"));
         QVERIFY(b->verticalScrollBar()->value() > 0);
+    }
+
+    void closesWithEscAndCtrlW_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::newRow("Esc") << QKeySequence(Qt::Key_Escape);
+        QTest::newRow("Ctrl+W") << QKeySequence(Qt::CTRL | Qt::Key_W);
+    }
+    void closesWithEscAndCtrlW()
+    {
+        QFETCH(QKeySequence, keys);
+        QVERIFY(HelpViewer::showTopic(101));
+        QWidget *w = HelpViewer::window();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::keySequence(HelpViewer::browser(), keys);
+        QTRY_VERIFY(!w->isVisible());
+        QCOMPARE(HelpViewer::shownTopic(), 0);
+    }
+
+    // A dark palette reaches the page: its text, background and links take the
+    // palette's colours instead of the page's own light ones.
+    void pagesFollowADarkPalette_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void pagesFollowADarkPalette()
+    {
+        QFETCH(bool, dark);
+        const QString css = helpFolder() + QStringLiteral("/help.css");
+        QFile::remove(css);
+        QVERIFY(QFile::copy(TestSupport::buildDir() + QStringLiteral("/vzhelp/help.css"), css));
+        QVERIFY(HelpViewer::showTopic(100));
+        QWidget *window = HelpViewer::window();
+        const QPalette before = window->palette();
+        QPalette pal = before;
+        if (dark) {
+            pal.setColor(QPalette::Base, QColor(0x20, 0x22, 0x26));
+            pal.setColor(QPalette::Text, QColor(0xE6, 0xE6, 0xE6));
+            pal.setColor(QPalette::Link, QColor(0x7A, 0xB4, 0xFF));
+            pal.setColor(QPalette::AlternateBase, QColor(0x2A, 0x2D, 0x33));
+        }
+        // Switched while the page is open, as a desktop's theme switch does.
+        window->setPalette(pal);
+        QTextBrowser *b = HelpViewer::browser();
+        const QColor background = b->document()->rootFrame()->frameFormat().background().color();
+        QColor text, link;
+        for (QTextBlock bl = b->document()->begin(); bl.isValid(); bl = bl.next())
+            for (auto it = bl.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat f = it.fragment().charFormat();
+                if (f.isAnchor() && !link.isValid())
+                    link = f.foreground().color();
+                else if (!f.isAnchor() && !text.isValid() && it.fragment().text().contains(QStringLiteral("полсекунды")))
+                    text = f.foreground().color();
+            }
+        window->setPalette(before);
+        window->close();
+        if (dark) {
+            QCOMPARE(background, pal.color(QPalette::Base));
+            QCOMPARE(text, pal.color(QPalette::Text));
+            QCOMPARE(link, pal.color(QPalette::Link));
+        } else {
+            // The page's own light look stays on a light desktop.
+            QCOMPARE(background, QColor(0xFF, 0xFF, 0xFF));
+            QCOMPARE(text, QColor(0x1E, 0x24, 0x30));
+        }
     }
 
     void oneViewerIsReused()

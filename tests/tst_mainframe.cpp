@@ -1,3 +1,4 @@
+#include "ModalDriver.h"
 #include "TestSupport.h"
 
 #include "app/CMainFrame.h"
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QRadioButton>
@@ -122,6 +124,34 @@ private slots:
         rec.hideReminder = 1;
         rec.autoCheck = 0;
         QVERIFY(rec.write());
+    }
+
+    // A box is wide enough for the window manager to write its whole caption.
+    void boxCaptionsFit_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("database update") << QStringLiteral("Найдено обновление базы данных") << QStringLiteral("Да?");
+        QTest::newRow("program update") << QStringLiteral("Найдено обновление программы") << QStringLiteral("Да?");
+        QTest::newRow("short") << QStringLiteral("vantor ZARNE") << QStringLiteral("Нет строк для печати!");
+    }
+    void boxCaptionsFit()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, text);
+        int width = 0;
+        QFont font;
+        MessageBoxes::setAnswerMode(false);
+        ModalDriver::whenOpen<QMessageBox>([&](QMessageBox *box) {
+            width = box->width();
+            font = box->font();
+            box->done(QMessageBox::No);
+        });
+        MessageBoxes::question(nullptr, caption, text);
+        MessageBoxes::setAnswerMode(true);
+        font.setBold(true);
+        // Beside the caption the title bar holds the window's icon and buttons.
+        QVERIFY2(width >= QFontMetrics(font).horizontalAdvance(caption) + 120, qPrintable(QString::number(width)));
     }
 
     void init()
@@ -348,7 +378,7 @@ private slots:
         m_frame->SetStatusLine(QStringLiteral("Найдено"));
         hoverOn(m_frame->menuBar());
         hoverOn(m_frame->statusBar());
-        QTest::qWait(50);
+        QCoreApplication::processEvents(); // whatever the moves posted
         QCOMPARE(m_frame->statusLine(), QStringLiteral("Найдено"));
     }
 
@@ -628,7 +658,7 @@ private slots:
         // A very long line does not widen the window.
         const int width = m_frame->width();
         m_frame->SetStatusLine(QString(2000, QLatin1Char('x')));
-        QTest::qWait(20);
+        QCoreApplication::processEvents(); // the layout requests it posted
         QCOMPARE(m_frame->width(), width);
     }
 

@@ -227,14 +227,19 @@ private slots:
         {
             Window w(0);
             TestSupport::takeBoxes();
-            runExport(w);
+            QVERIFY(!w.enabled(Cmd::Export));
+            MessageBoxes::takeFileDialogs();
+            MessageBoxes::pushFileName(exportFile());
             w.view()->OnCommand(Cmd::Export); // as the accelerator reaches it
             QVERIFY(MessageBoxes::takeFileDialogs().isEmpty());
+            MessageBoxes::clear();
         }
         auto w = open(50);
         w->frame()->searchController()->QuickSearch(QStringLiteral("Ыы"));
         QCOMPARE(w->grid().RowCount(), 1);
-        runExport(*w);
+        QVERIFY(!w->enabled(Cmd::Export));
+        MessageBoxes::takeFileDialogs();
+        MessageBoxes::pushFileName(exportFile());
         w->view()->OnCommand(Cmd::Export);
         QVERIFY(MessageBoxes::takeFileDialogs().isEmpty());
         QVERIFY(TestSupport::takeBoxes().isEmpty());
@@ -264,11 +269,83 @@ private slots:
         QCOMPARE(lines[0], Titles);
     }
 
-    void aFileThatCannotBeWritten()
+    // A file that cannot be created: the box says which file and why, in Russian.
+    void aFileThatCannotBeCreated_data()
     {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reason");
+        const QString out = TestSupport::root() + QStringLiteral("/out");
+        QTest::newRow("no such folder") << out + QStringLiteral("/no such folder/vzdb.txt")
+                                        << QStringLiteral("Папка «%1/no such folder» не существует.").arg(out);
+        QTest::newRow("a folder of that name") << out + QStringLiteral("/taken.txt")
+                                               << QStringLiteral("Под этим именем уже есть папка.");
+        QTest::newRow("a file where a folder should be")
+            << out + QStringLiteral("/plain/vzdb.txt") << QStringLiteral("«%1/plain» - файл, а не папка.").arg(out);
+        QTest::newRow("deeper below a file")
+            << out + QStringLiteral("/plain/sub/vzdb.txt") << QStringLiteral("«%1/plain» - файл, а не папка.").arg(out);
+    }
+    void aFileThatCannotBeCreated()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, reason);
+        QVERIFY(QDir().mkpath(TestSupport::root() + QStringLiteral("/out/taken.txt")));
+        QFile plain(TestSupport::root() + QStringLiteral("/out/plain"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
         auto w = open(3);
-        runExport(*w, TestSupport::root() + QStringLiteral("/no such folder/vzdb.txt"));
-        QCOMPARE(TestSupport::takeBoxes(), QStringList{QStringLiteral("vantor ZARNE|Unable to save grid list")});
+        runExport(*w, path);
+        QCOMPARE(TestSupport::takeBoxes(),
+                 QStringList{QStringLiteral("vantor ZARNE|Не удалось создать файл «%1».\n%2").arg(path, reason)});
+    }
+
+    void csvInUtf8BesideTheDefault()
+    {
+        auto w = open(3, QStringLiteral("UPDATE ZARNE SET COMMENT = 'Ёж, «ёлка» €' WHERE ID = 2"));
+        const QString csv = TestSupport::root() + QStringLiteral("/out/vzdb.csv");
+        runExport(*w, csv);
+        QVERIFY(TestSupport::takeBoxes().isEmpty());
+        const QByteArray bytes = readFile(csv);
+        // UTF-8 as it is, no byte-order mark, one LF per line.
+        QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(!bytes.contains('\r'));
+        QCOMPARE(bytes.count('\n'), 4);
+        QString text = QString::fromUtf8(bytes);
+        QCOMPARE(text.section(u'\n', 0, 0), Titles.join(u','));
+        QVERIFY(text.contains(QStringLiteral(",\"Ёж, «ёлка» €\"")));
+        text.replace(u'\n', QStringLiteral("\r\n"));
+        const QList<QStringList> lines = parseCsv(text);
+        QCOMPARE(lines.size(), 4);
+        for (int row = 1; row <= 3; ++row)
+            QCOMPARE(lines[row], exported(recordOf(w->grid().CellText(row, 1).toInt())));
+
+        // The default kind is still the one the program has always written.
+        runExport(*w);
+        const QByteArray cp1251 = readFile(exportFile());
+        QVERIFY(cp1251.contains("\r\n"));
+        QVERIFY(cp1251.contains(Cp1251::encode(QStringLiteral("Ёж, «ёлка» €"))));
+    }
+
+    // File dialogs start in the user's documents folder, or at home without one,
+    // never in the program's own folder.
+    void fileDialogsStartInTheUsersFolder()
+    {
+        const QString docs = TestSupport::root() + QStringLiteral("/Документы");
+        QFile dirs(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs"));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_DOCUMENTS_DIR=\"" + docs.toUtf8() + "\"\n");
+        dirs.close();
+        QVERIFY(QDir().mkpath(docs));
+        auto w = open(3);
+        MessageBoxes::takeFileDialogFolders();
+        runExport(*w, QString());
+        MessageBoxes::pushFileName(QString());
+        w->command(Cmd::FileOpen);
+        QCOMPARE(MessageBoxes::takeFileDialogFolders(), (QStringList{docs, docs + QStringLiteral("/vzdb.mdb")}));
+
+        QVERIFY(QDir(docs).removeRecursively());
+        runExport(*w, QString());
+        QCOMPARE(MessageBoxes::takeFileDialogFolders(), QStringList{QDir::homePath()});
+        dirs.remove();
     }
 
     void openAnotherDatabase_data()

@@ -330,7 +330,8 @@ void TestPictures::desktopEntryDescribesTheProgram()
     QCOMPARE(entry.value(QStringLiteral("Name")), QStringLiteral("vantor ZARNE"));
     QCOMPARE(entry.value(QStringLiteral("Exec")), QStringLiteral("vantorZARNE"));
     QCOMPARE(entry.value(QStringLiteral("Icon")), QStringLiteral("vantorZARNE"));
-    QCOMPARE(entry.value(QStringLiteral("Categories")), QStringLiteral("Office;Education;"));
+    // One main category, so that menus list the program once.
+    QCOMPARE(entry.value(QStringLiteral("Categories")), QStringLiteral("Education;"));
     QCOMPARE(entry.value(QStringLiteral("Terminal")), QStringLiteral("false"));
     const QString comment = entry.value(QStringLiteral("Comment"));
     QVERIFY(comment.contains(QStringLiteral("Справочник по преподавателям")));
@@ -338,8 +339,9 @@ void TestPictures::desktopEntryDescribesTheProgram()
 
 void TestPictures::contactSheet()
 {
-    // Every picture at 1× and rendered for a 4× screen, side by side, for review:
-    // build/pictures-sheet.png.
+    // Every picture at 1× and rendered for a 4× screen, side by side, for review.
+    // It is written into the test's temporary folder and read back; with
+    // VZ_PICTURES_SHEET=FILE it is kept in FILE for a person to look at.
     const int gap = 12;
     QList<QPair<QPixmap, QPixmap>> rows;
     for (int id : {170, 163, 175, 145, 155, 161, 144, 128})
@@ -401,15 +403,22 @@ void TestPictures::contactSheet()
         width = qMax(width, row.first.width() + gap + row.second.width());
         height += row.second.height() + gap;
     }
+    const QColor paper(239, 239, 239);
     QImage sheet(width + 2 * gap, height + 2 * gap, QImage::Format_RGB32);
-    sheet.fill(QColor(239, 239, 239));
+    sheet.fill(paper);
     QPainter p(&sheet);
     int y = gap;
+    // Where each 4× rendering went, and how it must look there: on the sheet's paper.
+    QList<QPair<QPoint, QImage>> placed;
     for (const auto &row : rows) {
         p.drawPixmap(gap, y, row.first);
         QImage dense = row.second.toImage();
         dense.setDevicePixelRatio(1);
         p.drawImage(2 * gap + row.first.width(), y, dense);
+        QImage onPaper(dense.size(), QImage::Format_RGB32);
+        onPaper.fill(paper);
+        QPainter(&onPaper).drawImage(0, 0, dense);
+        placed.append({QPoint(2 * gap + row.first.width(), y), onPaper});
         y += dense.height() + gap;
     }
     p.drawPixmap(gap, y, bar);
@@ -422,9 +431,20 @@ void TestPictures::contactSheet()
     y += grid.height() + gap;
     p.drawPixmap(gap, y, icons);
     p.end();
-    const QString folder = TestSupport::buildDir().isEmpty() ? TestSupport::root() : TestSupport::buildDir();
-    const QString out = folder + QStringLiteral("/pictures-sheet.png");
+    const QString kept = qEnvironmentVariable("VZ_PICTURES_SHEET");
+    const QString out = kept.isEmpty() ? TestSupport::root() + QStringLiteral("/pictures-sheet.png") : kept;
     QVERIFY2(sheet.save(out), qPrintable(out));
+
+    // The file holds the sheet, and each 4× rendering at its full size, pixel for pixel.
+    const QImage read = QImage(out).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(read.size(), sheet.size());
+    QCOMPARE(read, sheet);
+    for (const auto &[at, expected] : std::as_const(placed)) {
+        const QImage shown = read.copy(QRect(at, expected.size()));
+        QVERIFY2(meanDifference(shown, expected) < 0.5, qPrintable(QStringLiteral("at %1,%2").arg(at.x()).arg(at.y())));
+        // A real drawing, not an empty square of paper.
+        QVERIFY(distinctColours(shown) > 1);
+    }
 }
 
 VZ_TEST_MAIN(TestPictures)

@@ -163,6 +163,36 @@ private slots:
         QCOMPARE(label(*w), countText(m_all.size(), 5000));
     }
 
+    void escEmptiesTheBoxAndShowsAll()
+    {
+        auto w = open();
+        type(box(*w), QStringLiteral("Ив"));
+        QVERIFY(w->grid().RowCount() - 1 < m_all.size());
+        QTest::keyClick(box(*w), Qt::Key_Escape);
+        QCOMPARE(box(*w)->currentText(), QString());
+        QCOMPARE(w->grid().RowCount() - 1, m_all.size());
+        QCOMPARE(label(*w), countText(m_all.size(), m_all.size()));
+        QVERIFY(box(*w)->hasFocus());
+        // Esc in an empty box runs no search.
+        QSignalSpy loads(w->view(), &CvantorZARNEView::loaded);
+        QTest::keyClick(box(*w), Qt::Key_Escape);
+        QCOMPARE(loads.count(), 0);
+    }
+
+    void aSearchFindingNothingSaysSo()
+    {
+        auto w = open();
+        type(box(*w), QStringLiteral("Щщщ"));
+        QCOMPARE(w->grid().RowCount(), 1);
+        QCOMPARE(w->statusLine(), QStringLiteral("Нет фамилий, начинающихся с «Щщщ»"));
+        QVERIFY(TestSupport::takeBoxes().isEmpty());
+        QTest::keyClick(box(*w), Qt::Key_Backspace);
+        QTest::keyClick(box(*w), Qt::Key_Backspace);
+        QTest::keyClick(box(*w), Qt::Key_Backspace);
+        QTest::keyClick(box(*w), Qt::Key_Backspace);
+        QCOMPARE(w->statusLine(), QStringLiteral("к работе готов"));
+    }
+
     void enterKeepsAHistoryWithoutDuplicates()
     {
         auto w = open();

@@ -1,5 +1,7 @@
 #include "ModalDriver.h"
+#include "StoredSettings.h"
 #include "TestSupport.h"
+#include "UserInput.h"
 #include "ViewFixture.h"
 
 #include "components/MakeStaticHyperlink.h"
@@ -18,6 +20,8 @@
 #include <QPushButton>
 
 using namespace ViewFixture;
+using StoredSettings::storeSettings;
+using UserInput::clickBox;
 
 namespace {
 
@@ -26,22 +30,9 @@ const QString ReminderText = QStringLiteral(
     "последствия\nеё использования, за изменение информации\nв базе данных, а также за достоверность любой "
     "предоставленной данной программой информации");
 
-void storeSettings(const std::function<void(SettingsRecord &)> &change)
-{
-    SettingsRecord r;
-    r.setDefaults();
-    change(r);
-    QVERIFY(r.write());
-}
-
 CPPToolTip &bannerTip(Window &w)
 {
     return w.view()->tooltip();
-}
-
-void clickBox(QCheckBox *box)
-{
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
 }
 
 } // namespace
@@ -52,7 +43,13 @@ class TestReminder : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { ViewFixture::Window::startupTicks = true; }
+    // The ticks run at a short period here: what matters is which tick does what.
+    // The splash test of tst_about keeps the real period.
+    void initTestCase()
+    {
+        Window::startupTicks = true;
+        Window::timerPeriodMs = Window::FastTimerPeriodMs;
+    }
 
     void init()
     {
@@ -82,7 +79,8 @@ private slots:
                 QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
             });
             QTRY_VERIFY_WITH_TIMEOUT(seen, 5000);
-            // On the view timer's fourth tick, about two seconds after loading.
+            // On the view timer's fourth tick (about two seconds after loading at
+            // the real period).
             QCOMPARE(ticks, 4);
             QCOMPARE(caption, QStringLiteral("напоминание"));
             QCOMPARE(text, ReminderText);

@@ -1,5 +1,7 @@
 #include "ModalDriver.h"
+#include "StoredSettings.h"
 #include "TestSupport.h"
+#include "UserInput.h"
 #include "ViewFixture.h"
 
 #include "components/CPPToolTip.h"
@@ -25,6 +27,8 @@
 #include <QTcpSocket>
 
 using namespace ViewFixture;
+using namespace StoredSettings;
+using namespace UserInput;
 
 namespace {
 
@@ -72,22 +76,6 @@ QByteArray updatePage(const QString &progVersion, const QString &baseVersion, in
         .toUtf8();
 }
 
-void setAuthorSite(const QString &address)
-{
-    QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tesmaro"),
-                QStringLiteral("vantor ZARNE"));
-    s.setValue(QStringLiteral("Options/authorSiteAddress"), address);
-    s.sync();
-}
-
-void storeSettings(const std::function<void(SettingsRecord &)> &change)
-{
-    SettingsRecord r;
-    r.setDefaults();
-    change(r);
-    QVERIFY(r.write());
-}
-
 // The start-up reminder is not what these tests look at: the view timer is past it.
 void pastStartupNotices(Window &w)
 {
@@ -101,17 +89,6 @@ T *child(QWidget *parent, const char *name)
     if (!c)
         qWarning("no %s", name);
     return c;
-}
-
-void click(QWidget *w)
-{
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-}
-
-// A check box clicked as the user clicks it: on its indicator.
-void clickBox(QCheckBox *box)
-{
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
 }
 
 void closeDialog(CTool *d)

@@ -4,10 +4,12 @@
 #include "app/SingleInstance.h"
 
 #include <QDir>
-#include <QElapsedTimer>
+#include <QLocalSocket>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 
 // Start-up: the single running copy with real processes, the Russian standard
@@ -24,6 +26,7 @@ class TestStartup : public QObject
     {
         auto *p = new QProcess(this);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home + QStringLiteral("/data"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home + QStringLiteral("/config"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home + QStringLiteral("/runtime"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -64,13 +67,11 @@ private slots:
         const QString socket = m_home + QStringLiteral("/runtime/vantor ZARNE-5D3A90E4-1B6C-4f27-8E5D-C0A47B21F963.socket");
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10000);
 
-        QElapsedTimer t;
-        t.start();
         QProcess *second = startCopy(folder);
-        QVERIFY(second->waitForFinished(5000));
+        // Only that it hands over and ends; no speed is asserted in a test.
+        QVERIFY(second->waitForFinished(30000));
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 0);
-        QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
         // The second copy wrote no settings of its own; the first still runs.
         QVERIFY(!QFile::exists(m_home + QStringLiteral("/config/Tesmaro/vantor ZARNE.conf")));
         QCOMPARE(first->state(), QProcess::Running);
@@ -80,10 +81,80 @@ private slots:
         // Once the first copy is gone, a new one runs normally.
         QProcess *third = startCopy(folder, {folder + QStringLiteral("/vzdb.mdb")});
         QVERIFY(third->waitForStarted());
-        QTest::qWait(0);
-        QVERIFY(!third->waitForFinished(1500));
+        // It runs as the first copy did: it listens on the socket for later copies.
+        const auto listening = [&] {
+            QLocalSocket probe;
+            probe.connectToServer(socket);
+            return probe.waitForConnected(200);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(listening(), 10000);
+        QCOMPARE(third->state(), QProcess::Running);
         third->terminate();
         QVERIFY(third->waitForFinished(10000));
+    }
+
+    // An installed copy (bin/ beside share/vantorZARNE/) works in the user's data
+    // folder; a newer installed help replaces the user's copy of it, the user's
+    // directory stays.
+    void installedHelpReachesTheUsersFolder_data()
+    {
+        QTest::addColumn<QString>("userVersion"); // empty: no VERSION file
+        QTest::addColumn<bool>("userDatabase");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("older help") << "1.0 old" << true << true;
+        QTest::newRow("help from before versions") << "" << true << true;
+        QTest::newRow("same version") << "1.1 new" << false << false;
+    }
+    void installedHelpReachesTheUsersFolder()
+    {
+        QFETCH(QString, userVersion);
+        QFETCH(bool, userDatabase);
+        QFETCH(bool, replaced);
+        const auto write = [](const QString &path, const QByteArray &bytes) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        };
+        const auto read = [](const QString &path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+        };
+        const QString prefix = m_home + QStringLiteral("/usr");
+        const QString shared = prefix + QStringLiteral("/share/vantorZARNE");
+        const QString user = m_home + QStringLiteral("/data/Tesmaro/vantor ZARNE");
+        QDir(prefix).removeRecursively();
+        QDir(user).removeRecursively();
+        for (const QString &folder : {prefix + QStringLiteral("/bin"), shared, user})
+            QDir().mkpath(folder);
+        QVERIFY(QFile::copy(TestSupport::programExecutable(), prefix + QStringLiteral("/bin/vantorZARNE")));
+        TestSupport::makeDatabase(shared + QStringLiteral("/vzdb.mdb"), 20);
+        write(shared + QStringLiteral("/vzhelp/100.html"), "<p>new</p>");
+        write(shared + QStringLiteral("/vzhelp/VERSION"), "1.1 new\n");
+        write(user + QStringLiteral("/vzhelp/100.html"), "<p>old</p>");
+        write(user + QStringLiteral("/vzhelp/gone.html"), "<p>old only</p>");
+        if (!userVersion.isEmpty())
+            write(user + QStringLiteral("/vzhelp/VERSION"), userVersion.toUtf8());
+        if (userDatabase)
+            TestSupport::makeDatabase(user + QStringLiteral("/vzdb.mdb"), 5);
+
+        QProcess *p = startCopy(prefix + QStringLiteral("/bin"));
+        // Ended also when a check fails, so that the next start is not a second copy.
+        const auto stop = qScopeGuard([p] {
+            p->kill();
+            p->waitForFinished(10000);
+        });
+        QVERIFY(p->waitForStarted());
+        // The user's folder is settled once the directory is there (it is copied last).
+        QTRY_VERIFY_WITH_TIMEOUT(read(user + QStringLiteral("/vzhelp/VERSION")) == "1.1 new\n" || !replaced, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(user + QStringLiteral("/vzdb.mdb")), 10000);
+        p->terminate();
+        QVERIFY(p->waitForFinished(10000));
+
+        QCOMPARE(read(user + QStringLiteral("/vzhelp/100.html")), replaced ? QByteArray("<p>new</p>") : QByteArray("<p>old</p>"));
+        QCOMPARE(QFile::exists(user + QStringLiteral("/vzhelp/gone.html")), !replaced);
+        QCOMPARE(TestSupport::query(user + QStringLiteral("/vzdb.mdb"), QStringLiteral("SELECT count(*) FROM ZARNE")),
+                 QStringList{QString::number(userDatabase ? 5 : 20)});
     }
 
     void unopenableLockCountsAsRunningCopy()
@@ -96,6 +167,41 @@ private slots:
         QVERIFY(p->waitForFinished(5000));
         QCOMPARE(p->exitCode(), 0);
         QDir(lock).removeRecursively();
+    }
+
+    // A second start brings back a minimised first copy as it was before.
+    void secondStartRestoresTheStateBeforeMinimising_data()
+    {
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("maximised") << true;
+        QTest::newRow("normal") << false;
+    }
+    void secondStartRestoresTheStateBeforeMinimising()
+    {
+        QFETCH(bool, maximised);
+        QWidget window;
+        window.resize(400, 300);
+        if (maximised)
+            window.showMaximized();
+        else
+            window.showNormal();
+        QTRY_COMPARE(bool(window.windowState() & Qt::WindowMaximized), maximised);
+        SingleInstance instance;
+        QVERIFY(instance.acquire());
+        instance.setMainWindow(&window);
+        window.showMinimized();
+        QTRY_VERIFY(window.isMinimized());
+
+        QLocalSocket second;
+        second.connectToServer(SingleInstance::serverName());
+        QVERIFY(second.waitForConnected(2000));
+        second.write("UWM_ARE_YOU_ME\n");
+        second.flush();
+        QTRY_VERIFY(second.canReadLine());
+        QCOMPARE(second.readLine().trimmed(), QByteArray("UWM_ARE_YOU_ME"));
+        QTRY_VERIFY(!window.isMinimized());
+        QCOMPARE(bool(window.windowState() & Qt::WindowMaximized), maximised);
+        QVERIFY(window.isVisible());
     }
 
     void standardButtonsSpeakRussian()

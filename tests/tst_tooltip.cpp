@@ -37,6 +37,11 @@ public:
     CPPToolTip tip{this};
 };
 
+// The tips come after a short rest here; appearsAfterRestAndGoesLater also runs
+// with the real delays.
+constexpr int FastInitialMs = 20;
+constexpr int FastAutoPopMs = 400;
+
 class TestToolTip : public QObject
 {
     Q_OBJECT
@@ -64,6 +69,8 @@ private slots:
         w->show();
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        // Long enough that no test but the one about it sees a tip go by itself.
+        w->tip.setDelays(FastInitialMs, CPPToolTip::AutoPopDelayMs);
         QTest::mouseMove(w.get(), QPoint(400, 300)); // start from nowhere
     }
     void cleanup() { w.reset(); }
@@ -124,8 +131,19 @@ private slots:
         QCOMPARE(w->tip.currentText(), QStringLiteral("снова"));
     }
 
-    void appearsAfterRestAndGoesAfterFiveSeconds()
+    void appearsAfterRestAndGoesLater_data()
     {
+        QTest::addColumn<int>("initialMs");
+        QTest::addColumn<int>("autoPopMs");
+        QTest::newRow("short delays") << FastInitialMs << FastAutoPopMs;
+        QTest::newRow("real delays: half a second, five seconds") << int(CPPToolTip::InitialDelayMs)
+                                                                   << int(CPPToolTip::AutoPopDelayMs);
+    }
+    void appearsAfterRestAndGoesLater()
+    {
+        QFETCH(int, initialMs);
+        QFETCH(int, autoPopMs);
+        w->tip.setDelays(initialMs, autoPopMs);
         const QString text = QStringLiteral("Число показанных записей\nи общее число записей в базе данных");
         w->tip.AddTool(w->first, text);
         QElapsedTimer clock;
@@ -133,7 +151,7 @@ private slots:
         pointAt(w->first);
         QVERIFY(!w->tip.isTipVisible());
         waitShown();
-        QVERIFY2(clock.elapsed() >= CPPToolTip::InitialDelayMs - 20, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= initialMs - 5, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(w->tip.currentText(), text);
         QCOMPARE(w->tip.currentControl(), w->first);
 
@@ -149,8 +167,8 @@ private slots:
         // Moving over the same control keeps the tip.
         QTest::mouseMove(w->first, w->first->rect().center() + QPoint(5, 0));
         QVERIFY(w->tip.isTipVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!w->tip.isTipVisible(), CPPToolTip::AutoPopDelayMs + 3000);
-        QVERIFY2(clock.elapsed() >= CPPToolTip::AutoPopDelayMs - 100, qPrintable(QString::number(clock.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->tip.isTipVisible(), autoPopMs + 5000);
+        QVERIFY2(clock.elapsed() >= autoPopMs - 50, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(w->tip.currentText(), QString());
 
         // Leaving and coming back brings it up again.

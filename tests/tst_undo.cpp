@@ -127,7 +127,7 @@ private slots:
         QVERIFY(!w.flag(CommandStates::Redo));
         QVERIFY(!w.frame()->action(Cmd::Redo)->isEnabled());
         QVERIFY(editing(w).redoHistory.empty());
-        w.command(Cmd::Redo);
+        w.frame()->OnCommand(Cmd::Redo); // as the accelerator would reach it
         QVERIFY(g.CellText(3, 7) != QStringLiteral("профессор"));
         CHECK_STORED(w);
     }
@@ -460,30 +460,30 @@ private slots:
                 QApplication::clipboard()->setText(
                     QStringLiteral("п%1\tq%1\nr%1\ts%1\tt%1").arg(step));
                 w.click(someRow(), someColumn());
-                w.command(Cmd::Paste);
+                w.commandIfEnabled(Cmd::Paste);
                 break;
             }
             case 3:
                 w.clickRowNumber(someRow());
-                w.command(Cmd::Cut);
+                w.commandIfEnabled(Cmd::Cut);
                 break;
             case 4:
             case 5:
-                w.command(Cmd::Undo);
+                w.commandIfEnabled(Cmd::Undo);
                 break;
             case 6:
-                w.command(Cmd::Redo);
+                w.commandIfEnabled(Cmd::Redo);
                 break;
             case 7:
-                w.command(Cmd::AddRow);
+                w.commandIfEnabled(Cmd::AddRow);
                 break;
             case 8:
                 if (random.bounded(4) == 0) {
-                    w.command(Cmd::ShowAll);
+                    w.commandIfEnabled(Cmd::ShowAll);
                 } else {
                     w.clickRowNumber(someRow());
                     MessageBoxes::pushAnswer(QMessageBox::Yes);
-                    w.command(Cmd::DeleteRows);
+                    w.commandIfEnabled(Cmd::DeleteRows);
                     MessageBoxes::clear();
                 }
                 break;

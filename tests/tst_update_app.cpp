@@ -16,7 +16,11 @@ class TestUpdateApp : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { ViewFixture::Window::startupTicks = true; }
+    void initTestCase()
+    {
+        ViewFixture::Window::startupTicks = true;
+        ViewFixture::Window::timerPeriodMs = ViewFixture::Window::FastTimerPeriodMs;
+    }
 
     void automaticCheckAfterStartup()
     {
@@ -41,7 +45,7 @@ private slots:
         ViewFixture::Window w(20);
         QCOMPARE(w.grid().RowCount(), 21);
 
-        // The check starts on the fifth tick, about 2.5 s after start-up.
+        // The check starts on the fifth tick (about 2.5 s after start-up at the real period).
         QTRY_COMPARE_WITH_TIMEOUT(w.session().localBaseVersion, newVersion, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!UpdateCheck::IsCheckRunning(), 20000);
         QCOMPARE(w.grid().RowCount(), 31);
@@ -109,7 +113,7 @@ private slots:
         ViewFixture::Window w(5);
         // The fifth tick would start a check; give it one more tick to try.
         QTRY_VERIFY_WITH_TIMEOUT(w.view()->timerTicks >= 5, 10000);
-        QTest::qWait(600);
+        w.waitTicks(2);
         QCOMPARE(server.totalRequests(), 0);
         QCOMPARE(w.session().updateCheckStarted, 0);
     }

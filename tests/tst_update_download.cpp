@@ -58,27 +58,12 @@ QString updated(const QString &version)
     return app(QStringLiteral("База данных была успешно обновлена до версии ") + version);
 }
 
-QString baseQuestion(const QString &version, int count)
-{
-    return QStringLiteral("Найдено обновление базы данных|Найден новый файл базы данных:\nверсия: %1\n"
-                          "число записей: %2\n\nЗагрузить этот файл?")
-        .arg(version)
-        .arg(count);
-}
-
 QString loadQuestion(const QString &version, int count)
 {
     return QStringLiteral("Загрузка базы данных|Найден следующий файл:\nверсия: %1\nчисло записей: %2\n\n"
                           "Заменить этим файлом\nимеющуюся на компьютере БД?")
         .arg(version)
         .arg(count);
-}
-
-QString programQuestion(const char *remote)
-{
-    return QStringLiteral("Найдено обновление программы|Вышла новая версия программы vantor ZARNE: %1\n"
-                          "Данная версия: 1.00\n\nПерейти на веб-страницу программы?")
-        .arg(QLatin1String(remote));
 }
 
 CUprocess *openDialog()

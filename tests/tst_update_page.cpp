@@ -8,6 +8,7 @@
 #include "platform/Cp1251.h"
 
 #include <QRandomGenerator>
+#include <memory>
 
 using namespace UpdateTest;
 
@@ -32,21 +33,6 @@ void writeTemp(const QByteArray &bytes)
     QFile f(UpdateTempFile());
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QString programQuestion(const char *remote)
-{
-    return QStringLiteral("Найдено обновление программы|Вышла новая версия программы vantor ZARNE: %1\n"
-                          "Данная версия: 1.00\n\nПерейти на веб-страницу программы?")
-        .arg(QLatin1String(remote));
-}
-
-QString baseQuestion(const QString &version, int count)
-{
-    return QStringLiteral("Найдено обновление базы данных|Найден новый файл базы данных:\nверсия: %1\n"
-                          "число записей: %2\n\nЗагрузить этот файл?")
-        .arg(version)
-        .arg(count);
 }
 
 } // namespace
@@ -81,14 +67,14 @@ private slots:
 private:
     void runCheck();
 
-    HttpServer *m_server = nullptr;
+    std::unique_ptr<HttpServer> m_server;
     ProgramSession m_session;
     QStringList m_opened;
 };
 
 void TestUpdatePage::initTestCase()
 {
-    m_server = new HttpServer;
+    m_server = std::make_unique<HttpServer>();
     ShellOpen::setObserver([this](const QString &a) { m_opened << a; });
 }
 
@@ -375,13 +361,14 @@ void TestUpdatePage::automaticCheckStartsFromFifthTickOncePerRun()
     for (int i = 0; i < 5; ++i)
         UpdateCheck::OnViewTimerTick(m_session, 5);
     QVERIFY(!UpdateCheck::IsCheckRunning());
-    QTest::qWait(200);
     QCOMPARE(m_server->totalRequests(), 1);
 
     // Clicking the settings' automatic-check box clears the flag: the next tick checks again.
+    // Its request, served after anything the ticks above could have sent, is the only other one.
     m_session.updateCheckStarted = 0;
     runCheck();
     QCOMPARE(m_server->requests(PagePath), 2);
+    QCOMPARE(m_server->totalRequests(), 2);
     QCOMPARE(TestSupport::takeBoxes(), QStringList());
 }
 
@@ -395,13 +382,14 @@ void TestUpdatePage::automaticCheckOffWithoutAutoCheck()
         UpdateCheck::OnViewTimerTick(m_session, qMin(tick, 5));
     QCOMPARE(m_session.updateCheckStarted, 0);
     QVERIFY(!UpdateCheck::IsCheckRunning());
-    QTest::qWait(300);
     QCOMPARE(m_server->totalRequests(), 0);
 
-    // Ticked again in the settings: the next tick starts a check.
+    // Ticked again in the settings: the next tick starts a check, whose request,
+    // served after anything the ticks above could have sent, is the only one.
     m_session.settings.autoCheck = 1;
     runCheck();
     QCOMPARE(m_server->requests(PagePath), 1);
+    QCOMPARE(m_server->totalRequests(), 1);
     MessageBoxes::clear();
 }
 
@@ -423,13 +411,14 @@ void TestUpdatePage::automaticCheckWaitsWhileOffline()
     for (int i = 0; i < 10; ++i)
         UpdateCheck::OnViewTimerTick(m_session, 5);
     QCOMPARE(m_session.updateCheckStarted, 0);
-    QTest::qWait(300);
     QCOMPARE(outside.totalRequests(), 0);
 
-    // Online again: the next tick starts the check.
+    // Online again: the next tick starts the check, whose request, served after
+    // anything the ticks above could have sent, is the only one.
     Internet::setReachabilityOverride(QNetworkInformation::Reachability::Online);
     runCheck();
     QCOMPARE(outside.requests(PagePath), 1);
+    QCOMPARE(outside.totalRequests(), 1);
 }
 
 void TestUpdatePage::automaticCheckFailuresAreSilent_data()

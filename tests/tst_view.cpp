@@ -4,6 +4,7 @@
 #include "app/CMainFrame.h"
 #include "core/CvantorZARNEDoc.h"
 #include "data/CvantorZARNESet.h"
+#include "platform/Printing.h"
 #include "platform/ProgramFolder.h"
 #include "view/CvantorZARNEView.h"
 #include "core/ProgramSession.h"
@@ -12,11 +13,15 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QAccessible>
 #include <QLabel>
 #include <QMenu>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QProgressBar>
 #include <QSettings>
@@ -204,7 +209,8 @@ private slots:
         w.command(Cmd::LastRow);
         QCOMPARE(w.statusLine(), QStringLiteral("Выделена строка номер 6"));
         QVERIFY(!w.flag(CommandStates::NextRow));
-        w.command(Cmd::NextRow); // disabled: nothing happens
+        QVERIFY(!w.enabled(Cmd::NextRow));
+        w.view()->OnCommand(Cmd::NextRow); // as the accelerator would reach it: nothing happens
         QCOMPARE(w.statusLine(), QStringLiteral("Выделена строка номер 6"));
         w.command(Cmd::PrevRow);
         QCOMPARE(w.statusLine(), QStringLiteral("Выделена строка номер 5"));
@@ -310,13 +316,75 @@ private slots:
         }
     }
 
+    // The strip's texts at their longest are never cut, wide or narrow, and no
+    // two controls of the strip overlap.
+    void stripTextsAreNotCut_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1280") << 1280;
+        QTest::newRow("740") << 740;
+    }
+    void stripTextsAreNotCut()
+    {
+        QFETCH(int, width);
+        Window w(32766);
+        w.frame()->showNormal();
+        w.frame()->resize(width, 800);
+        w.session().blankRowCount = 100;
+        w.view()->CountRefresh();
+        QCoreApplication::processEvents();
+        QLabel *count = w.view()->countLabel();
+        QLabel *blank = w.view()->blankCounter();
+        QCOMPARE(count->text(), QStringLiteral("Показано записей: 32766  (из 32766)"));
+        QCOMPARE(blank->text(), QStringLiteral("пустых строк: 100"));
+        QVERIFY(blank->isVisible());
+        for (QLabel *label : {count, blank})
+            QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text()),
+                     qPrintable(label->text()));
+        QList<QWidget *> strip{w.view()->quickSearchBox(), count, blank, w.view()->banner()};
+        for (QWidget *a : strip) {
+            QVERIFY(a->geometry().right() < w.view()->width());
+            for (QWidget *b : strip)
+                QVERIFY2(a == b || !a->geometry().intersects(b->geometry()),
+                         qPrintable(a->objectName() + QLatin1Char('/') + b->objectName()));
+        }
+        w.session().blankRowCount = 0;
+    }
+
+    // What a screen reader says for the controls that show no label of their own.
+    void accessibleNames_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("quick search") << "quickSearch" << "Быстрый поиск по первым буквам фамилии";
+        QTest::newRow("grid") << "grid" << "Таблица преподавателей";
+        QTest::newRow("banner") << "banner" << "Баннер: ссылка на web-сайт автора программы";
+    }
+    void accessibleNames()
+    {
+        QFETCH(QString, object);
+        QFETCH(QString, name);
+        Window w(3);
+        QWidget *widget = w.view()->findChild<QWidget *>(object);
+        QVERIFY(widget);
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(a);
+        QCOMPARE(a->text(QAccessible::Name), name);
+    }
+
     void limitOfRecords()
     {
         Window w(32767);
         QCOMPARE(TestSupport::takeBoxes(), QStringList{QStringLiteral("vantor ZARNE|Достигнут предел числа записей!")});
         QCOMPARE(w.grid().RowCount(), 1);
         QCOMPARE(w.view()->countLabel()->text(), QStringLiteral("Показано записей: 0  (из 0)"));
-        QCOMPARE(w.enabledFlags(), QStringList({"AddRows"}));
+        // Over the limit nothing may be added either: neither command nor its keys.
+        QVERIFY(w.enabledFlags().isEmpty());
+        QVERIFY(!w.frame()->action(Cmd::AddRow)->isEnabled());
+        QVERIFY(!w.frame()->action(Cmd::AddRows)->isEnabled());
+        w.view()->OnCommand(Cmd::AddRow); // as the accelerator would reach it
+        QCOMPARE(w.grid().RowCount(), 1);
+        QCOMPARE(w.session().blankRowCount, 0);
     }
 
     void emptyTable()
@@ -452,6 +520,31 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
         QVERIFY(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page ") >= 2);
+    }
+
+    // Printing is landscape unless the user chose otherwise, and a PDF carries a title.
+    void printsLandscapeWithATitle()
+    {
+        Window w(30);
+        QPrinter &printer = Printing::sharedPrinter();
+        QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Landscape);
+        const QString pdf = TestSupport::root() + QStringLiteral("/titled.pdf");
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        w.command(Cmd::Print);
+        printer.setOutputFileName(QString());
+        const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+        if (tool.isEmpty())
+            QSKIP("pdfinfo is not installed");
+        QProcess info;
+        info.start(tool, {pdf});
+        QVERIFY(info.waitForFinished(30000));
+        const QString out = QString::fromUtf8(info.readAllStandardOutput());
+        QVERIFY2(out.contains(QRegularExpression(QStringLiteral("Title:\\s+vantor ZARNE - vzdb.mdb\n"))), qPrintable(out));
+        const QRegularExpressionMatch size =
+            QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+)")).match(out);
+        QVERIFY(size.hasMatch());
+        QVERIFY(size.captured(1).toDouble() > size.captured(2).toDouble());
     }
 
     void printPreview()

@@ -7,8 +7,7 @@
 #include <QScreen>
 
 CStart::CStart(QWidget *owner)
-    : QDialog(owner,
-              Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    : QDialog(owner, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
 {
     setObjectName(QStringLiteral("splash"));
     // The main window keeps the focus it is about to get.

@@ -41,6 +41,12 @@ void CvantorZARNEApp::installTranslations()
 
 bool CvantorZARNEApp::InitInstance()
 {
+    // The names the desktop, the profile and the per-user data folder know us by:
+    // set before anything asks where the program's folder is.
+    QApplication::setApplicationName(QStringLiteral("vantor ZARNE"));
+    QApplication::setOrganizationName(QStringLiteral("Tesmaro"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("vantorZARNE"));
+
     // One copy per user; a second one brings the first to the front and ends.
     m_instance = std::make_unique<SingleInstance>();
     if (!m_instance->acquire())
@@ -48,12 +54,9 @@ bool CvantorZARNEApp::InitInstance()
     // Only the one running copy may finish or undo an update a crash interrupted.
     DatabaseInstaller::recoverInterrupted(ProgramFolder::path());
 
-    // Russian standard dialogs and the names the desktop and the profile know us by.
+    // Russian standard dialogs and the window icon.
     installTranslations();
-    QApplication::setApplicationName(QStringLiteral("vantor ZARNE"));
-    QApplication::setOrganizationName(QStringLiteral("Tesmaro"));
     QApplication::setWindowIcon(Pictures::appIcon());
-    QGuiApplication::setDesktopFileName(QStringLiteral("vantorZARNE"));
 
     // The document with its recordset first (it fixes the database path and the
     // current folder), then the frame, still invisible, and the view inside it. A file

@@ -8,6 +8,8 @@
 #include "settings/SettingsController.h"
 #include "view/ViewAccess.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
@@ -61,20 +63,47 @@ void ShellController::OpenSplash()
     if (!m_splash->painted())
         wait.exec(QEventLoop::ExcludeUserInputEvents);
     // The main window is shown after the loading; the splash stays in front of it.
-    m_view.widget()->window()->installEventFilter(this);
+    // A box or dialog of the start-up (the choice of a file, a question, a
+    // message) is what the user must see: the splash steps aside while one is up.
+    qApp->installEventFilter(this);
 }
 
 bool ShellController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Show && watched == m_view.widget()->window() && m_splash)
+    if (!m_splash || (event->type() != QEvent::Show && event->type() != QEvent::Hide))
+        return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::Show && watched == m_view.widget()->window() && m_dialogsUp.isEmpty()) {
         QTimer::singleShot(0, m_splash.data(), &QWidget::raise);
+        return QObject::eventFilter(watched, event);
+    }
+    auto *dialog = qobject_cast<QDialog *>(watched);
+    if (!dialog || dialog == m_splash || !dialog->isWindow())
+        return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::Show) {
+        if (!m_dialogsUp.contains(dialog))
+            connect(dialog, &QObject::destroyed, this, [this](QObject *gone) { dialogGone(gone); });
+        m_dialogsUp.insert(dialog);
+        m_splash->hide();
+    } else {
+        disconnect(dialog, &QObject::destroyed, this, nullptr);
+        dialogGone(dialog);
+    }
     return QObject::eventFilter(watched, event);
+}
+
+void ShellController::dialogGone(QObject *dialog)
+{
+    if (m_dialogsUp.remove(dialog) && m_dialogsUp.isEmpty() && m_splash) {
+        m_splash->show();
+        m_splash->raise();
+    }
 }
 
 void ShellController::CloseSplash()
 {
     delete m_splash;
-    m_view.widget()->window()->removeEventFilter(this);
+    m_dialogsUp.clear();
+    qApp->removeEventFilter(this);
 }
 
 void ShellController::OnAppAbout()

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 class CStart;
 class ProgramSession;
@@ -39,6 +40,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void dialogGone(QObject *dialog);
     void OnAppAbout();
     void OnHelp();
     void OnHelpApp();
@@ -47,4 +49,7 @@ private:
     ViewAccess &m_view;
     SettingsController *m_settings;
     QPointer<CStart> m_splash;
+    // The boxes and dialogs open while the splash exists: it stays hidden behind
+    // none of them.
+    QSet<QObject *> m_dialogsUp;
 };

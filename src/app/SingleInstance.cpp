@@ -3,6 +3,7 @@
 #include "resources/Texts.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -71,12 +72,31 @@ void SingleInstance::answer()
             socket->write(Texts::AreYouMe.toLatin1() + '\n');
             socket->flush();
             if (m_window->isMinimized())
-                m_window->showNormal();
+                m_window->setWindowState((m_window->windowState() & ~Qt::WindowMinimized) | m_restoreState);
             m_window->show();
             m_window->raise();
             m_window->activateWindow();
         });
     }
+}
+
+void SingleInstance::setMainWindow(QWidget *window)
+{
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    m_restoreState = {};
+    if (m_window) {
+        m_restoreState = m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+        m_window->installEventFilter(this);
+    }
+}
+
+bool SingleInstance::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::WindowStateChange && !m_window->isMinimized())
+        m_restoreState = m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    return QObject::eventFilter(watched, event);
 }
 
 bool SingleInstance::signalRunningCopy(int timeoutMs)

@@ -21,16 +21,21 @@ public:
     // be opened); the running copy has then been asked to come to the front.
     bool acquire();
     // The window raised when another copy asks.
-    void setMainWindow(QWidget *window) { m_window = window; }
+    void setMainWindow(QWidget *window);
 
     static QString lockFilePath();
     static QString serverName();
     // Asks a running copy to come to the front; true when one answered in time.
     static bool signalRunningCopy(int timeoutMs = 200);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void answer();
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
     QWidget *m_window = nullptr;
+    // What a minimised window comes back as: maximised stays maximised.
+    Qt::WindowStates m_restoreState;
 };

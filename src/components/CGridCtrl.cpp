@@ -231,8 +231,8 @@ void CGridCtrl::Private::paintCorner()
 {
     QPainter p(corner);
     const QRect r = corner->rect();
-    p.fillRect(r, GridLook::headerBackground());
-    p.setPen(GridLook::headerLine());
+    p.fillRect(r, GridLook::headerBackground(q->palette()));
+    p.setPen(GridLook::headerLine(q->palette()));
     p.drawLine(r.topRight(), r.bottomRight());
     p.drawLine(r.bottomLeft(), r.bottomRight());
 }
@@ -611,9 +611,14 @@ void CGridCtrl::SetImageList(const QPixmap &strip, int imageWidth)
 {
     d->images.clear();
     if (imageWidth > 0 && !strip.isNull()) {
-        const int n = strip.width() / imageWidth;
+        // The width is in logical pixels; a strip drawn for a high-density screen
+        // holds more device pixels per image.
+        const qreal ratio = strip.devicePixelRatio();
+        const int step = qMax(1, qRound(imageWidth * ratio));
+        const int n = strip.width() / step;
         for (int i = 0; i < n; ++i) {
-            QPixmap image = strip.copy(i * imageWidth, 0, imageWidth, strip.height());
+            QPixmap image = strip.copy(i * step, 0, step, strip.height());
+            image.setDevicePixelRatio(ratio);
             image.setMask(image.createMaskFromColor(Qt::white, Qt::MaskInColor));
             d->images.push_back(image);
         }
@@ -624,6 +629,11 @@ void CGridCtrl::SetImageList(const QPixmap &strip, int imageWidth)
 int CGridCtrl::ImageCount() const
 {
     return int(d->images.size());
+}
+
+QPixmap CGridCtrl::Image(int index) const
+{
+    return index >= 0 && size_t(index) < d->images.size() ? d->images[size_t(index)] : QPixmap();
 }
 
 QPixmap CGridCtrl::DefaultImageStrip()

@@ -87,8 +87,9 @@ public:
     // --- columns ---
     int ColumnWidth(int col) const;
     bool SetColumnWidth(int col, int width); // 0 hides the column
-    void SetImageList(const QPixmap &strip, int imageWidth); // white is transparent
+    void SetImageList(const QPixmap &strip, int imageWidth); // white is transparent; width in logical pixels
     int ImageCount() const;
+    QPixmap Image(int index) const; // a null picture outside the list
     // A strip of the grid's own 10-pixel row markers (image 0: a record row), for
     // owners that have no picture of their own.
     static QPixmap DefaultImageStrip();
@@ -116,15 +117,18 @@ public:
 
     // --- text and clipboard ---
     // Rows from 0, columns 2 to the last, joined by separator; returns false and
-    // shows "Unable to save grid list" when the file cannot be written.
-    // A value holding the separator, a double quote, CR or LF is quoted as CSV does.
-    // Written in cp1251; characters it cannot hold become '?' and are counted.
-    bool SaveAsText(const QString &path, const QString &separator);
+    // says why when the file cannot be created, or shows "Unable to save grid list"
+    // when writing it fails. A value holding the separator, a double quote, CR or
+    // LF is quoted as CSV does. Written in cp1251 with CR LF line ends; characters
+    // it cannot hold become '?' and are counted. As Utf8: UTF-8 with LF line ends.
+    enum class TextEncoding { Cp1251, Utf8 };
+    bool SaveAsText(const QString &path, const QString &separator, TextEncoding encoding = TextEncoding::Cp1251);
     int LastUnencodableCount() const; // of the last SaveAsText
     // Each selected cell's text followed by a tab, rows separated by "\n"; hidden
     // (width 0) columns are left out, so a copied row pastes back into its columns.
     void CopyToClipboard();
-    // Lines at "\n", cells at tab or comma, pieces trimmed; from the focus cell, else
+    // Lines at "\n", cells at tabs (or at commas in a text without a tab), pieces
+    // trimmed; from the focus cell, else
     // the first selected cell, else the top-left visible cell (column 1 moves to 2);
     // read-only and hidden cells are skipped.
     void PasteFromClipboard();

@@ -49,6 +49,15 @@ void CMyEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    if (event->key() == Qt::Key_Escape && m_clearOnEscape && event->modifiers() == Qt::NoModifier) {
+        if (!lineEdit()->text().isEmpty()) {
+            // An edit of the user's own, so the owner hears of it as of any other.
+            lineEdit()->selectAll();
+            lineEdit()->del();
+        }
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (CommandTarget *target = ControlId::targetFor(parentWidget()))
             target->OnCommand(Cmd::QuickSearchEnter);

@@ -18,8 +18,14 @@ public:
     // Shows text unless it is shown already, so the caret stays where it is while
     // the text does not change.
     void setTextIfDifferent(const QString &text);
+    // Esc empties the text as the user would by deleting it (the quick-search box);
+    // otherwise Esc goes on to the dialog, which closes.
+    void setClearOnEscape(bool on) { m_clearOnEscape = on; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool m_clearOnEscape = false;
 };

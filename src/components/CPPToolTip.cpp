@@ -245,6 +245,12 @@ CPPToolTip::CPPToolTip(QWidget *owner)
     connect(&m_autoPopTimer, &QTimer::timeout, this, &CPPToolTip::hideTip);
 }
 
+void CPPToolTip::setDelays(int initialMs, int autoPopMs)
+{
+    m_initialTimer.setInterval(initialMs);
+    m_autoPopTimer.setInterval(autoPopMs);
+}
+
 CPPToolTip::~CPPToolTip()
 {
     Destroy();

@@ -38,6 +38,9 @@ public:
     // Hides the tip, frees its window and forgets every tool.
     void Destroy();
     bool isCreated() const;
+    // The rest before a tip appears and how long it stays; InitialDelayMs and
+    // AutoPopDelayMs unless changed (tests shorten them).
+    void setDelays(int initialMs, int autoPopMs);
 
     // Registers `text` for `control`; an empty rectangle (in the control's
     // coordinates) means the whole control. An entry of the same control with an

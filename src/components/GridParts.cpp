@@ -34,9 +34,42 @@ QColor headerText()
     return QColor(0x2B, 0x30, 0x38);
 }
 
+bool isDark(const QPalette &pal)
+{
+    return pal.color(QPalette::Base).lightness() < 128;
+}
+
+QColor gridLine(const QPalette &pal)
+{
+    return isDark(pal) ? pal.color(QPalette::Mid) : gridLine();
+}
+
+QColor headerBackground(const QPalette &pal)
+{
+    return isDark(pal) ? pal.color(QPalette::Button) : headerBackground();
+}
+
+QColor headerLine(const QPalette &pal)
+{
+    return isDark(pal) ? pal.color(QPalette::Dark) : headerLine();
+}
+
+QColor headerText(const QPalette &pal)
+{
+    return isDark(pal) ? pal.color(QPalette::ButtonText) : headerText();
+}
+
+QColor sortArrow(const QPalette &pal)
+{
+    return isDark(pal) ? pal.color(QPalette::PlaceholderText) : QColor(0x6B, 0x73, 0x80);
+}
+
 QColor alternateRow(const QColor &base)
 {
-    // A faint band every other row keeps long rows readable.
+    // A faint band every other row keeps long rows readable; on a dark base the
+    // band is a little lighter instead.
+    if (base.lightness() < 128)
+        return QColor(qMin(base.red() + 6, 255), qMin(base.green() + 6, 255), qMin(base.blue() + 7, 255));
     return QColor(qMax(base.red() - 6, 0), qMax(base.green() - 4, 0), qMax(base.blue() - 1, 0));
 }
 
@@ -96,11 +129,12 @@ void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalI
     if (!store.contains(row, col))
         return;
 
-    QColor background = GridLook::headerBackground();
+    const QPalette &pal = m_grid->palette();
+    QColor background = GridLook::headerBackground(pal);
     if (!horizontal && store.selectedInRow(row) > 0)
-        background = GridLook::selection(background, m_grid->palette().color(QPalette::Highlight));
+        background = GridLook::selection(background, pal.color(QPalette::Highlight));
     painter->fillRect(rect, background);
-    painter->setPen(GridLook::headerLine());
+    painter->setPen(GridLook::headerLine(pal));
     painter->drawLine(rect.topRight(), rect.bottomRight());
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
     // The focus row is marked at the left edge, as a record selector.
@@ -125,7 +159,7 @@ void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalI
         if (horizontal)
             f.setWeight(QFont::DemiBold);
         painter->setFont(f);
-        painter->setPen(GridLook::headerText());
+        painter->setPen(GridLook::headerText(pal));
         painter->drawText(inner, Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetrics(f).elidedText(text, Qt::ElideRight, inner.width()));
     }
@@ -145,7 +179,7 @@ void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalI
         arrow.closeSubpath();
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        painter->fillPath(arrow, QColor(0x6B, 0x73, 0x80));
+        painter->fillPath(arrow, GridLook::sortArrow(pal));
         painter->restore();
     }
 }
@@ -237,7 +271,7 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
         background = GridLook::selection(background, pal.color(QPalette::Highlight));
     painter->fillRect(r, background);
 
-    painter->setPen(GridLook::gridLine());
+    painter->setPen(GridLook::gridLine(pal));
     painter->drawLine(r.topRight(), r.bottomRight());
     painter->drawLine(r.bottomLeft(), r.bottomRight());
 

@@ -7,7 +7,50 @@
 
 #include <QPainter>
 #include <QPrinter>
+#include <QTextLayout>
+#include <QTextOption>
 #include <cmath>
+
+namespace {
+
+// Cells wrap at spaces, and a long word without any (an e-mail, an address)
+// wraps where it must: on paper every value is read whole.
+QTextOption cellOption()
+{
+    QTextOption option(Qt::AlignLeft | Qt::AlignVCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+// Padding of a printed cell, grid pixels.
+constexpr int CellPadX = 4;
+constexpr int CellPadY = 2;
+
+// The height of text wrapped to `width`, in the font's pixels.
+int wrappedHeight(const QString &text, const QFont &font, QPaintDevice *device, int width)
+{
+    QTextLayout layout(text, font, device);
+    layout.setTextOption(cellOption());
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        height += line.height();
+    }
+    layout.endLayout();
+    return int(std::ceil(height));
+}
+
+QFont printFont(const QFont &screen, bool bold)
+{
+    QFont font = screen;
+    font.setPixelSize(std::max(QFontInfo(screen).pixelSize(), 1));
+    if (bold)
+        font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+} // namespace
 
 void CGridCtrl::OnBeginPrinting(QPrinter *printer)
 {
@@ -29,8 +72,42 @@ void CGridCtrl::OnBeginPrinting(QPrinter *printer)
     pl.footerHeight = d->rowHeight * 3 / 2;
     const double pageHeight = page.height() / pl.scale;
     pl.rowsPerPage = std::max(1, int((pageHeight - pl.headerHeight - pl.footerHeight) / pl.rowHeight));
-    const int dataRows = std::max(RowCount() - 1, 0);
-    pl.pageCount = std::max(1, (dataRows + pl.rowsPerPage - 1) / pl.rowsPerPage);
+
+    // Each row is as tall as its longest wrapped cell; the pages break between rows.
+    const QFont font = printFont(this->font(), false);
+    const QFont bold = printFont(this->font(), true);
+    const QFontMetrics fm(font, printer);
+    const QFontMetrics bfm(bold, printer);
+    const int rows = RowCount();
+    pl.rowHeights.assign(size_t(std::max(rows, 0)), pl.rowHeight);
+    for (int r = 0; r < rows; ++r) {
+        const bool header = r == 0;
+        int height = header ? pl.headerHeight : pl.rowHeight;
+        for (size_t i = 0; i < pl.columns.size(); ++i) {
+            const int col = pl.columns[i];
+            if (col == 0 || d->store().cell(r, col).length == 0)
+                continue;
+            const QString text = d->store().text(r, col);
+            const int inner = pl.widths[i] - 2 * CellPadX;
+            if (inner <= 0 || (header ? bfm : fm).horizontalAdvance(text) <= inner)
+                continue;
+            height = std::max(height, wrappedHeight(text, header ? bold : font, printer, inner) + 2 * CellPadY);
+        }
+        pl.rowHeights[size_t(r)] = height;
+    }
+    if (rows > 0)
+        pl.headerHeight = pl.rowHeights[0];
+    const double room = pageHeight - pl.headerHeight - pl.footerHeight;
+    double used = 0;
+    for (int r = 1; r < rows; ++r) {
+        const int h = pl.rowHeights[size_t(r)];
+        if (pl.pageStarts.empty() || (used + h > room && used > 0)) {
+            pl.pageStarts.push_back(r);
+            used = 0;
+        }
+        used += h;
+    }
+    pl.pageCount = std::max(1, int(pl.pageStarts.size()));
     pl.active = true;
 }
 
@@ -49,12 +126,9 @@ void CGridCtrl::OnPrint(QPainter *painter, QPrinter *printer, int page)
 
     painter->save();
     painter->scale(pl.scale, pl.scale);
-    QFont font = this->font();
-    font.setPixelSize(std::max(QFontInfo(this->font()).pixelSize(), 1));
-    QFont bold = font;
-    bold.setWeight(QFont::DemiBold);
-    const QFontMetrics fm(font, printer);
-    const QFontMetrics bfm(bold, printer);
+    const QFont font = printFont(this->font(), false);
+    const QFont bold = printFont(this->font(), true);
+    const QTextOption option = cellOption();
     QPen line(GridLook::headerLine());
     line.setWidthF(1.0);
 
@@ -66,7 +140,7 @@ void CGridCtrl::OnPrint(QPainter *painter, QPrinter *printer, int page)
         painter->fillRect(r, background);
         painter->setPen(line);
         painter->drawRect(r);
-        QRect inner = r.adjusted(4, 0, -4, 0);
+        QRect inner = r.adjusted(CellPadX, CellPadY, -CellPadX, -CellPadY);
         if (cell.image >= 0 && size_t(cell.image) < d->images.size()) {
             const QPixmap &pm = d->images[size_t(cell.image)];
             const QSize sz = pm.deviceIndependentSize().toSize();
@@ -78,8 +152,7 @@ void CGridCtrl::OnPrint(QPainter *painter, QPrinter *printer, int page)
             return;
         painter->setFont(header ? bold : font);
         painter->setPen(Qt::black);
-        painter->drawText(inner, Qt::AlignLeft | Qt::AlignVCenter,
-                          (header ? bfm : fm).elidedText(text, Qt::ElideRight, inner.width()));
+        painter->drawText(QRectF(inner), text, option);
     };
 
     int x = 0;
@@ -87,15 +160,17 @@ void CGridCtrl::OnPrint(QPainter *painter, QPrinter *printer, int page)
         drawCell(QRect(x, 0, pl.widths[i], pl.headerHeight), 0, pl.columns[i], true);
         x += pl.widths[i];
     }
-    const int first = (page - 1) * pl.rowsPerPage + 1;
-    const int last = std::min(first + pl.rowsPerPage - 1, RowCount() - 1);
+    const int first = pl.pageStarts.empty() ? RowCount() : pl.pageStarts[size_t(page - 1)];
+    const int last = size_t(page) < pl.pageStarts.size() ? pl.pageStarts[size_t(page)] - 1 : RowCount() - 1;
+    int y = pl.headerHeight;
     for (int r = first; r <= last; ++r) {
-        const int y = pl.headerHeight + (r - first) * pl.rowHeight;
+        const int h = pl.rowHeights[size_t(r)];
         x = 0;
         for (size_t i = 0; i < pl.columns.size(); ++i) {
-            drawCell(QRect(x, y, pl.widths[i], pl.rowHeight), r, pl.columns[i], pl.columns[i] == 0);
+            drawCell(QRect(x, y, pl.widths[i], h), r, pl.columns[i], pl.columns[i] == 0);
             x += pl.widths[i];
         }
+        y += h;
     }
 
     painter->setFont(font);

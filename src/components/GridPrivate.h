@@ -64,12 +64,19 @@ private:
     mutable QFont m_laidOutFont;
 };
 
-// Colours of the grid's own look.
+// Colours of the grid's own look: its light colours on paper and on a light
+// palette; on a dark palette the palette's own.
 namespace GridLook {
 QColor gridLine();
 QColor headerBackground();
 QColor headerLine();
 QColor headerText();
+bool isDark(const QPalette &pal);
+QColor gridLine(const QPalette &pal);
+QColor headerBackground(const QPalette &pal);
+QColor headerLine(const QPalette &pal);
+QColor headerText(const QPalette &pal);
+QColor sortArrow(const QPalette &pal);
 QColor alternateRow(const QColor &base);
 QColor selection(const QColor &under, const QColor &highlight);
 QColor fromWindowsColour(quint32 colour);
@@ -86,8 +93,10 @@ struct GridPrintLayout
     int rowHeight = 0;          // grid pixels
     int headerHeight = 0;
     int footerHeight = 0;
-    int rowsPerPage = 1;
+    int rowsPerPage = 1;          // rows of one line each that fit on a page
     int pageCount = 0;
+    std::vector<int> rowHeights;  // per grid row, grid pixels: taller where a text wraps
+    std::vector<int> pageStarts;  // the first data row of each page
 };
 
 class CGridCtrl::Private

@@ -7,6 +7,8 @@
 #include "platform/MessageBoxes.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QSaveFile>
 #include <algorithm>
@@ -29,20 +31,55 @@ bool needsQuotes(QByteArrayView value, QByteArrayView separator)
 // Writes the cp1251 text of a value as CSV has it, in quotes when `quoted`; out has
 // room for the value, or for twice the value and two quotes when quoted. (The
 // code page never takes more bytes than UTF-8.)
-char *writeValue(char *out, QByteArrayView value, bool quoted, int *unencodable)
+char *copyText(char *out, QByteArrayView utf8, bool keepUtf8, int *unencodable)
+{
+    if (!keepUtf8)
+        return Cp1251::encodeUtf8(out, utf8, unencodable);
+    std::memcpy(out, utf8.data(), size_t(utf8.size()));
+    return out + utf8.size();
+}
+
+char *writeValue(char *out, QByteArrayView value, bool quoted, bool utf8, int *unencodable)
 {
     if (!quoted)
-        return Cp1251::encodeUtf8(out, value, unencodable);
+        return copyText(out, value, utf8, unencodable);
     *out++ = '"';
     qsizetype from = 0;
     for (qsizetype q; (q = value.indexOf('"', from)) >= 0; from = q + 1) {
-        out = Cp1251::encodeUtf8(out, value.sliced(from, q - from), unencodable);
+        out = copyText(out, value.sliced(from, q - from), utf8, unencodable);
         *out++ = '"';
         *out++ = '"';
     }
-    out = Cp1251::encodeUtf8(out, value.sliced(from), unencodable);
+    out = copyText(out, value.sliced(from), utf8, unencodable);
     *out++ = '"';
     return out;
+}
+
+// Why a file cannot be created, in words the user can act on.
+QString creationFailure(const QString &path, const QString &systemText)
+{
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    if (file.isDir())
+        return QStringLiteral("Под этим именем уже есть папка.");
+    if (!folder.exists()) {
+        // A part of the path may be a file rather than a folder.
+        for (QFileInfo up(folder.absolutePath()); !up.isRoot(); up = QFileInfo(up.absolutePath())) {
+            if (up.exists()) {
+                if (!up.isDir())
+                    return QStringLiteral("«%1» - файл, а не папка.").arg(QDir::toNativeSeparators(up.absoluteFilePath()));
+                break;
+            }
+        }
+        return QStringLiteral("Папка «%1» не существует.").arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
+    }
+    if (!folder.isDir())
+        return QStringLiteral("«%1» - файл, а не папка.").arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
+    if (file.exists() && !file.isWritable())
+        return QStringLiteral("Файл защищён от записи.");
+    if (!folder.isWritable())
+        return QStringLiteral("Нет прав на запись в папку «%1».").arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
+    return QStringLiteral("Ошибка системы: %1.").arg(systemText);
 }
 
 // The export's text of rows [from, to): straight from the cells' UTF-8 into one
@@ -53,7 +90,7 @@ struct ExportPart
     int unencodable = 0;
 };
 
-void encodeRows(const GridStore &grid, int from, int to, const QByteArray &sep, const QByteArray &sepUtf8,
+void encodeRows(const GridStore &grid, int from, int to, const QByteArray &sep, const QByteArray &sepUtf8, bool utf8,
                 ExportPart &part)
 {
     const int columns = grid.columnCount();
@@ -79,20 +116,22 @@ void encodeRows(const GridStore &grid, int from, int to, const QByteArray &sep, 
                 std::memcpy(p, sep.constData(), size_t(sep.size()));
                 p += sep.size();
             }
-            p = writeValue(p, value, quoted, &part.unencodable);
+            p = writeValue(p, value, quoted, utf8, &part.unencodable);
             used = p - out.constData();
         }
         if (out.size() - used < 2)
             out.resize(used + 64);
-        out[used++] = '\r';
+        if (!utf8)
+            out[used++] = '\r';
         out[used++] = '\n';
     }
     out.truncate(used);
 }
 
-// Pieces of one pasted line: cells end at a tab or a comma; the separator after the
-// last cell (as the grid's own copy writes it) does not start another cell.
-QStringList pastePieces(QStringView line)
+// Pieces of one pasted line: cells end at a tab, or at a comma in a text that holds
+// no tab at all (a row copied here keeps the commas inside its cells); the separator
+// after the last cell (as the grid's own copy writes it) does not start another cell.
+QStringList pastePieces(QStringView line, bool tabsOnly)
 {
     QStringList pieces;
     if (line.endsWith(u'\r'))
@@ -101,7 +140,7 @@ QStringList pastePieces(QStringView line)
         return pieces;
     qsizetype start = 0;
     for (qsizetype i = 0; i < line.size(); ++i) {
-        if (line[i] == u'\t' || line[i] == u',') {
+        if (line[i] == u'\t' || (!tabsOnly && line[i] == u',')) {
             pieces.append(line.mid(start, i - start).trimmed().toString());
             start = i + 1;
         }
@@ -113,12 +152,13 @@ QStringList pastePieces(QStringView line)
 
 } // namespace
 
-bool CGridCtrl::SaveAsText(const QString &path, const QString &separator)
+bool CGridCtrl::SaveAsText(const QString &path, const QString &separator, TextEncoding encoding)
 {
     d->lastUnencodable = 0;
     int unencodable = 0;
-    const QByteArray sep = Cp1251::encode(separator, &unencodable);
+    const bool utf8 = encoding == TextEncoding::Utf8;
     const QByteArray sepUtf8 = separator.toUtf8();
+    const QByteArray sep = utf8 ? sepUtf8 : Cp1251::encode(separator, &unencodable);
 
     // A large grid is encoded in parts side by side; meanwhile the cells are only
     // read, and this thread waits for all parts before anything else happens.
@@ -127,7 +167,7 @@ bool CGridCtrl::SaveAsText(const QString &path, const QString &separator)
     std::vector<ExportPart> text(static_cast<size_t>(parts));
     std::vector<std::thread> workers;
     auto encodePart = [&](int i) {
-        encodeRows(d->store(), int(qint64(rows) * i / parts), int(qint64(rows) * (i + 1) / parts), sep, sepUtf8,
+        encodeRows(d->store(), int(qint64(rows) * i / parts), int(qint64(rows) * (i + 1) / parts), sep, sepUtf8, utf8,
                    text[size_t(i)]);
     };
     for (int i = 1; i < parts; ++i) {
@@ -146,11 +186,18 @@ bool CGridCtrl::SaveAsText(const QString &path, const QString &separator)
 
     QSaveFile file(path);
     file.setDirectWriteFallback(true);
-    bool ok = file.open(QIODevice::WriteOnly);
+    if (!file.open(QIODevice::WriteOnly)) {
+        MessageBoxes::appBox(this,
+                             QStringLiteral("Не удалось создать файл «%1».\n%2")
+                                 .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()),
+                                      creationFailure(path, file.errorString())),
+                             QMessageBox::Warning);
+        return false;
+    }
+    bool ok = true;
     for (const ExportPart &part : text)
         ok = ok && file.write(part.bytes) == part.bytes.size();
-    ok = ok && file.commit();
-    if (!ok) {
+    if (!ok || !file.commit()) {
         MessageBoxes::appBox(this, QStringLiteral("Unable to save grid list"));
         return false;
     }
@@ -216,12 +263,13 @@ void CGridCtrl::PasteFromClipboard()
     QList<QStringView> lines = QStringView(text).split(u'\n');
     if (!lines.isEmpty() && lines.back().isEmpty())
         lines.removeLast();
+    const bool tabsOnly = text.contains(u'\t');
     int row = start.row;
     for (const QStringView line : lines) {
         if (row >= RowCount())
             break;
         int col = start.col;
-        for (const QString &piece : pastePieces(line)) {
+        for (const QString &piece : pastePieces(line, tabsOnly)) {
             while (col < ColumnCount() && ColumnWidth(col) <= 0)
                 ++col;
             if (col >= ColumnCount())

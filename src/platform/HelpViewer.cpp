@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QScreen>
+#include <QEvent>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -38,6 +39,50 @@ bool insideHelpFolder(const QString &file)
     return !folder.isEmpty() && !path.isEmpty() && path.startsWith(folder + QLatin1Char('/'));
 }
 
+// The pages bring their own light colours; on a dark palette the browser lays the
+// palette's colours over them, so the help reads like the rest of the desktop.
+class HelpBrowser : public QTextBrowser
+{
+public:
+    using QTextBrowser::QTextBrowser;
+
+    QVariant loadResource(int type, const QUrl &name) override
+    {
+        QVariant resource = QTextBrowser::loadResource(type, name);
+        if (type != QTextDocument::StyleSheetResource || !isDark(palette()))
+            return resource;
+        QString css = resource.typeId() == QMetaType::QByteArray ? QString::fromUtf8(resource.toByteArray())
+                                                                 : resource.toString();
+        return css + paletteStyleSheet(palette());
+    }
+
+    static bool isDark(const QPalette &pal) { return pal.color(QPalette::Base).lightness() < 128; }
+
+    static QString paletteStyleSheet(const QPalette &pal)
+    {
+        const QString text = pal.color(QPalette::Text).name();
+        const QString base = pal.color(QPalette::Base).name();
+        const QString band = pal.color(QPalette::AlternateBase).name();
+        const QString line = pal.color(QPalette::Mid).name();
+        const QString quiet = pal.color(QPalette::PlaceholderText).name();
+        return QStringLiteral("\nbody, h1, h2, h3 { color: %1; }"
+                              "\nbody { background-color: %2; }"
+                              "\na { color: %3; }"
+                              "\ntable.grid, table.grid td, table.grid th { border-color: %4; }"
+                              "\ntable.grid th, .note { background-color: %5; }"
+                              "\n.nav { background-color: %5; color: %6; }\n")
+            .arg(text, base, pal.color(QPalette::Link).name(), line, band, quiet);
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QTextBrowser::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange && !source().isEmpty())
+            reload();
+    }
+};
+
 class HelpWindow : public QWidget
 {
 public:
@@ -56,7 +101,7 @@ public:
         bar->setMovable(false);
         layout->addWidget(bar);
 
-        m_browser = new QTextBrowser(this);
+        m_browser = new HelpBrowser(this);
         m_browser->setObjectName(QStringLiteral("HelpBrowser"));
         m_browser->setOpenLinks(false);
         m_browser->setFrameShape(QFrame::NoFrame);
@@ -78,6 +123,13 @@ public:
         m_back->setObjectName(QStringLiteral("HelpBack"));
         m_forward->setObjectName(QStringLiteral("HelpForward"));
         contents->setObjectName(QStringLiteral("HelpContents"));
+
+        // Closed with the keys that close the program's other windows.
+        auto *closeAction = new QAction(this);
+        closeAction->setObjectName(QStringLiteral("HelpClose"));
+        closeAction->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+        connect(closeAction, &QAction::triggered, this, &QWidget::close);
+        addAction(closeAction);
 
         connect(m_browser, &QTextBrowser::backwardAvailable, m_back, &QAction::setEnabled);
         connect(m_browser, &QTextBrowser::forwardAvailable, m_forward, &QAction::setEnabled);

@@ -38,12 +38,24 @@ QMessageBox::StandardButton box(QWidget *parent, const QString &caption, const Q
 
 // Standard file dialogs; an empty result means cancel.
 QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
+// With several filters (";;"), `selectedFilter` receives the one chosen, and the
+// default suffix follows the chosen filter's pattern.
 QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
-                     const QString &defaultSuffix, const QString &fileName);
+                     const QString &defaultSuffix, const QString &fileName, QString *selectedFilter = nullptr);
 
 // The standard print dialog; true when the user chose to print. In answer mode the
 // next queued answer decides (Ok when none).
 bool printDialog(QWidget *parent, QPrinter *printer);
+
+// Keeps `dialog` centred over the window of `owner` each time it is shown, or
+// over the main window when it has none; over the middle of the screen while
+// that window is not shown yet (as at start-up, before the maximised main
+// window appears there).
+void placeOverOwner(QWidget *dialog, QWidget *owner);
+
+// The folder the program's file dialogs start in: the user's documents folder,
+// or the home folder when there is none.
+QString userFilesFolder();
 
 // --- answer mode, for tests ---
 void setAnswerMode(bool on);
@@ -52,6 +64,7 @@ void pushAnswer(QMessageBox::StandardButton answer);
 void pushFileName(const QString &path); // "" answers cancel
 QList<Shown> takeShown();               // boxes shown since the last call
 QStringList takeFileDialogs();          // captions of the file dialogs shown since the last call
+QStringList takeFileDialogFolders();    // the folders they started in, in the same order
 void clear();
 
 } // namespace MessageBoxes

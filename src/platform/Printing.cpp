@@ -20,6 +20,9 @@ QPrinter &sharedPrinter()
 {
     if (!thePrinter) {
         thePrinter = new QPrinter(QPrinter::HighResolution);
+        // The directory's columns read best across the long side of the page.
+        thePrinter->setPageOrientation(QPageLayout::Landscape);
+        thePrinter->setCreator(QStringLiteral("vantor ZARNE"));
         // The printer's back end must go while the application still exists.
         qAddPostRoutine(dropPrinter);
     }

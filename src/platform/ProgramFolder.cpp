@@ -30,6 +30,24 @@ void copyTree(const QString &from, const QString &to)
     }
 }
 
+QByteArray helpVersion(const QString &folder)
+{
+    QFile f(folder + QStringLiteral("/vzhelp/VERSION"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+}
+
+// The help is the program's, not the user's: when the installed help carries
+// another version than the copy in the user's folder (an upgrade), it replaces
+// that copy. The directory and everything else the user has stay untouched.
+void refreshHelp(const QString &shared, const QString &data)
+{
+    const QByteArray installed = helpVersion(shared);
+    if (installed.isEmpty() || installed == helpVersion(data))
+        return;
+    QDir(data + QStringLiteral("/vzhelp")).removeRecursively();
+    copyTree(shared + QStringLiteral("/vzhelp"), data + QStringLiteral("/vzhelp"));
+}
+
 QString resolve()
 {
     const QString exeDir = QCoreApplication::applicationDirPath();
@@ -42,6 +60,7 @@ QString resolve()
         return exeDir;
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(data);
+    refreshHelp(shared, data);
     copyTree(shared, data);
     return data;
 }

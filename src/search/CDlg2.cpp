@@ -3,6 +3,7 @@
 #include "platform/DialogFlags.h"
 
 #include "platform/DialogUnits.h"
+#include "platform/HelpViewer.h"
 #include "resources/CommandIds.h"
 #include "resources/Texts.h"
 
@@ -96,6 +97,9 @@ CDlg2::CDlg2(FindOptions &options, QWidget *parent)
     // The main window's accelerators do not reach this window; find-next must.
     auto *f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
     connect(f3, &QShortcut::activated, this, [this] { OnCommand(Cmd::FindNext); });
+    // Nor does F1: here it opens the topic on searching.
+    auto *f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(f1, &QShortcut::activated, this, [this] { HelpViewer::showTopic(HelpTopic, this); });
 }
 
 void CDlg2::OnInitDialog()
@@ -151,6 +155,15 @@ void CDlg2::reject()
 {
     hide();
     emit closedByUser();
+}
+
+void CDlg2::takeBackFocus()
+{
+    if (!isVisible())
+        return;
+    raise();
+    activateWindow();
+    m_edit->setFocus();
 }
 
 void CDlg2::showEvent(QShowEvent *event)

@@ -18,6 +18,8 @@ class CDlg2 : public QDialog, public CommandTarget
 {
     Q_OBJECT
 public:
+    // The help topic on searching, filtering and editing.
+    static constexpr int HelpTopic = 101;
     enum Control { FindTextEdit = 1004, ForwardRadio = 1005, BackwardRadio = 1006, WholeWordCheck = 1007,
                    MatchCaseCheck = 1008 };
 
@@ -27,6 +29,10 @@ public:
     void OnInitDialog();
     // Data exchange: read the controls into the options, or write them back.
     void UpdateData(bool read);
+
+    // After a box raised by a search started here: the dialog is active again
+    // with the focus in its text, so that the next typed text goes there.
+    void takeBackFocus();
 
     // Find-next reaching the dialog goes on to the owner.
     bool OnCommand(int id) override;

@@ -5,11 +5,13 @@
 #include "components/CMyEdit.h"
 #include "core/CleaningRule.h"
 #include "platform/DialogUnits.h"
+#include "platform/HelpViewer.h"
 #include "resources/Pictures.h"
 #include "resources/CommandIds.h"
 #include "core/ProgramSession.h"
 #include "resources/Texts.h"
 
+#include <QAction>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -149,6 +151,11 @@ CFdlg::CFdlg(FilterFields &fields, ProgramSession &session, QWidget *parent)
     connect(m_show, &QPushButton::clicked, this, &CFdlg::onShow);
     connect(m_clear, &QPushButton::clicked, this, &CFdlg::onClear);
     connect(m_close, &QPushButton::clicked, this, &CFdlg::reject);
+    // F1 here opens the filter's help topic, as it does in the main window.
+    auto *help = new QAction(this);
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(help, &QAction::triggered, this, [this] { HelpViewer::showTopic(m_session.helpContext); });
+    addAction(help);
 
     // The dialog's initialisation: the fields show the filter texts.
     UpdateData(false);

@@ -33,8 +33,11 @@ void SearchController::QuickSearch(const QString &text)
     // The text stays a value whatever it holds; '%' and '_' in it keep their meaning.
     if (!text.isEmpty())
         query.conditions.push_back({CvantorZARNESet::NAME, text + QLatin1Char('%')});
-    m_view.Loading(query);
+    const int shown = m_view.Loading(query);
     m_view.CountRefresh();
+    // An empty grid alone does not tell that the search ran and found nothing.
+    if (shown == 0 && !text.isEmpty())
+        m_view.SetStatusLine(QStringLiteral("Нет фамилий, начинающихся с «%1»").arg(text));
     // The refresh cleared the clipboard commands; the box still has the focus and
     // its text can still be cut, copied and pasted into.
     if (isInQuickSearchBox(QApplication::focusWidget()))

@@ -103,8 +103,12 @@ void SearchController::runFind()
         grid.ScrollToCell(found.row, found.col);
         return;
     }
-    MessageBoxes::appBox(m_view.widget(), QStringLiteral("К сожалению, по Вашему запросу ничего не найдено."),
-                         QMessageBox::Warning);
+    // Asked from the find dialog, the answer belongs to it and it keeps the focus.
+    CDlg2 *asking = findDialog() && QApplication::activeWindow() == findDialog() ? findDialog() : nullptr;
+    MessageBoxes::appBox(asking ? static_cast<QWidget *>(asking) : m_view.widget(),
+                         QStringLiteral("К сожалению, по Вашему запросу ничего не найдено."), QMessageBox::Warning);
+    if (asking)
+        asking->takeBackFocus();
 }
 
 // --- the record filter ---

@@ -41,8 +41,12 @@ CvantorZARNEView::CvantorZARNEView(ProgramSession &session, CvantorZARNEDoc *doc
 {
     setObjectName(QStringLiteral("mainView"));
 
-    m_quickSearch = new CMyEdit(this);
+    auto *quickSearch = new CMyEdit(this);
+    quickSearch->setClearOnEscape(true);
+    m_quickSearch = quickSearch;
     m_quickSearch->setObjectName(QStringLiteral("quickSearch"));
+    // Names a screen reader says for the controls that show no label of their own.
+    m_quickSearch->setAccessibleName(QStringLiteral("Быстрый поиск по первым буквам фамилии"));
     ControlId::set(m_quickSearch, Ctl::QuickSearch);
     m_quickSearch->setEnabled(false);
 
@@ -63,6 +67,7 @@ CvantorZARNEView::CvantorZARNEView(ProgramSession &session, CvantorZARNEDoc *doc
 
     m_banner = new QLabel(this);
     m_banner->setObjectName(QStringLiteral("banner"));
+    m_banner->setAccessibleName(QStringLiteral("Баннер: ссылка на web-сайт автора программы"));
     m_banner->setPixmap(Pictures::bitmap(155));
     ControlId::set(m_banner, Ctl::Banner);
     m_banner->hide();
@@ -139,6 +144,7 @@ void CvantorZARNEView::OnInitialUpdate()
 
     m_grid.CreateGrid(QRect(), this, Ctl::Grid);
     m_grid.setObjectName(QStringLiteral("grid"));
+    m_grid.setAccessibleName(QStringLiteral("Таблица преподавателей"));
     connect(&m_grid, &CGridCtrl::cellSelectionChanging, this, [this](int row, int) {
         if (row >= 1)
             SetStatusLine(QStringLiteral("Выделение начато со строки %1").arg(row));
@@ -196,10 +202,13 @@ void CvantorZARNEView::OnInitialUpdate()
             ShowAll();
             st.databaseReady = 1;
         }
-        m_timer.start(ViewTimerPeriodMs, this);
-    } catch (const DataSourceError &) {
+        m_timer.start(m_timerPeriodMs, this);
+    } catch (const DataSourceError &error) {
         emit splashDone();
-        MessageBoxes::errorBox(this, Texts::ErrorCaption, QStringLiteral("Не удалось установить соединение с базой данных."));
+        // The cause (a file held by another program, missing rights) and the file,
+        // so that the user can do something about it.
+        MessageBoxes::errorBox(this, Texts::ErrorCaption,
+                               QStringLiteral("Не удалось установить соединение с базой данных.\n\n") + error.message());
         st.totalRecordCount = -1;
         recordset().CloseConnection();
     }
@@ -372,14 +381,14 @@ void CvantorZARNEView::layoutStrip()
     };
     place(m_quickSearch, QuickSearchRect);
     place(m_countLabel, CountLabelRect);
-    // The counts may need more room than the form gives them in this font; they
-    // may take it up to the blank-row counter.
-    const int countRight = DialogUnits::toPixelsX(this, BlankCounterRect.x()) - 4;
-    m_countLabel->resize(qMin(qMax(m_countLabel->width(), m_countLabel->sizeHint().width()),
-                              countRight - m_countLabel->x()),
-                         m_countLabel->height());
     place(m_progress, ProgressRect);
     place(m_blankCounter, BlankCounterRect);
+    // The texts may need more room than the form gives them in this font: the
+    // counts take what they need, and the blank-row counter moves along after them.
+    m_countLabel->resize(qMax(m_countLabel->width(), m_countLabel->sizeHint().width()), m_countLabel->height());
+    const int gap = DialogUnits::toPixelsX(this, 4);
+    m_blankCounter->move(qMax(m_blankCounter->x(), m_countLabel->geometry().right() + 1 + gap), m_blankCounter->y());
+    m_blankCounter->resize(qMax(m_blankCounter->width(), m_blankCounter->sizeHint().width()), m_blankCounter->height());
 
     if (!m_gridCreated)
         return;
@@ -405,6 +414,13 @@ void CvantorZARNEView::resizeEvent(QResizeEvent *event)
     layoutStrip();
 }
 
+void CvantorZARNEView::setTimerPeriod(int ms)
+{
+    m_timerPeriodMs = ms;
+    if (m_timer.isActive())
+        m_timer.start(m_timerPeriodMs, this);
+}
+
 void CvantorZARNEView::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() != m_timer.timerId()) {
@@ -418,7 +434,7 @@ void CvantorZARNEView::timerEvent(QTimerEvent *event)
     if (timerTicks == 4) {
         m_timer.stop();
         emit reminderDue();
-        m_timer.start(ViewTimerPeriodMs, this);
+        m_timer.start(m_timerPeriodMs, this);
     }
     emit ticked(timerTicks);
 }

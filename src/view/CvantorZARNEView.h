@@ -7,6 +7,7 @@
 #include "components/CMyEdit.h"
 #include "components/CPPToolTip.h"
 #include "platform/CommandTarget.h"
+#include "resources/CommandIds.h"
 
 #include <QBasicTimer>
 #include <QColor>
@@ -115,6 +116,9 @@ public:
     void addCommandHandler(CommandTarget *handler);
 
     int timerTicks = 0;
+    // The view timer's period, ViewTimerPeriodMs unless changed (tests shorten it
+    // so the start-up ticks do not take seconds); restarts a running timer.
+    void setTimerPeriod(int ms);
 
 signals:
     void loaded(int count);
@@ -171,6 +175,7 @@ private:
     int m_shownRecordCount = 0;
     bool m_quickSearchFocus = false;
     QBasicTimer m_timer;
+    int m_timerPeriodMs = ViewTimerPeriodMs;
     bool m_gridCreated = false;
     bool m_overLimit = false; // the last loading stopped at the record limit
     int m_progressValue = 0;

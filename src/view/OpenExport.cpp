@@ -10,7 +10,8 @@
 
 void CvantorZARNEView::openDatabase()
 {
-    const QString file = MessageBoxes::openFileName(this, QStringLiteral("Открыть"), QStringLiteral("vzdb.mdb"),
+    const QString file = MessageBoxes::openFileName(this, QStringLiteral("Открыть"),
+                                                    MessageBoxes::userFilesFolder() + QStringLiteral("/vzdb.mdb"),
                                                     QStringLiteral("База данных Microsoft Access (*.mdb)"));
     if (file.isEmpty())
         return;
@@ -28,12 +29,18 @@ void CvantorZARNEView::exportText()
     CGridCtrl &grid = m_grid;
     if (!m_session.commandStates.on(CommandStates::Export) || grid.RowCount() <= 1)
         return;
-    const QString file = MessageBoxes::saveFileName(this, QStringLiteral("Сохранить как"), QString(),
-                                                    QStringLiteral("Текст (разделители - запятые) (*.txt)"),
-                                                    QStringLiteral("txt"), QStringLiteral("vzdb.txt"));
+    // Beside the program's own kind (Windows-1251), a CSV file in UTF-8 that Linux
+    // programs read as it is.
+    const QString csvUtf8 = QStringLiteral("CSV (UTF-8) (*.csv)");
+    QString kind;
+    const QString file = MessageBoxes::saveFileName(
+        this, QStringLiteral("Сохранить как"), MessageBoxes::userFilesFolder(),
+        QStringLiteral("Текст (разделители - запятые) (*.txt);;") + csvUtf8, QStringLiteral("txt"),
+        QStringLiteral("vzdb.txt"), &kind);
     if (file.isEmpty())
         return;
-    if (!grid.SaveAsText(file, QStringLiteral(",")))
+    const auto encoding = kind == csvUtf8 ? CGridCtrl::TextEncoding::Utf8 : CGridCtrl::TextEncoding::Cp1251;
+    if (!grid.SaveAsText(file, QStringLiteral(","), encoding))
         return;
     // The file is in the Windows-1251 code page; what it cannot hold must not
     // vanish unnoticed.

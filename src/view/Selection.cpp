@@ -89,7 +89,6 @@ void CvantorZARNEView::CountRefresh()
         m_countLabel->setText(Texts::NoDatabaseLink);
     else
         m_countLabel->setText(Texts::RecordsShown.arg(m_shownRecordCount).arg(st.totalRecordCount));
-    layoutStrip();
 
     if (st.blankRowCount > 0) {
         m_blankCounter->setText(QStringLiteral("пустых строк: %1").arg(st.blankRowCount));
@@ -97,6 +96,7 @@ void CvantorZARNEView::CountRefresh()
     } else {
         setBlankCounterShown(false);
     }
+    layoutStrip();
 
     auto &flags = st.commandStates;
     flags.clearAll();
@@ -107,7 +107,8 @@ void CvantorZARNEView::CountRefresh()
         flags.set(CommandStates::Find, true);
         flags.set(CommandStates::Export, true);
     }
-    if (st.totalRecordCount >= 0 && st.totalRecordCount <= 32766) {
+    // A table over the record limit shows nothing and takes no new records either.
+    if (!m_overLimit && st.totalRecordCount >= 0 && st.totalRecordCount <= 32766) {
         flags.set(CommandStates::AddRows, true);
         flags.set(CommandStates::Filter, st.totalRecordCount > 0);
         m_quickSearch->setEnabled(st.totalRecordCount > 0);

@@ -1,10 +1,12 @@
 // Printing and preview of the grid, with the view's four hooks.
 #include "CvantorZARNEView.h"
 
+#include "core/CvantorZARNEDoc.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Printing.h"
 #include "resources/CommandIds.h"
 
+#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -30,6 +32,9 @@ void CvantorZARNEView::OnPrintCommand(int id)
     if (!PreparePrinting())
         return;
     QPrinter &printer = Printing::sharedPrinter();
+    // The title of a PDF and of the job in the printer's queue; the print dialog
+    // also names its file after it, so no folder goes into it.
+    printer.setDocName(QStringLiteral("vantor ZARNE - ") + QFileInfo(m_doc->title()).fileName());
     if (id == Cmd::PrintPreview) {
         QPrintPreviewDialog preview(&printer, this);
         preview.setObjectName(QStringLiteral("printPreview"));

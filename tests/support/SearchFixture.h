@@ -4,9 +4,13 @@
 #include "ViewFixture.h"
 
 #include "components/CGridCtrl.h"
+#include "platform/HelpViewer.h"
+#include "platform/ProgramFolder.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QSet>
 #include <QTimer>
@@ -16,6 +20,15 @@
 // which QTest::keyClicks cannot send), the records of a database file as plain
 // rows, the records a grid shows, and driving a modal dialog.
 namespace SearchFixture {
+
+// A help topic page in the program's folder, as the help viewer finds it.
+inline void writeHelpTopic(int topic)
+{
+    QDir().mkpath(ProgramFolder::filePath(QStringLiteral("vzhelp")));
+    QFile f(HelpViewer::topicPath(topic));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QStringLiteral("<html><body><h1>Раздел %1</h1></body></html>").arg(topic).toUtf8());
+}
 
 // Sends each character of text to w as a key press of its own.
 inline void type(QWidget *w, const QString &text)

@@ -6,8 +6,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMetaMethod>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace TestSupport {
@@ -43,6 +45,10 @@ void initProcess()
 {
     tempRoot() = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/vztest-XXXXXX"));
     const QByteArray r = QFile::encodeName(root());
+    // Whatever the program or a test puts into the temporary folder lands inside
+    // the root, so that removing the root leaves the system's folder as it was.
+    QDir().mkpath(root() + QStringLiteral("/tmp"));
+    qputenv("TMPDIR", r + "/tmp");
     qputenv("XDG_CONFIG_HOME", r + "/config");
     qputenv("XDG_RUNTIME_DIR", r + "/runtime");
     qputenv("XDG_DATA_HOME", r + "/data");
@@ -53,6 +59,47 @@ void initProcess()
     QDir().mkpath(programFolder());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+void finishProcess()
+{
+    delete tempRoot();
+    tempRoot() = nullptr;
+}
+
+QStringList shardArguments(const QObject &testObject, int argc, char **argv)
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const QStringList shard = qEnvironmentVariable("VZ_TEST_SHARD").split(QLatin1Char('/'));
+    // Only when nothing was chosen on the command line: a named function runs as asked.
+    const bool chosen = std::any_of(args.cbegin() + 1, args.cend(),
+                                    [](const QString &a) { return !a.startsWith(QLatin1Char('-')); });
+    if (shard.size() != 2 || chosen)
+        return args;
+    const int index = shard[0].toInt(), count = shard[1].toInt();
+    if (count < 1 || index < 0 || index >= count)
+        qFatal("VZ_TEST_SHARD must be i/n with 0 <= i < n");
+    const QMetaObject *mo = testObject.metaObject();
+    int n = 0;
+    QStringList picked;
+    for (int m = mo->methodOffset(); m < mo->methodCount(); ++m) {
+        const QMetaMethod method = mo->method(m);
+        if (method.methodType() != QMetaMethod::Slot || method.access() != QMetaMethod::Private
+            || method.parameterCount() != 0)
+            continue;
+        const QString name = QString::fromLatin1(method.name());
+        static const QStringList fixtures{QStringLiteral("initTestCase"), QStringLiteral("cleanupTestCase"),
+                                          QStringLiteral("init"), QStringLiteral("cleanup")};
+        if (fixtures.contains(name) || name.endsWith(QLatin1String("_data")))
+            continue;
+        if (n++ % count == index)
+            picked << name;
+    }
+    if (picked.isEmpty())
+        qFatal("VZ_TEST_SHARD %s selects no test function", qPrintable(shard.join(QLatin1Char('/'))));
+    return args + picked;
 }
 
 void initApplication()

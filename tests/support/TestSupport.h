@@ -43,16 +43,33 @@ QStringList takeBoxes();
 // before the QApplication exists.
 void initProcess();
 void initApplication();
+// Removes the process's temporary root with everything in it; VZ_TEST_MAIN calls
+// it once the application is gone.
+void finishProcess();
+
+// The command line for QTest::qExec. With VZ_TEST_SHARD=i/n in the environment
+// (and no test function named on the command line) it names every n-th test
+// function starting at the i-th, so that CTest can run a long test in parallel
+// pieces.
+QStringList shardArguments(const QObject &testObject, int argc, char **argv);
+
+struct Process
+{
+    Process() { initProcess(); }
+    ~Process() { finishProcess(); }
+    Process(const Process &) = delete;
+    Process &operator=(const Process &) = delete;
+};
 
 } // namespace TestSupport
 
 #define VZ_TEST_MAIN(TestObject)                                                                                    \
     int main(int argc, char **argv)                                                                                  \
     {                                                                                                                \
-        TestSupport::initProcess();                                                                                  \
+        TestSupport::Process process;                                                                                \
         QApplication app(argc, argv);                                                                                \
         TestSupport::initApplication();                                                                              \
         TestObject tc;                                                                                               \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                   \
-        return QTest::qExec(&tc, argc, argv);                                                                        \
+        return QTest::qExec(&tc, TestSupport::shardArguments(tc, argc, argv));                                       \
     }

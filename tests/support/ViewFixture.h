@@ -8,6 +8,7 @@
 #include "editing/EditController.h"
 #include "core/CvantorZARNEDoc.h"
 #include "components/CGridCtrl.h"
+#include "components/CPPToolTip.h"
 #include "resources/CommandIds.h"
 #include "view/CvantorZARNEView.h"
 #include "core/ProgramSession.h"
@@ -29,6 +30,26 @@ inline QStringList sorted(QStringList l)
     return l;
 }
 
+// Counts the timer events the view gets: its ticks, also once timerTicks stops
+// counting at five.
+class TickCounter : public QObject
+{
+public:
+    explicit TickCounter(QObject *view) { view->installEventFilter(this); }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int m_count = 0;
+};
+
 class Window
 {
 public:
@@ -37,6 +58,12 @@ public:
     // test that happens to run longer than two seconds, and no test may depend on
     // whether this machine reaches the internet.
     static inline bool startupTicks = false;
+    // The view timer's period while startupTicks runs them: the real one unless a
+    // test about what the ticks do sets a short one (FastTimerPeriodMs).
+    static inline int timerPeriodMs = ViewTimerPeriodMs;
+    static constexpr int FastTimerPeriodMs = 20;
+    // The banner and label tips come after this rest instead of the real one.
+    static constexpr int FastTipDelayMs = 20;
 
     // records >= 0: a generated database of that many records; otherwise
     // `prepare` makes (or removes) the file itself.
@@ -59,8 +86,13 @@ public:
             // activation from a dialog a test has opened meanwhile.
             m_frame->shellController()->CloseSplash();
         }
+        view()->tooltip().setDelays(FastTipDelayMs, CPPToolTip::AutoPopDelayMs);
         m_frame->show();
         QCoreApplication::processEvents();
+        // Restarted only now, so that no tick (and no reminder) comes before the
+        // test has its window.
+        if (startupTicks && timerPeriodMs != ViewTimerPeriodMs)
+            view()->setTimerPeriod(timerPeriodMs);
     }
     ~Window()
     {
@@ -79,14 +111,43 @@ public:
     QString statusLine() const { return m_frame->statusLine(); }
     void closeDatabase() { view()->recordset().CloseConnection(); }
 
-    // Runs a command as the menu or the command bar would: through its action,
-    // which does nothing while the command is disabled.
+    // Runs a command as the menu or the command bar would: through its action.
+    // A disabled command fails the test, since a user cannot run it: a test that
+    // expects it off checks isEnabled() instead.
     void command(int id)
     {
-        if (QAction *a = m_frame->action(id))
+        if (QAction *a = m_frame->action(id)) {
+            if (!a->isEnabled()) {
+                QTest::qFail(qPrintable(QStringLiteral("command %1 (%2) is disabled").arg(id).arg(a->text())),
+                             __FILE__, __LINE__);
+                return;
+            }
             a->trigger();
-        else
+        } else {
             m_frame->OnCommand(id);
+        }
+    }
+
+    // Returns once the view timer has ticked n more times.
+    void waitTicks(int n)
+    {
+        TickCounter ticks(view());
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= n, 20 * timerPeriodMs * n + 5000);
+    }
+
+    // Whether the menu and the command bar offer the command now.
+    bool enabled(int id) const
+    {
+        QAction *a = m_frame->action(id);
+        return !a || a->isEnabled();
+    }
+    // For sessions of random steps: runs the command only when a user could.
+    bool commandIfEnabled(int id)
+    {
+        if (!enabled(id))
+            return false;
+        command(id);
+        return true;
     }
 
     bool flag(CommandStates::Flag f) const { return m_session->commandStates.on(f); }

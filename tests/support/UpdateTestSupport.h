@@ -5,6 +5,7 @@
 // the directory the way the real view's loading does, and the author's site
 // address in the settings file.
 
+#include "StoredSettings.h"
 #include "TestSupport.h"
 #include "core/CvantorZARNEDoc.h"
 #include "data/CvantorZARNESet.h"
@@ -207,9 +208,23 @@ inline QByteArray updatePage(const QByteArray &prog, const QByteArray &base, con
 // The author's site in the settings file.
 inline void setSite(const QString &address)
 {
-    QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tesmaro"), QStringLiteral("vantor ZARNE"));
-    s.setValue(QStringLiteral("Options/authorSiteAddress"), address);
-    s.sync();
+    StoredSettings::setAuthorSite(address);
+}
+
+// The questions of a check that found something, as "caption|text".
+inline QString programQuestion(const char *remote)
+{
+    return QStringLiteral("Найдено обновление программы|Вышла новая версия программы vantor ZARNE: %1\n"
+                          "Данная версия: 1.00\n\nПерейти на веб-страницу программы?")
+        .arg(QLatin1String(remote));
+}
+
+inline QString baseQuestion(const QString &version, int count)
+{
+    return QStringLiteral("Найдено обновление базы данных|Найден новый файл базы данных:\nверсия: %1\n"
+                          "число записей: %2\n\nЗагрузить этот файл?")
+        .arg(version)
+        .arg(count);
 }
 
 // ---------------------------------------------------------------- zip archives

@@ -5,6 +5,7 @@
 // shows.
 
 #include "TestSupport.h"
+#include "UserInput.h"
 #include "ViewFixture.h"
 
 #include "data/CvantorZARNESet.h"
@@ -116,16 +117,7 @@ inline void checkStored(Window &w, const QSet<int> &orphans = {})
     } while (0)
 
 
-// Types text the way a keyboard does, for letters QTest::keyClicks cannot name.
-inline void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
-}
+using UserInput::typeText;
 
 // Opens the cell's in-place editor with F2, as the user does.
 inline QLineEdit *openEditor(Window &w, int row, int col)
