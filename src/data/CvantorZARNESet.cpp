@@ -649,6 +649,36 @@ int CvantorZARNESet::WriteField(const QString &text, int gridColumn, bool isNew)
     return id();
 }
 
+bool CvantorZARNESet::UpdateField(int id, const QString &text, int gridColumn)
+{
+    if (!OpenConnection())
+        throw DataSourceError(QStringLiteral("Нет соединения с базой данных."));
+    if (text.size() > MaxTextLength)
+        throw DataSourceError(QStringLiteral("Текст длиннее %1 символов не может быть записан в базу данных.")
+                                  .arg(MaxTextLength));
+    const int field = fieldForGridColumn(gridColumn);
+    if (field < 0)
+        throw DataSourceError(QStringLiteral("Столбец не может быть изменён."));
+    const QByteArray value = text.toUtf8();
+    static const auto sqlFor = [] {
+        std::array<QByteArray, FieldCount> sql;
+        for (int f = 0; f < FieldCount; ++f)
+            sql[size_t(f)] = "UPDATE ZARNE SET " + QByteArray(Columns[f]) + " = ?1 WHERE ID = ?2";
+        return sql;
+    }();
+    sqlite3_stmt *stmt = statement(sqlFor[size_t(field)]);
+    sqlite3_bind_text(stmt, 1, value.constData(), int(value.size()), SQLITE_STATIC);
+    sqlite3_bind_int(stmt, 2, id);
+    const int rc = sqlite3_step(stmt);
+    const bool found = rc == SQLITE_DONE && sqlite3_changes(m_db) > 0;
+    release(stmt);
+    if (rc != SQLITE_DONE)
+        raise(rc, QStringLiteral("Изменение не записано."));
+    if (found)
+        m_directory.fieldWritten(id, field, value);
+    return found;
+}
+
 void CvantorZARNESet::Delete()
 {
     if (!m_db || !m_stmt || m_eof)

@@ -110,6 +110,12 @@ public:
     // insert, the new record's). A text over 255 characters is refused with
     // DataSourceError and nothing is stored.
     int WriteField(const QString &text, int gridColumn, bool isNew);
+    // Writes text into the field shown in grid column `gridColumn` (2..13) of the
+    // record `id`, as WriteField does for the current record, without reading the
+    // record first: false, and nothing written, when there is no such record.
+    // Connects when needed; raises DataSourceError as WriteField does, and when
+    // no connection can be made.
+    bool UpdateField(int id, const QString &text, int gridColumn);
     // Deletes the current record.
     void Delete();
 

@@ -48,15 +48,19 @@ int EditController::EndEdit(int row, int col)
 
     try {
         if (id > 0) {
-            if (!set.Open(QStringLiteral("SELECT * FROM ZARNE WHERE ID = ?"), {id})) {
+            if (!set.OpenConnection()) {
                 notStored(row, col, storedText, Texts::NoConnection);
                 return 0;
             }
-            if (!set.IsEOF()) {
-                set.WriteField(text, col, false);
+            // The record by its key: written at once where it is, not read first.
+            if (set.UpdateField(id, text, col)) {
                 m_view.SetStatusLine(EditTexts::RecordUpdated);
             } else if (MessageBoxes::question(m_view.widget(), EditTexts::RecordGoneCaption, EditTexts::RecordGoneQuestion,
                                               QMessageBox::NoIcon)) {
+                if (!set.Open(QStringLiteral("SELECT * FROM ZARNE"))) {
+                    notStored(row, col, storedText, Texts::NoConnection);
+                    return 0;
+                }
                 id = set.WriteField(text, col, true);
                 grid.SetCellText(row, 1, QString::number(id));
             }

@@ -24,12 +24,10 @@ bool EditController::restoreEntry(const UndoEntry &e, UndoEntry &back)
     CGridCtrl &grid = m_view.grid();
     CvantorZARNESet &set = m_view.recordset();
     const int row = FindRowById(e.ID);
-    // The record by its key, as a filtered requery would find it; one statement
-    // for every entry, prepared once.
-    set.Open(QStringLiteral("SELECT * FROM ZARNE WHERE ID = ?"), {e.ID});
-    if (row < 0 || set.IsEOF())
+    // The record by its key, written where it is: a record that is gone takes no
+    // write.
+    if (row < 0 || !set.UpdateField(e.ID, e.text, e.column))
         return false;
-    set.WriteField(e.text, e.column, false);
     back = e;
     back.text = grid.CellText(row, e.column);
     m_groupChanges.push_back({row, e.column, back.text});
