@@ -29,6 +29,6 @@ for name in $targets; do
     exe="$build/bench/$name"
     QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} QT_LOGGING_RULES="qt.qpa.*=false" \
         "$exe" "$@" 2>"$build/$name.log" || { echo "$name failed, see $build/$name.log" >&2; status=1; }
-    grep -E '^[a-z_]+ (ours|[0-9])' "$build/$name.log" >>"$build/spread.txt" || true
+    grep -E '^[a-z_0-9]+ (ours|[0-9])' "$build/$name.log" >>"$build/spread.txt" || true
 done
 exit $status
