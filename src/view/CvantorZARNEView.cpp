@@ -402,10 +402,12 @@ void CvantorZARNEView::layoutStrip()
         top = 58;
         m_banner->move(5, 29);
     }
+    // A widget that moves or changes size is repainted by the toolkit; one that
+    // stays where it was has nothing new to show here, so nothing is asked for
+    // (a count that changes would otherwise repaint the whole grid, its scroll
+    // bars and headers with it).
     m_banner->resize(163, 26);
-    m_banner->update();
     m_grid.setGeometry(QRect(QPoint(1, top), QPoint(cx - 1 - 1, cy + 4 - 1)));
-    m_grid.update();
 }
 
 void CvantorZARNEView::resizeEvent(QResizeEvent *event)
