@@ -7,10 +7,26 @@ namespace DialogUnits {
 
 QSize baseUnits(const QWidget *w)
 {
-    const QFontMetrics fm(w->font());
+    // Measuring the alphabet shapes its text each time, and a layout asks for the
+    // units of one font many times over (every keystroke of the quick search lays
+    // out the strip above the grid): the last font's units are kept.
+    static QFont lastFont;
+    static int lastDpiX = -1;
+    static int lastDpiY = -1;
+    static QSize lastUnits;
+    const QFont font = w->font();
+    const int dpiX = w->logicalDpiX();
+    const int dpiY = w->logicalDpiY();
+    if (dpiX == lastDpiX && dpiY == lastDpiY && font == lastFont && lastUnits.isValid())
+        return lastUnits;
+    const QFontMetrics fm(font);
     // Average width of the Latin alphabet, as the classic dialog-unit definition uses.
     const int avg = (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
-    return {qMax(1, avg), qMax(1, fm.height())};
+    lastUnits = QSize(qMax(1, avg), qMax(1, fm.height()));
+    lastFont = font;
+    lastDpiX = dpiX;
+    lastDpiY = dpiY;
+    return lastUnits;
 }
 
 int toPixelsX(const QWidget *w, int dlu)
@@ -25,7 +41,10 @@ int toPixelsY(const QWidget *w, int dlu)
 
 QRect toPixels(const QWidget *w, const QRect &dlu)
 {
-    return {toPixelsX(w, dlu.x()), toPixelsY(w, dlu.y()), toPixelsX(w, dlu.width()), toPixelsY(w, dlu.height())};
+    const QSize units = baseUnits(w);
+    const auto x = [&](int v) { return (v * units.width() + 2) / 4; };
+    const auto y = [&](int v) { return (v * units.height() + 4) / 8; };
+    return {x(dlu.x()), y(dlu.y()), x(dlu.width()), y(dlu.height())};
 }
 
 } // namespace DialogUnits
