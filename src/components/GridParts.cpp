@@ -271,9 +271,20 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
         background = GridLook::selection(background, pal.color(QPalette::Highlight));
     painter->fillRect(r, background);
 
-    painter->setPen(GridLook::gridLine(pal));
-    painter->drawLine(r.topRight(), r.bottomRight());
-    painter->drawLine(r.bottomLeft(), r.bottomRight());
+    // On an unscaled device, moved by whole pixels at most, the two lines are the
+    // same pixels as two filled one-pixel rectangles, which cost a fraction of a pen's line; scaled (high
+    // density, print) the pen draws them as before.
+    const QColor line = GridLook::gridLine(pal);
+    const QTransform &device = painter->deviceTransform();
+    if (device.type() <= QTransform::TxTranslate && device.dx() == std::floor(device.dx())
+        && device.dy() == std::floor(device.dy())) {
+        painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), line);
+        painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), line);
+    } else {
+        painter->setPen(line);
+        painter->drawLine(r.topRight(), r.bottomRight());
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+    }
 
     QRect inner = r.adjusted(5, 0, -5, -1);
     if (cell.image >= 0 && size_t(cell.image) < d.images.size()) {
