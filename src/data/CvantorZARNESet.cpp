@@ -309,10 +309,43 @@ CvantorZARNESet::DirectoryState CvantorZARNESet::LoadDirectory(const std::functi
     });
     if (rc != SQLITE_DONE)
         raise(rc, QString());
+    m_writesStoredAsGiven = writesStoredAsGiven(rows);
     // The pages read are in memory now as rows; the connection's copy of them
     // would only add to what the program holds while the grid is filled.
     sqlite3_db_release_memory(m_db);
     return DirectoryState::Ready;
+}
+
+bool CvantorZARNESet::writesStoredAsGiven(sqlite3_stmt *rows)
+{
+    // A column of numeric type keeps "007" as 7 and "1.50" as 1.5; a generated
+    // column changes with the fields it is made of. A table made by another
+    // program may have either: its written values are then read from the file
+    // again rather than guessed.
+    for (int c = 0; c < FieldCount; ++c) {
+        if (c == ID)
+            continue;
+        const char *declared = sqlite3_column_decltype(rows, c);
+        const QByteArray type = QByteArray(declared ? declared : "").toUpper();
+        const bool textOrNone = !type.contains("INT")
+            && (type.contains("CHAR") || type.contains("CLOB") || type.contains("TEXT") || type.contains("BLOB")
+                || type.isEmpty());
+        if (!textOrNone)
+            return false;
+    }
+    sqlite3_stmt *generated = statement("SELECT count(*) FROM pragma_table_xinfo('ZARNE') WHERE hidden <> 0");
+    const bool none = sqlite3_step(generated) == SQLITE_ROW && sqlite3_column_int(generated, 0) == 0;
+    release(generated);
+    return none;
+}
+
+void CvantorZARNESet::fieldWritten(int id, int field, QByteArrayView value, sqlite3_int64 changesBefore)
+{
+    // More rows changed than the one written: a trigger of the table wrote too.
+    if (m_writesStoredAsGiven && sqlite3_total_changes64(m_db) - changesBefore == 1)
+        m_directory.fieldWritten(id, field, value);
+    else
+        m_directory.drop();
 }
 
 void CvantorZARNESet::ReadOptions(QString *version, QString *thanks)
@@ -621,6 +654,7 @@ int CvantorZARNESet::WriteField(const QString &text, int gridColumn, bool isNew)
         sql = "UPDATE ZARNE SET " + QByteArray(Columns[field]) + " = ?1 WHERE ID = ?2";
 
     const int current = isNew ? 0 : id();
+    const sqlite3_int64 changesBefore = sqlite3_total_changes64(m_db);
     if (!sql.isEmpty()) {
         sqlite3_stmt *stmt = statement(sql);
         if (field >= 0)
@@ -636,7 +670,7 @@ int CvantorZARNESet::WriteField(const QString &text, int gridColumn, bool isNew)
     if (isNew)
         m_directory.drop(); // a record the copy does not have
     else if (field >= 0)
-        m_directory.fieldWritten(current, field, value);
+        fieldWritten(current, field, value, changesBefore);
 
     if (isNew) {
         // Stand on the newest record, whose key the database has just assigned: the
@@ -669,13 +703,14 @@ bool CvantorZARNESet::UpdateField(int id, const QString &text, int gridColumn)
     sqlite3_stmt *stmt = statement(sqlFor[size_t(field)]);
     sqlite3_bind_text(stmt, 1, value.constData(), int(value.size()), SQLITE_STATIC);
     sqlite3_bind_int(stmt, 2, id);
+    const sqlite3_int64 changesBefore = sqlite3_total_changes64(m_db);
     const int rc = sqlite3_step(stmt);
     const bool found = rc == SQLITE_DONE && sqlite3_changes(m_db) > 0;
     release(stmt);
     if (rc != SQLITE_DONE)
         raise(rc, QStringLiteral("Изменение не записано."));
     if (found)
-        m_directory.fieldWritten(id, field, value);
+        fieldWritten(id, field, value, changesBefore);
     return found;
 }
 

@@ -147,6 +147,12 @@ private:
     sqlite3_stmt *statement(const QByteArray &sql);
     void release(sqlite3_stmt *stmt);
     void finalizeCached();
+    // Whether the columns of ZARNE store every value exactly as given, so that
+    // the copy in memory can take a written value as it is.
+    bool writesStoredAsGiven(sqlite3_stmt *rows);
+    // Keeps the copy exact after a write, or drops it when the write changed
+    // more than its one field (changesBefore: the connection's total before it).
+    void fieldWritten(int id, int field, QByteArrayView value, long long changesBefore);
 
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
@@ -173,6 +179,7 @@ private:
     std::array<std::optional<QByteArray>, FieldCount> m_written; // fields written to the current record
     QWidget *m_dialogParent = nullptr;
     DirectoryRows m_directory;
+    bool m_writesStoredAsGiven = false;
     bool m_inTransaction = false;
     quint64 m_fileDevice = 0, m_fileInode = 0;
     struct Cached
