@@ -316,6 +316,16 @@ CvantorZARNESet::DirectoryState CvantorZARNESet::LoadDirectory(const std::functi
     return DirectoryState::Ready;
 }
 
+void CvantorZARNESet::checkFileInPlace(const QString &context) const
+{
+    // SQLite finds a file moved or replaced only when it opens the journal, and an
+    // exclusive connection keeps its journal open after its first write: a later
+    // write would reach the file no longer in place and be lost unsaid.
+    int moved = 0;
+    if (m_db && sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+        throw DataSourceError(describe(SQLITE_READONLY_DBMOVED) + QLatin1Char('\n') + context);
+}
+
 bool CvantorZARNESet::writesStoredAsGiven(sqlite3_stmt *rows)
 {
     // A column of numeric type keeps "007" as 7 and "1.50" as 1.5; a generated
@@ -373,6 +383,7 @@ void CvantorZARNESet::BeginTransaction()
 {
     if (!m_db)
         throw DataSourceError(QStringLiteral("Нет соединения с базой данных."));
+    checkFileInPlace(QStringLiteral("Изменение не записано."));
     exec("BEGIN IMMEDIATE");
     m_inTransaction = true;
 }
@@ -653,6 +664,7 @@ int CvantorZARNESet::WriteField(const QString &text, int gridColumn, bool isNew)
     else if (field >= 0)
         sql = "UPDATE ZARNE SET " + QByteArray(Columns[field]) + " = ?1 WHERE ID = ?2";
 
+    checkFileInPlace(QStringLiteral("Изменение не записано."));
     const int current = isNew ? 0 : id();
     const sqlite3_int64 changesBefore = sqlite3_total_changes64(m_db);
     if (!sql.isEmpty()) {
@@ -693,6 +705,7 @@ bool CvantorZARNESet::UpdateField(int id, const QString &text, int gridColumn)
     const int field = fieldForGridColumn(gridColumn);
     if (field < 0)
         throw DataSourceError(QStringLiteral("Столбец не может быть изменён."));
+    checkFileInPlace(QStringLiteral("Изменение не записано."));
     const QByteArray value = text.toUtf8();
     static const auto sqlFor = [] {
         std::array<QByteArray, FieldCount> sql;
@@ -718,6 +731,7 @@ void CvantorZARNESet::Delete()
 {
     if (!m_db || !m_stmt || m_eof)
         throw DataSourceError(QStringLiteral("Нет текущей записи."));
+    checkFileInPlace(QStringLiteral("Запись не удалена."));
     sqlite3_stmt *stmt = statement("DELETE FROM ZARNE WHERE ID = ?1");
     sqlite3_bind_int(stmt, 1, id());
     const int rc = sqlite3_step(stmt);

@@ -147,6 +147,9 @@ private:
     sqlite3_stmt *statement(const QByteArray &sql);
     void release(sqlite3_stmt *stmt);
     void finalizeCached();
+    // Raises DataSourceError when the connected file has been moved, deleted or
+    // replaced: nothing may be written to a file nobody will read again.
+    void checkFileInPlace(const QString &context) const;
     // Whether the columns of ZARNE store every value exactly as given, so that
     // the copy in memory can take a written value as it is.
     bool writesStoredAsGiven(sqlite3_stmt *rows);
