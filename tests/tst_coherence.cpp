@@ -322,6 +322,43 @@ QString boxesText(const QStringList &boxes)
     return boxes.join(QStringLiteral(" / "));
 }
 
+
+// Typed into the quick-search box one character at a time; each answer must be
+// the file's.
+void typeAndCompare(Window &w, const QString &typed, const QString &before)
+{
+    QComboBox *box = w.view()->quickSearchBox();
+    box->setFocus();
+    for (int i = 0; i < typed.size(); ++i) {
+        SearchFixture::type(box, typed.mid(i, 1));
+        const QString text = before + typed.left(i + 1);
+        COMPARE_ROWS(gridLines(w), freshRows(currentFile(w), QStringLiteral("WHERE NAME LIKE ?"), {text + QLatin1Char('%')}),
+                     QStringLiteral("quick search \"%1\"").arg(text));
+    }
+}
+
+void backspaceAndCompare(Window &w, int times)
+{
+    QComboBox *box = w.view()->quickSearchBox();
+    box->setFocus();
+    for (int i = 0; i < times; ++i) {
+        QTest::keyClick(box, Qt::Key_Backspace);
+        const QString text = box->currentText();
+        COMPARE_ROWS(gridLines(w),
+                     text.isEmpty() ? freshRows(currentFile(w))
+                                    : freshRows(currentFile(w), QStringLiteral("WHERE NAME LIKE ?"), {text + QLatin1Char('%')}),
+                     QStringLiteral("quick search back to \"%1\"").arg(text));
+    }
+}
+
+// Replaces the database file under the open connection, as a copy made by
+// another program would.
+void replaceFile(Window &w, int generated)
+{
+    const QString other = otherDirectory(QStringLiteral("replacement.mdb"), generated);
+    QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(w.dbPath()).constData()) == 0);
+}
+
 using Step = std::function<void(Window &)>;
 struct Named
 {
@@ -429,14 +466,28 @@ const std::vector<std::pair<const char *, std::vector<Named>>> &scenarios()
           LOADINGS}},
         {"the file replaced under the program",
          {STEP("an edit first", 0, QVERIFY(edit(w, 8, 2, QStringLiteral("Аааа Старый")))), LOADINGS,
-          STEP("another file put in its place, then show all", 0,
-               const QString other = otherDirectory(QStringLiteral("replacement.mdb"), 60);
-               QVERIFY(QFile::rename(other, w.dbPath() + QStringLiteral(".new")));
-               QVERIFY(::rename(QFile::encodeName(w.dbPath() + QStringLiteral(".new")).constData(),
-                                QFile::encodeName(w.dbPath()).constData()) == 0);
-               w.command(Cmd::ShowAll)),
+          STEP("another file put in its place, then show all", 0, replaceFile(w, 60); w.command(Cmd::ShowAll)),
           LOADINGS,
-          STEP("an edit in the new file", 0, QVERIFY(edit(w, 9, 2, QStringLiteral("Аааа Новый")))), LOADINGS}},
+          STEP("an edit in the new file", 0, QVERIFY(edit(w, 9, 2, QStringLiteral("Аааа Новый")))), LOADINGS,
+          // After a write, with the connection's journal open, a write cannot
+          // reach the file now in place either: it is refused and said.
+          STEP("replaced again, an edit and a paste refused, then show all", 2, replaceFile(w, 70);
+               const QStringList before = gridLines(w);
+               QVERIFY(edit(w, 9, 2, QStringLiteral("Аааа Потерян")));
+               paste(w, 10, 2, QStringLiteral("Аааа Вставка\tпотеряна"));
+               QCOMPARE(gridLines(w), before); w.command(Cmd::ShowAll)),
+          LOADINGS}},
+        {"edits inside a quick search answer",
+         {STEP("a name leaves the answer, another changes case", 0, typeAndCompare(w, QStringLiteral("Ив"), QString());
+               QVERIFY(edit(w, 1, 2, QStringLiteral("Ибис"))); QVERIFY(edit(w, 2, 2, QStringLiteral("ивАнов")));
+               typeAndCompare(w, QStringLiteral("а"), QStringLiteral("Ив")); backspaceAndCompare(w, 3)),
+          STEP("a filter answer edited, then the quick search", 0,
+               w.frame()->searchController()->filterFields() = FilterFields();
+               w.frame()->searchController()->filterFields()[0] = QStringLiteral("ёлкин");
+               w.frame()->OnCommand(Cmd::FilterShow); w.frame()->searchController()->filterFields() = FilterFields();
+               QVERIFY(w.grid().RowCount() > 1); QVERIFY(edit(w, 1, 2, QStringLiteral("Ёлкина")));
+               typeAndCompare(w, QStringLiteral("ЁЛ"), QString()); backspaceAndCompare(w, 2)),
+          LOADINGS}},
     };
     return table;
 }
@@ -625,6 +676,58 @@ private slots:
             }
         }
     }
+
+
+    // A table made by another program may store a written value otherwise than
+    // given (a numeric column) or change other fields with it (a trigger, a
+    // generated column): the next loadings show what the file holds.
+    void writesTheFileStoresOtherwise_data()
+    {
+        QTest::addColumn<QString>("schema");
+        QTest::addColumn<int>("col");
+        QTest::addColumn<QString>("text");
+        const QString numeric = QStringLiteral(
+            "NAME TEXT, KAFEDRA TEXT, FAK TEXT, WORK TEXT, ZVANIE TEXT, DATA_BORN DATETIME, ADUCATION TEXT,"
+            " TELEPHONE INTEGER, ID INTEGER PRIMARY KEY AUTOINCREMENT, EMAIL TEXT, URL TEXT, COMMENT TEXT, PREDMET TEXT");
+        QTest::newRow("integer column") << numeric << 10 << QStringLiteral("007");
+        QTest::newRow("date column of numeric type") << numeric << 9 << QStringLiteral("1.50");
+        QTest::newRow("a trigger writing another field")
+            << QStringLiteral("trigger") << 2 << QStringLiteral("Аааа Изменённый");
+        QTest::newRow("a generated column")
+            << QStringLiteral("NAME TEXT, KAFEDRA TEXT, FAK TEXT, WORK TEXT, ZVANIE TEXT, DATA_BORN TEXT, ADUCATION TEXT,"
+                              " TELEPHONE TEXT, ID INTEGER PRIMARY KEY AUTOINCREMENT, EMAIL TEXT, URL TEXT,"
+                              " COMMENT TEXT GENERATED ALWAYS AS ('о ' || NAME), PREDMET TEXT")
+            << 2 << QStringLiteral("Аааа Изменённый");
+    }
+    void writesTheFileStoresOtherwise()
+    {
+        QFETCH(QString, schema);
+        QFETCH(int, col);
+        QFETCH(QString, text);
+        Window w(-1, [&](const QString &path) {
+            TestSupport::makeDatabase(path, 30);
+            if (schema == QStringLiteral("trigger")) {
+                QVERIFY(TestSupport::exec(path, QStringLiteral("CREATE TRIGGER stamp AFTER UPDATE OF NAME ON ZARNE BEGIN "
+                                                               "UPDATE ZARNE SET COMMENT = 'изменено' WHERE ID = NEW.ID; END")));
+                return;
+            }
+            // The same records in a table of other column types.
+            QStringList columns;
+            for (const char *c : SearchFixture::Columns)
+                if (qstrcmp(c, "COMMENT") != 0 || !schema.contains(QStringLiteral("GENERATED")))
+                    columns << QLatin1String(c);
+            QVERIFY(TestSupport::exec(path, QStringLiteral("CREATE TABLE Z2 (%1); INSERT INTO Z2 (%2) SELECT %2 FROM ZARNE;"
+                                                           " DROP TABLE ZARNE; ALTER TABLE Z2 RENAME TO ZARNE;")
+                                                .arg(schema, columns.join(QStringLiteral(", ")))));
+        });
+        Session s(w);
+        s.checkContents(QStringLiteral("start"));
+        QVERIFY(edit(w, 3, col, text));
+        QVERIFY(edit(w, 4, col, text));
+        QCOMPARE(TestSupport::takeBoxes(), QStringList());
+        s.checkLoadings(QStringLiteral("after the edits"));
+    }
+
 
     // A keystroke in the quick-search box never paints an emptied grid between
     // two answers, also when the rows come from the file with the progress bar.
