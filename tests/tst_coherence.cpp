@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPaintEvent>
 #include <QRandomGenerator>
 #include <QUrl>
@@ -298,6 +299,18 @@ void cutRow(Window &w, int row)
     w.command(Cmd::Cut);
 }
 
+// "Удалить строку" from the row's context menu, answered yes.
+void deleteThroughMenu(Window &w, int row)
+{
+    w.click(row, 2);
+    w.rightClick(row, 3);
+    w.view()->contextMenu()->hide();
+    MessageBoxes::pushAnswer(QMessageBox::Yes);
+    w.view()->contextMenu()->actions().at(1)->trigger();
+    const QStringList boxes = TestSupport::takeBoxes();
+    QCOMPARE(boxes.size(), 1);
+}
+
 // Adds blank rows at the end and stores the first of them as a new record
 // through the cell `col`.
 bool addAndStore(Window &w, int blank, int col, const QString &text)
@@ -476,6 +489,22 @@ const std::vector<std::pair<const char *, std::vector<Named>>> &scenarios()
                QVERIFY(edit(w, 9, 2, QStringLiteral("Аааа Потерян")));
                paste(w, 10, 2, QStringLiteral("Аааа Вставка\tпотеряна"));
                QCOMPARE(gridLines(w), before); w.command(Cmd::ShowAll)),
+          LOADINGS}},
+        {"unusual texts and the context menu",
+         {STEP("letters outside Russian and Latin", 0, QVERIFY(edit(w, 20, 2, QStringLiteral("İvanov")));
+               QVERIFY(edit(w, 21, 2, QStringLiteral("ǅivanov"))); QVERIFY(edit(w, 22, 2, QStringLiteral("ẞИванов")));
+               QVERIFY(edit(w, 23, 2, QStringLiteral("𝔸Иванов"))); QVERIFY(edit(w, 24, 2, QStringLiteral("Σίσυφος")))),
+          STEP("a leading space and a no-break space", 0, QVERIFY(edit(w, 25, 2, QStringLiteral(" Иванов")));
+               QVERIFY(edit(w, 26, 2, QStringLiteral("Иванов\u00a0Иван")))),
+          LOADINGS,
+          STEP("prefixes of them", 0, typeAndCompare(w, QStringLiteral("ivan"), QString()); backspaceAndCompare(w, 4);
+               typeAndCompare(w, QStringLiteral("ǆ"), QString()); backspaceAndCompare(w, 1);
+               typeAndCompare(w, QStringLiteral("ß"), QString()); backspaceAndCompare(w, 1);
+               typeAndCompare(w, QStringLiteral("σί"), QString()); backspaceAndCompare(w, 2);
+               typeAndCompare(w, QStringLiteral(" и"), QString()); backspaceAndCompare(w, 2)),
+          STEP("a record deleted through the row's menu", 0, deleteThroughMenu(w, 30)),
+          STEP("a blank row deleted through its menu", 0, QVERIFY(addRowsThroughDialog(w, QStringLiteral("2")));
+               deleteThroughMenu(w, w.grid().RowCount() - 1)),
           LOADINGS}},
         {"edits inside a quick search answer",
          {STEP("a name leaves the answer, another changes case", 0, typeAndCompare(w, QStringLiteral("Ив"), QString());
