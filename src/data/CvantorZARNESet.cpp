@@ -358,11 +358,15 @@ bool CvantorZARNESet::writesStoredAsGiven(sqlite3_stmt *rows)
 
 void CvantorZARNESet::fieldWritten(int id, int field, QByteArrayView value, sqlite3_int64 changesBefore)
 {
-    // More rows changed than the one written: a trigger of the table wrote too.
-    if (m_writesStoredAsGiven && sqlite3_total_changes64(m_db) - changesBefore == 1)
+    // More rows changed than the one written: a trigger of the table wrote too,
+    // and may have added or deleted records.
+    const bool onlyThisField = sqlite3_total_changes64(m_db) - changesBefore == 1;
+    if (m_writesStoredAsGiven && onlyThisField)
         m_directory.fieldWritten(id, field, value);
     else
         m_directory.drop();
+    if (!onlyThisField)
+        m_knownCount = -1;
 }
 
 void CvantorZARNESet::ReadOptions(QString *version, QString *thanks)
