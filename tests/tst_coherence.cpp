@@ -758,6 +758,24 @@ private slots:
     }
 
 
+    // A trigger that adds a record for every changed name takes the table over the
+    // record limit: the next show all says so instead of showing 32767 records.
+    void aWriteThatAddsRecordsIsCountedAgain()
+    {
+        Window w(-1, [](const QString &path) {
+            TestSupport::makeDatabase(path, CvantorZARNESet::RecordLimit - 1);
+            QVERIFY(TestSupport::exec(path, QStringLiteral("CREATE TRIGGER keep AFTER UPDATE OF NAME ON ZARNE BEGIN "
+                                                           "INSERT INTO ZARNE (NAME) VALUES (OLD.NAME); END")));
+        });
+        QCOMPARE(w.session().totalRecordCount, CvantorZARNESet::RecordLimit - 1);
+        QVERIFY(edit(w, 3, 2, QStringLiteral("Аааа Новое")));
+        QCOMPARE(TestSupport::takeBoxes(), QStringList());
+        QCOMPARE(freshRows(currentFile(w)).size(), CvantorZARNESet::RecordLimit);
+        w.command(Cmd::ShowAll);
+        QCOMPARE(TestSupport::takeBoxes(), QStringList{QStringLiteral("vantor ZARNE|Достигнут предел числа записей!")});
+        QCOMPARE(w.grid().RowCount(), 1);
+    }
+
     // A keystroke in the quick-search box never paints an emptied grid between
     // two answers, also when the rows come from the file with the progress bar.
     void noEmptyGridIsPaintedWhileTyping()
