@@ -336,7 +336,8 @@ void CvantorZARNESet::checkFileInPlace(const QString &context) const
 bool CvantorZARNESet::writesStoredAsGiven(sqlite3_stmt *rows)
 {
     // A column of numeric type keeps "007" as 7 and "1.50" as 1.5; a generated
-    // column changes with the fields it is made of. A table made by another
+    // column changes with the fields it is made of; a conflict resolved by
+    // REPLACE deletes a record. A table made by another
     // program may have either: its written values are then read from the file
     // again rather than guessed.
     for (int c = 0; c < FieldCount; ++c) {
@@ -350,9 +351,13 @@ bool CvantorZARNESet::writesStoredAsGiven(sqlite3_stmt *rows)
         if (!textOrNone)
             return false;
     }
-    sqlite3_stmt *generated = statement("SELECT count(*) FROM pragma_table_xinfo('ZARNE') WHERE hidden <> 0");
-    const bool none = sqlite3_step(generated) == SQLITE_ROW && sqlite3_column_int(generated, 0) == 0;
-    release(generated);
+    // A unique column that resolves its conflicts by REPLACE deletes the other
+    // record of a written value, and SQLite counts no change for it.
+    sqlite3_stmt *other = statement("SELECT (SELECT count(*) FROM pragma_table_xinfo('ZARNE') WHERE hidden <> 0)"
+                                    " + (SELECT count(*) FROM sqlite_master WHERE type = 'table'"
+                                    " AND name = 'ZARNE' COLLATE NOCASE AND upper(sql) LIKE '%REPLACE%')");
+    const bool none = sqlite3_step(other) == SQLITE_ROW && sqlite3_column_int(other, 0) == 0;
+    release(other);
     return none;
 }
 
