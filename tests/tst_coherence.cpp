@@ -722,6 +722,11 @@ private slots:
         QTest::newRow("date column of numeric type") << numeric << 9 << QStringLiteral("1.50");
         QTest::newRow("a trigger writing another field")
             << QStringLiteral("trigger") << 2 << QStringLiteral("Аааа Изменённый");
+        QTest::newRow("a name that replaces another record")
+            << QStringLiteral("NAME TEXT UNIQUE ON CONFLICT REPLACE, KAFEDRA TEXT, FAK TEXT, WORK TEXT, ZVANIE TEXT,"
+                              " DATA_BORN TEXT, ADUCATION TEXT, TELEPHONE TEXT, ID INTEGER PRIMARY KEY AUTOINCREMENT,"
+                              " EMAIL TEXT, URL TEXT, COMMENT TEXT, PREDMET TEXT")
+            << 2 << QStringLiteral("Аааа Изменённый");
         QTest::newRow("a generated column")
             << QStringLiteral("NAME TEXT, KAFEDRA TEXT, FAK TEXT, WORK TEXT, ZVANIE TEXT, DATA_BORN TEXT, ADUCATION TEXT,"
                               " TELEPHONE TEXT, ID INTEGER PRIMARY KEY AUTOINCREMENT, EMAIL TEXT, URL TEXT,"
