@@ -1,10 +1,12 @@
 #include "EditingHelpers.h"
 #include "SearchFixture.h"
+#include "UpdateTestSupport.h"
 
 #include "data/SqlFunctions.h"
 #include "resources/EditTexts.h"
 #include "search/RecordFilter.h"
 #include "search/SearchController.h"
+#include "update/UpdateCheck.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -779,6 +781,43 @@ private slots:
         w.command(Cmd::ShowAll);
         QCOMPARE(TestSupport::takeBoxes(), QStringList{QStringLiteral("vantor ZARNE|Достигнут предел числа записей!")});
         QCOMPARE(w.grid().RowCount(), 1);
+    }
+
+    // The update replaces the file while the program runs: afterwards the grid
+    // and every loading are those of the new file.
+    void afterAnUpdateTheGridIsTheNewFile()
+    {
+        using namespace UpdateTest;
+        HttpServer server;
+        TestSupport::removeSettings();
+        SettingsRecord settings;
+        settings.setDefaults();
+        settings.hideReminder = 1;
+        QVERIFY(settings.write());
+        setSite(server.base());
+        const QString newVersion = QStringLiteral("3.1 [30]");
+        Response page;
+        page.body = updatePage("1.0", newVersion.toUtf8(), "30", server.url(QStringLiteral("/base.zip")).toUtf8());
+        server.serve(PagePath, page);
+        Response zip;
+        zip.body = makeZip({{"vzdb.mdb", databaseBytes(30, newVersion)}});
+        server.serve(QStringLiteral("/base.zip"), zip);
+
+        MessageBoxes::clear();
+        MessageBoxes::pushAnswer(QMessageBox::Yes); // the database question
+        Window::startupTicks = true;
+        Window::timerPeriodMs = Window::FastTimerPeriodMs;
+        Window w(-1, [](const QString &path) { makeDirectory(path, 40); });
+        Window::startupTicks = false;
+        Window::timerPeriodMs = ViewTimerPeriodMs;
+        Session s(w);
+        // The old file read from memory until then.
+        w.command(Cmd::ShowAll);
+        QTRY_COMPARE_WITH_TIMEOUT(w.session().localBaseVersion, newVersion, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!UpdateCheck::IsCheckRunning(), 20000);
+        QCOMPARE(TestSupport::takeBoxes().size(), 2);
+        s.checkContents(QStringLiteral("updated"));
+        s.checkLoadings(QStringLiteral("updated"));
     }
 
     // A keystroke in the quick-search box never paints an emptied grid between
