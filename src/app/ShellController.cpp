@@ -22,7 +22,7 @@ ShellController::ShellController(ProgramSession &session, ViewAccess &view, QObj
 
 ShellController::~ShellController()
 {
-    delete m_splash;
+    CloseSplash();
 }
 
 CStart *ShellController::splash() const
@@ -93,17 +93,28 @@ bool ShellController::eventFilter(QObject *watched, QEvent *event)
 
 void ShellController::dialogGone(QObject *dialog)
 {
-    if (m_dialogsUp.remove(dialog) && m_dialogsUp.isEmpty() && m_splash) {
-        m_splash->show();
-        m_splash->raise();
-    }
+    if (!m_dialogsUp.remove(dialog) || !m_dialogsUp.isEmpty() || !m_splash)
+        return;
+    // Back once the dialog has gone all the way, not from inside its hiding or its
+    // destruction; dropped when the splash is closed meanwhile.
+    QTimer::singleShot(0, m_splash.data(), [this] {
+        if (m_dialogsUp.isEmpty() && m_splash) {
+            m_splash->show();
+            m_splash->raise();
+        }
+    });
 }
 
 void ShellController::CloseSplash()
 {
-    delete m_splash;
-    m_dialogsUp.clear();
+    // The filter goes first and the pointer is let go before the window is deleted:
+    // a widget being destroyed still sends events (it hides itself), and nothing may
+    // look at it through m_splash then.
     qApp->removeEventFilter(this);
+    m_dialogsUp.clear();
+    CStart *splash = m_splash.data();
+    m_splash = nullptr;
+    delete splash;
 }
 
 void ShellController::OnAppAbout()
