@@ -783,8 +783,8 @@ private slots:
         QCOMPARE(w.grid().RowCount(), 1);
     }
 
-    // The update replaces the file while the program runs: afterwards the grid
-    // and every loading are those of the new file.
+    // The update replaces the file while the program runs: afterwards the grid,
+    // every loading and every write are those of the new file.
     void afterAnUpdateTheGridIsTheNewFile()
     {
         using namespace UpdateTest;
@@ -793,6 +793,7 @@ private slots:
         SettingsRecord settings;
         settings.setDefaults();
         settings.hideReminder = 1;
+        settings.columnWidth.fill(-1); // the columns' own widths: the name column is to be edited
         QVERIFY(settings.write());
         setSite(server.base());
         const QString newVersion = QStringLiteral("3.1 [30]");
@@ -818,6 +819,11 @@ private slots:
         QCOMPARE(TestSupport::takeBoxes().size(), 2);
         s.checkContents(QStringLiteral("updated"));
         s.checkLoadings(QStringLiteral("updated"));
+        QVERIFY(edit(w, 3, 2, QStringLiteral("Аааа После")));
+        paste(w, 5, 2, QStringLiteral("Ив Вставка\tФ9"));
+        QCOMPARE(TestSupport::takeBoxes(), QStringList());
+        s.checkContents(QStringLiteral("edited"));
+        s.checkLoadings(QStringLiteral("edited"));
     }
 
     // A keystroke in the quick-search box never paints an emptied grid between
