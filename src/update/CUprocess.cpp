@@ -69,7 +69,7 @@ CUprocess::CUprocess(ProgramSession &session, QWidget *owner) : QDialog(owner), 
         move(origin + QPoint(0, DialogUnits::toPixelsY(this, 125)));
     }
 
-    m_timer.setInterval(TimerPeriodMs);
+    m_timer.setInterval(s_timerPeriodMs);
     connect(&m_timer, &QTimer::timeout, this, &CUprocess::OnTimer);
 
     transferShared().setStatusText(UpdateTexts::Connecting);
@@ -96,7 +96,7 @@ void CUprocess::showEvent(QShowEvent *event)
     s.reset();
     s.setProgressBar(m_progress);
     m_cancel->setEnabled(true);
-    m_timer.start(TimerPeriodMs);
+    m_timer.start(s_timerPeriodMs);
 }
 
 void CUprocess::reject()
@@ -158,7 +158,7 @@ void CUprocess::OnTimer()
             s.transferStarted = 1;
             s.fileRequested = 1;
             StartTransferThread(mainView());
-            m_timer.start(TimerPeriodMs);
+            m_timer.start(s_timerPeriodMs);
         } else {
             QFile::remove(UpdateTempFile());
             finish();
