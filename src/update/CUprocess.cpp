@@ -3,7 +3,8 @@
 #include "DatabaseInstaller.h"
 #include "TransferThread.h"
 #include "UpdatePage.h"
-#include "UpdateTexts.h"
+#include "resources/Texts.h"
+#include "resources/UpdateTexts.h"
 #include "core/ProgramSession.h"
 #include "data/CvantorZARNESet.h"
 #include "data/DataSourceError.h"
@@ -43,7 +44,7 @@ CUprocess::CUprocess(ProgramSession &session, QWidget *owner) : QDialog(owner), 
     m_status = new QLabel(UpdateTexts::StatusTemplate, this);
     ControlId::set(m_status, StatusLabel);
 
-    m_cancel = new QPushButton(UpdateTexts::CancelButton, this);
+    m_cancel = new QPushButton(Texts::CancelButton, this);
     ControlId::set(m_cancel, CancelButton);
     m_cancel->setAutoDefault(false);
     m_cancel->setMinimumWidth(DialogUnits::toPixelsX(this, 50));
