@@ -3,30 +3,35 @@
 #include "app/CMainFrame.h"
 #include "core/CvantorZARNEDoc.h"
 #include "core/ProgramSession.h"
+#include "data/SqlFunctions.h"
 #include "platform/MessageBoxes.h"
 #include "platform/ProgramFolder.h"
 #include "view/CvantorZARNEView.h"
 
 #include "SampleGenerator.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
-#include <sqlite3.h>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <malloc.h>
 #include <map>
+#include <sqlite3.h>
 #include <unistd.h>
-#include <vector>
 
 namespace BenchSupport {
 namespace {
 
 struct Figure
 {
-    std::string name, ours, floor;
+    std::string name;
+    Samples ours, floor;
+    bool hasFloor = false;
     bool isValue = false;
     double value = 0;
 };
@@ -37,46 +42,11 @@ std::vector<Figure> &figures()
     return f;
 }
 
-std::map<std::string, double> &medians()
+bool &anyFailed()
 {
-    static std::map<std::string, double> m;
-    return m;
+    static bool f = false;
+    return f;
 }
-
-double toMs(double value, benchmark::TimeUnit unit)
-{
-    switch (unit) {
-    case benchmark::kNanosecond: return value / 1e6;
-    case benchmark::kMicrosecond: return value / 1e3;
-    case benchmark::kMillisecond: return value;
-    case benchmark::kSecond: return value * 1e3;
-    }
-    return value;
-}
-
-// Shows the usual console table on stderr and keeps the medians.
-class Reporter : public benchmark::ConsoleReporter
-{
-public:
-    Reporter() : ConsoleReporter(OO_Tabular) // plain text: it goes to a log
-    {
-        SetOutputStream(&std::cerr);
-        SetErrorStream(&std::cerr);
-    }
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.error_occurred)
-                continue;
-            const std::string name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians()[name] = toMs(run.GetAdjustedRealTime(), run.time_unit);
-            else if (run.run_type == Run::RT_Iteration && run.repetitions <= 1 && !medians().count(name))
-                medians()[name] = toMs(run.GetAdjustedRealTime(), run.time_unit);
-        }
-    }
-};
 
 std::string number(double v)
 {
@@ -85,7 +55,83 @@ std::string number(double v)
     return buf;
 }
 
+std::string spread(const Samples &s)
+{
+    return number(s.median()) + " [" + number(s.min()) + ".." + number(s.max()) + "]";
+}
+
+volatile size_t sink = 0;
+
+double timeOnce(const std::function<void()> &body)
+{
+    QElapsedTimer clock;
+    clock.start();
+    body();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
 } // namespace
+
+void keep(size_t value)
+{
+    sink = sink + value;
+}
+
+double Samples::median() const
+{
+    if (ms.empty())
+        return 0;
+    std::vector<double> s = ms;
+    std::sort(s.begin(), s.end());
+    const size_t n = s.size();
+    return n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
+}
+
+double Samples::min() const
+{
+    return ms.empty() ? 0 : *std::min_element(ms.begin(), ms.end());
+}
+
+double Samples::max() const
+{
+    return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
+}
+
+Samples measure(const std::function<void()> &body, const std::function<void()> &setup, int repetitions)
+{
+    repetitions = std::max(repetitions, qEnvironmentVariableIntValue("VZ_BENCH_REPETITIONS"));
+    Samples s;
+    for (int i = 0; i <= repetitions; ++i) {
+        if (setup)
+            setup();
+        const double t = timeOnce(body);
+        if (i > 0) // the first run warms caches and is not counted
+            s.ms.push_back(t);
+    }
+    return s;
+}
+
+std::pair<Samples, Samples> measurePair(const std::function<void()> &ours, const std::function<void()> &floor,
+                                        const std::function<void()> &oursSetup,
+                                        const std::function<void()> &floorSetup, int repetitions)
+{
+    // More repetitions on request, e.g. for a profiler.
+    repetitions = std::max(repetitions, qEnvironmentVariableIntValue("VZ_BENCH_REPETITIONS"));
+    Samples a, b;
+    for (int i = 0; i <= repetitions; ++i) {
+        if (floorSetup)
+            floorSetup();
+        const double tf = timeOnce(floor);
+        if (oursSetup)
+            oursSetup();
+        const double to = timeOnce(ours);
+        if (i > 0) {
+            a.ms.push_back(to);
+            b.ms.push_back(tf);
+        }
+    }
+    return {a, b};
+}
 
 QApplication &app()
 {
@@ -100,14 +146,19 @@ QApplication &app()
     return *instance;
 }
 
-QString database(int records)
+QString scratchFolder()
 {
     static QTemporaryDir dir;
+    return dir.path();
+}
+
+QString database(int records)
+{
     static std::map<int, QString> made;
     auto it = made.find(records);
     if (it != made.end())
         return it->second;
-    const QString path = dir.filePath(QStringLiteral("vzdb-%1.mdb").arg(records));
+    const QString path = scratchFolder() + QStringLiteral("/vzdb-%1.mdb").arg(records);
     SampleOptions options;
     options.records = records;
     QString error;
@@ -131,103 +182,134 @@ double residentMb()
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-void timeFigure(const std::string &name, const std::string &ours, const std::string &floor)
+bool wanted(const char *name)
 {
-    figures().push_back({name, ours, floor});
+    const QByteArray only = qgetenv("VZ_BENCH_ONLY");
+    return only.isEmpty() || only.split(',').contains(QByteArray(name));
+}
+
+void timeFigure(const std::string &name, const Samples &ours, const Samples *floor)
+{
+    Figure f;
+    f.name = name;
+    f.ours = ours;
+    if (floor) {
+        f.floor = *floor;
+        f.hasFloor = true;
+    }
+    figures().push_back(f);
 }
 
 void valueFigure(const std::string &name, double value)
 {
-    for (Figure &f : figures()) {
-        if (f.name == name) {
-            f.isValue = true;
-            f.value = value;
-            return;
-        }
-    }
-    figures().push_back({name, std::string(), std::string(), true, value});
+    Figure f;
+    f.name = name;
+    f.isValue = true;
+    f.value = value;
+    figures().push_back(f);
 }
 
-int main(int argc, char **argv)
+void failed(const std::string &name, const std::string &why)
 {
-    app();
-    benchmark::Initialize(&argc, argv);
-    Reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    std::cerr << name << " FAILED: " << why << std::endl;
+    anyFailed() = true;
+}
+
+int finish()
+{
     for (const Figure &f : figures()) {
         if (f.isValue) {
             std::cout << f.name << ' ' << number(f.value) << " - -\n";
+            std::cerr << f.name << ' ' << number(f.value) << '\n';
             continue;
         }
-        const auto ours = medians().find(f.ours);
-        if (ours == medians().end())
-            continue; // filtered out
-        const auto floor = f.floor.empty() ? medians().end() : medians().find(f.floor);
-        if (floor == medians().end() || floor->second <= 0)
-            std::cout << f.name << ' ' << number(ours->second) << " - -\n";
+        std::cerr << f.name << " ours " << spread(f.ours);
+        if (f.hasFloor)
+            std::cerr << " floor " << spread(f.floor);
+        std::cerr << " (n " << f.ours.ms.size() << ")\n";
+        if (!f.hasFloor || f.floor.median() <= 0)
+            std::cout << f.name << ' ' << number(f.ours.median()) << " - -\n";
         else
-            std::cout << f.name << ' ' << number(ours->second) << ' ' << number(floor->second) << ' '
-                      << number(ours->second / floor->second) << '\n';
+            std::cout << f.name << ' ' << number(f.ours.median()) << ' ' << number(f.floor.median()) << ' '
+                      << number(f.ours.median() / f.floor.median()) << '\n';
     }
     std::cout.flush();
-    return 0;
+    std::cerr.flush();
+    return anyFailed() ? 1 : 0;
 }
 
-} // namespace BenchSupport
-
-CMainFrame *BenchSupport::openMainWindow(ProgramSession &session, CvantorZARNEDoc *doc)
+QString programFolder(int records)
 {
-    auto *frame = new CMainFrame(session, doc);
+    static QString folder = [records] {
+        app();
+        const QString d = scratchFolder() + QStringLiteral("/prog");
+        QDir().mkpath(d);
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratchFolder() + QStringLiteral("/config")));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(scratchFolder() + QStringLiteral("/runtime")));
+        ProgramFolder::setOverride(d);
+        QFile::copy(database(records), d + QStringLiteral("/vzdb.mdb"));
+        MessageBoxes::setAnswerMode(true);
+        return d;
+    }();
+    return folder;
+}
+
+MainWindow::MainWindow(int records)
+{
+    programFolder(records);
+    session = std::make_unique<ProgramSession>();
+    doc = std::make_unique<CvantorZARNEDoc>();
+    frame = new CMainFrame(*session, doc.get());
     frame->resize(1280, 800);
     frame->createView();
     frame->view()->timerTicks = 5;
     frame->show();
     QCoreApplication::processEvents();
-    return frame;
 }
 
-QString BenchSupport::programFolder(int records)
-{
-    static QTemporaryDir *dir = [records] {
-        app();
-        auto *d = new QTemporaryDir;
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(d->path() + QStringLiteral("/config")));
-        ProgramFolder::setOverride(d->path());
-        QFile::copy(database(records), d->path() + QStringLiteral("/vzdb.mdb"));
-        MessageBoxes::setAnswerMode(true);
-        return d;
-    }();
-    return dir->path();
-}
-
-BenchSupport::MainWindow::MainWindow(int records)
-{
-    programFolder(records);
-    session = std::make_unique<ProgramSession>();
-    doc = std::make_unique<CvantorZARNEDoc>();
-    frame = openMainWindow(*session, doc.get());
-}
-
-BenchSupport::MainWindow::~MainWindow()
+MainWindow::~MainWindow()
 {
     delete frame;
 }
 
-CvantorZARNEView *BenchSupport::MainWindow::view() const
+CvantorZARNEView *MainWindow::view() const
 {
     return frame->view();
 }
 
-size_t BenchSupport::stepAll(sqlite3_stmt *st)
+void MainWindow::command(int id)
+{
+    if (QAction *a = frame->action(id))
+        a->trigger();
+    else
+        frame->OnCommand(id);
+}
+
+void MainWindow::settle()
+{
+    QCoreApplication::processEvents();
+}
+
+size_t stepAll(sqlite3_stmt *st)
 {
     size_t bytes = 0;
     const int columns = sqlite3_column_count(st);
     while (sqlite3_step(st) == SQLITE_ROW)
         for (int c = 0; c < columns; ++c) {
-            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-            bytes += size_t(sqlite3_column_bytes(st, c));
+            const unsigned char *t = sqlite3_column_text(st, c);
+            const int n = sqlite3_column_bytes(st, c);
+            bytes += size_t(n) + (n > 0 ? t[n - 1] : 0);
         }
     sqlite3_finalize(st);
     return bytes;
 }
+
+sqlite3 *openReadOnly(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    SqlFunctions::install(db);
+    return db;
+}
+
+} // namespace BenchSupport

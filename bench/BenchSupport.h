@@ -1,23 +1,30 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CMainFrame;
 class CvantorZARNEDoc;
 class CvantorZARNEView;
 class ProgramSession;
 class QApplication;
+struct sqlite3;
 struct sqlite3_stmt;
 
-// Shared pieces of the benchmark programs. Each program registers Google Benchmark
-// functions, names its figures, and ends with VZ_BENCH_MAIN(); the program then runs
-// its benchmarks (progress on stderr) and prints one line per figure on stdout:
+// Shared pieces of the benchmark programs. Each program measures its figures with
+// measure() and ends with finish(), which prints one line per figure on stdout:
 //   NAME OURS FLOOR RATIO
-// times in milliseconds as medians over the repetitions, '-' where a figure has no
-// floor. bench/run.sh runs every bench_* program and collects those lines.
+// times in milliseconds, each the median of its repetitions (after one warm-up
+// run that is not counted), '-' where a figure has no floor; and one line per
+// figure on stderr with the spread: NAME ours MEDIAN [MIN..MAX] floor MEDIAN
+// [MIN..MAX] (n REPETITIONS). bench/run.sh runs every bench_* program and
+// collects those lines.
 namespace BenchSupport {
+
+inline constexpr int Repetitions = 9;
 
 // The QApplication of the process, on the offscreen platform unless one is set.
 QApplication &app();
@@ -25,20 +32,15 @@ QApplication &app();
 // A generated directory database of `records` records, made once per count in a
 // temporary folder that lives as long as the process.
 QString database(int records);
-
-// The real main window on the document, 1280 x 800, past the start-up ticks (no
-// splash, no reminder, no update check waiting for a benchmark).
-CMainFrame *openMainWindow(ProgramSession &session, CvantorZARNEDoc *doc);
-
-// Steps a prepared statement to its end, touching every text of every row, as the
-// floors of the loading figures do; finalizes it and returns the bytes touched.
-size_t stepAll(sqlite3_stmt *statement);
+// A folder of the process's own that lives as long as the process.
+QString scratchFolder();
 
 // A program folder of the process's own (made once) with a copy of the database
 // of `records` records and its own settings; message boxes are answered.
 QString programFolder(int records);
 
-// The main window on the program folder's database, for as long as it lives.
+// The real main window on the program folder's database, 1280 x 800, past the
+// start-up ticks (no splash, no reminder, no update check).
 struct MainWindow
 {
     explicit MainWindow(int records);
@@ -46,29 +48,57 @@ struct MainWindow
     MainWindow(const MainWindow &) = delete;
     MainWindow &operator=(const MainWindow &) = delete;
     CvantorZARNEView *view() const;
+    // Runs a command through its action, as the menu and the keys do.
+    void command(int id);
+    // Paints what the last command changed, as the event loop does next.
+    void settle();
 
     std::unique_ptr<ProgramSession> session;
     std::unique_ptr<CvantorZARNEDoc> doc;
     CMainFrame *frame = nullptr;
 };
 
-// Resident memory of the process in MB (/proc/self/statm), after returning freed
-// heap to the system so that the figure reflects what is in use.
+// Steps a prepared statement to its end, touching every text of every row;
+// finalizes it and returns the bytes touched.
+size_t stepAll(sqlite3_stmt *statement);
+// A read-only connection with the program's LIKE and collation.
+sqlite3 *openReadOnly(const QString &path);
+
+// Resident memory of the process in MB, after returning freed heap to the system.
 double residentMb();
 
-// A time figure: the median of benchmark `ours` against the median of benchmark
-// `floor` (empty: none).
-void timeFigure(const std::string &name, const std::string &ours, const std::string &floor = std::string());
-// A figure measured directly (e.g. memory); printed with '-' for floor and ratio.
-void valueFigure(const std::string &name, double value);
+// Keeps a value alive so that the work that made it is not optimised away.
+void keep(size_t value);
 
-// Runs the registered benchmarks with medians over repetitions and prints the figures.
-int main(int argc, char **argv);
+struct Samples
+{
+    std::vector<double> ms;
+    double median() const;
+    double min() const;
+    double max() const;
+};
+
+// Runs `body` once untimed (the warm-up), then `repetitions` times timed; `setup`
+// runs untimed before each of them.
+Samples measure(const std::function<void()> &body, const std::function<void()> &setup = {},
+                int repetitions = Repetitions);
+// Two measurements taken in turn, one repetition of each at a time, so that both
+// see the same moments of a noisy machine.
+std::pair<Samples, Samples> measurePair(const std::function<void()> &ours, const std::function<void()> &floor,
+                                        const std::function<void()> &oursSetup = {},
+                                        const std::function<void()> &floorSetup = {},
+                                        int repetitions = Repetitions);
+
+// False for a figure that VZ_BENCH_ONLY (a comma-separated list of names, for
+// profiling) leaves out.
+bool wanted(const char *name);
+
+void timeFigure(const std::string &name, const Samples &ours, const Samples *floor = nullptr);
+void valueFigure(const std::string &name, double value);
+// A figure that could not be measured: printed on stderr, the program fails.
+void failed(const std::string &name, const std::string &why);
+
+// Prints the figures; the program's exit code.
+int finish();
 
 } // namespace BenchSupport
-
-#define VZ_BENCH_MAIN()                                                                                              \
-    int main(int argc, char **argv)                                                                                  \
-    {                                                                                                                \
-        return BenchSupport::main(argc, argv);                                                                       \
-    }

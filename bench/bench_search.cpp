@@ -3,12 +3,10 @@
 // beside its floor where it has one.
 
 #include "BenchSupport.h"
+
 #include "app/CMainFrame.h"
-#include "core/CvantorZARNEDoc.h"
 #include "components/CGridCtrl.h"
 #include "data/SqlFunctions.h"
-#include "platform/MessageBoxes.h"
-#include "platform/ProgramFolder.h"
 #include "resources/CommandIds.h"
 #include "search/FindInTable.h"
 #include "search/SearchController.h"
@@ -16,155 +14,201 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 #include <cstdio>
-#include <memory>
 #include <sqlite3.h>
-#include <vector>
+
+using namespace BenchSupport;
 
 namespace {
 
 constexpr int Records = 32766;
 
-struct Window : BenchSupport::MainWindow
+// A key typed into the box as the keyboard delivers it: the box's line edit
+// emits textEdited, which runs the search.
+void typeKey(QWidget *w, const QString &text)
 {
-    Window() : MainWindow(Records) {}
-};
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &release);
+}
 
-// A statement stepped through the C API with the program's LIKE and collation,
-// every text of every row touched.
-void stepQuery(benchmark::State &state, const char *sql, const std::vector<QByteArray> &params)
+void backspace(QWidget *w)
 {
-    const QByteArray path = QFile::encodeName(BenchSupport::database(Records));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+}
+
+// The prefix floor's own copy of the directory with a folded name built
+// beforehand: per record the key of its name under the collation, the name, and
+// its ID, indexed in that order (the order of the loading).
+QString foldedCopy()
+{
+    const QString path = scratchFolder() + QStringLiteral("/folded.mdb");
+    QFile::remove(path);
+    QFile::copy(database(Records), path);
     sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    SqlFunctions::install(db);
-    for (auto _ : state) {
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-        for (size_t i = 0; i < params.size(); ++i)
-            sqlite3_bind_text(st, int(i) + 1, params[i].constData(), int(params[i].size()), SQLITE_STATIC);
-        benchmark::DoNotOptimize(BenchSupport::stepAll(st));
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, "BEGIN; CREATE TABLE FOLDED (K BLOB, NAME TEXT, ID INTEGER)", nullptr, nullptr, nullptr);
+    sqlite3_stmt *read = nullptr, *write = nullptr;
+    sqlite3_prepare_v2(db, "SELECT NAME, ID FROM ZARNE WHERE NAME IS NOT NULL", -1, &read, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO FOLDED VALUES (?, ?, ?)", -1, &write, nullptr);
+    while (sqlite3_step(read) == SQLITE_ROW) {
+        const QByteArrayView name(reinterpret_cast<const char *>(sqlite3_column_text(read, 0)),
+                                  sqlite3_column_bytes(read, 0));
+        QByteArray key;
+        SqlFunctions::appendSortKey(name, key);
+        sqlite3_bind_blob(write, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(write, 2, name.data(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(write, 3, sqlite3_column_int(read, 1));
+        sqlite3_step(write);
+        sqlite3_reset(write);
     }
+    sqlite3_finalize(read);
+    sqlite3_finalize(write);
+    sqlite3_exec(db, "CREATE INDEX FOLDED_K ON FOLDED (K, NAME, ID); COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
-}
-
-// «И» in the box, then the key «в»: from the change of the text to the grid and the
-// count label holding the result. The window paints it afterwards, untimed.
-void BM_QuickSearch(benchmark::State &state)
-{
-    Window w;
-    QComboBox *box = w.view()->quickSearchBox();
-    box->setFocus();
-    for (auto _ : state) {
-        state.PauseTiming();
-        box->lineEdit()->setText(QStringLiteral("И"));
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("в"));
-        QApplication::sendEvent(box, &key);
-    }
-    if (w.frame->searchController()->searchText() != QStringLiteral("Ив") || w.view()->shownRecordCount() <= 0)
-        state.SkipWithError("the keystroke did not search");
-}
-
-void BM_QuickSearchFloor(benchmark::State &state)
-{
-    stepQuery(state, "SELECT * FROM ZARNE WHERE name LIKE ? ORDER BY NAME COLLATE VZRU", {QByteArray("Ив%")});
-}
-
-// The filter's show with Кафедра, Степень and Дисциплина filled, to the grid and the
-// count label holding the result.
-void BM_Filter(benchmark::State &state)
-{
-    Window w;
-    FilterFields &fields = w.frame->searchController()->filterFields();
-    fields[1] = QStringLiteral("ики");  // KAFEDRA
-    fields[4] = QStringLiteral("т.н."); // ZVANIE
-    fields[7] = QStringLiteral("ия");   // PREDMET
-    for (auto _ : state) {
-        w.frame->OnCommand(Cmd::FilterShow);
-        state.PauseTiming();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-    }
-    if (w.view()->shownRecordCount() <= 0)
-        state.SkipWithError("the filter showed nothing");
-}
-
-void BM_FilterFloor(benchmark::State &state)
-{
-    stepQuery(state,
-              "SELECT * FROM ZARNE WHERE KAFEDRA LIKE ? AND ZVANIE LIKE ? AND PREDMET LIKE ?"
-              " ORDER BY NAME COLLATE VZRU",
-              {QByteArray("%ики%"), QByteArray("%т.н.%"), QByteArray("%ия%")});
-}
-
-// A text that is in no cell: all 32766 x 12 cells are tested once.
-void BM_FindPass(benchmark::State &state)
-{
-    Window w;
-    FindOptions find;
-    find.text = QStringLiteral("Щюя");
-    for (auto _ : state) {
-        const CCellID found = FindInGrid(w.view()->grid(), find);
-        benchmark::DoNotOptimize(found);
-    }
+    return path;
 }
 
 QString exportPath()
 {
-    return BenchSupport::programFolder(Records) + QStringLiteral("/vzdb.txt");
-}
-
-void BM_Export(benchmark::State &state)
-{
-    Window w;
-    for (auto _ : state)
-        if (!w.view()->grid().SaveAsText(exportPath(), QStringLiteral(",")))
-            state.SkipWithError("the export failed");
-}
-
-// The floor: the same bytes written at once.
-void BM_ExportFloor(benchmark::State &state)
-{
-    QByteArray bytes;
-    {
-        Window w;
-        w.view()->grid().SaveAsText(exportPath(), QStringLiteral(","));
-        QFile f(exportPath());
-        if (f.open(QIODevice::ReadOnly))
-            bytes = f.readAll();
-    }
-    const QByteArray path = QFile::encodeName(BenchSupport::programFolder(Records) + QStringLiteral("/floor.txt"));
-    for (auto _ : state) {
-        FILE *out = std::fopen(path.constData(), "wb");
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out);
-        std::fclose(out);
-    }
+    return programFolder(Records) + QStringLiteral("/vzdb.txt");
 }
 
 } // namespace
 
-BENCHMARK(BM_QuickSearchFloor)->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_QuickSearch)->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_FilterFloor)->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_Filter)->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_FindPass)->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_ExportFloor)->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->Iterations(15);
+int main()
+{
+    app();
+    MainWindow w(Records);
+    CvantorZARNEView *view = w.view();
+    QLineEdit *edit = view->quickSearchBox()->lineEdit();
 
-static const bool figures = [] {
-    BenchSupport::timeFigure("quick_search", "BM_QuickSearch", "BM_QuickSearchFloor");
-    BenchSupport::timeFigure("filter", "BM_Filter", "BM_FilterFloor");
-    BenchSupport::timeFigure("find_pass", "BM_FindPass");
-    BenchSupport::timeFigure("export", "BM_Export", "BM_ExportFloor");
-    return true;
-}();
+    // «И» in the box, then the key «в»: from the key to the screen repainted with
+    // the narrowed grid and its count.
+    if (wanted("quick_search")) {
+        view->quickSearchBox()->setFocus();
+        const QString folded = foldedCopy();
+        sqlite3 *db = openReadOnly(folded);
+        sqlite3_stmt *range = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT Z.* FROM FOLDED F JOIN ZARNE Z ON Z.ID = F.ID"
+                           " WHERE F.K >= ?1 AND F.K < ?2 ORDER BY F.K, F.NAME, F.ID",
+                           -1, &range, nullptr);
+        QByteArray low;
+        SqlFunctions::appendSortKey(QByteArrayView("Ив"), low);
+        const QByteArray high = low + char(0xFF); // no key holds the byte 0xFF
+        int floorRows = 0;
+        const auto [ours, floor] = measurePair(
+            [&] {
+                typeKey(edit, QStringLiteral("в"));
+                w.settle();
+            },
+            [&] {
+                sqlite3_bind_blob(range, 1, low.constData(), int(low.size()), SQLITE_STATIC);
+                sqlite3_bind_blob(range, 2, high.constData(), int(high.size()), SQLITE_STATIC);
+                floorRows = 0;
+                size_t bytes = 0;
+                while (sqlite3_step(range) == SQLITE_ROW) {
+                    ++floorRows;
+                    for (int c = 0; c < 13; ++c)
+                        bytes += size_t(sqlite3_column_bytes(range, c)) + size_t(sqlite3_column_text(range, c) != nullptr);
+                }
+                sqlite3_reset(range);
+                keep(bytes);
+            },
+            [&] {
+                edit->clear();
+                typeKey(edit, QStringLiteral("И"));
+                w.settle();
+            });
+        if (w.frame->searchController()->searchText() != QStringLiteral("Ив") || view->shownRecordCount() != floorRows || floorRows == 0)
+            failed("quick_search", "the keystroke did not give the floor's rows");
+        timeFigure("quick_search", ours, &floor);
+        sqlite3_finalize(range);
+        sqlite3_close(db);
+        edit->clear();
+        typeKey(edit, QStringLiteral("x"));
+        backspace(edit);
+        w.settle();
+    }
 
-VZ_BENCH_MAIN()
+    // The filter's show with Кафедра, Степень and Дисциплина filled.
+    if (wanted("filter")) {
+        FilterFields &fields = w.frame->searchController()->filterFields();
+        fields[1] = QStringLiteral("ики");  // KAFEDRA
+        fields[4] = QStringLiteral("т.н."); // ZVANIE
+        fields[7] = QStringLiteral("ия");   // PREDMET
+        sqlite3 *db = openReadOnly(database(Records));
+        int floorRows = 0;
+        const auto [ours, floor] = measurePair(
+            [&] {
+                w.frame->OnCommand(Cmd::FilterShow); // what the dialog's "Показать" sends
+                w.settle();
+            },
+            [&] {
+                sqlite3_stmt *st = nullptr;
+                sqlite3_prepare_v2(db,
+                                   "SELECT * FROM ZARNE WHERE KAFEDRA LIKE ?1 AND ZVANIE LIKE ?2 AND PREDMET LIKE ?3"
+                                   " ORDER BY NAME COLLATE VZRU",
+                                   -1, &st, nullptr);
+                sqlite3_bind_text(st, 1, "%ики%", -1, SQLITE_STATIC);
+                sqlite3_bind_text(st, 2, "%т.н.%", -1, SQLITE_STATIC);
+                sqlite3_bind_text(st, 3, "%ия%", -1, SQLITE_STATIC);
+                floorRows = 0;
+                size_t bytes = 0;
+                while (sqlite3_step(st) == SQLITE_ROW) {
+                    ++floorRows;
+                    for (int c = 0; c < 13; ++c)
+                        bytes += size_t(sqlite3_column_bytes(st, c)) + size_t(sqlite3_column_text(st, c) != nullptr);
+                }
+                sqlite3_finalize(st);
+                keep(bytes);
+            });
+        if (view->shownRecordCount() != floorRows || floorRows == 0)
+            failed("filter", "the filter did not give the floor's rows");
+        timeFigure("filter", ours, &floor);
+        sqlite3_close(db);
+        fields = FilterFields();
+        w.command(Cmd::ShowAll);
+        w.settle();
+    }
+
+    // A text that is in no cell: all 32766 x 12 cells are tested once.
+    if (wanted("find_pass")) {
+        FindOptions find;
+        find.text = QStringLiteral("Щюя");
+        const Samples pass = measure([&] {
+            const CCellID found = FindInGrid(view->grid(), find);
+            keep(size_t(found.row + 1));
+        });
+        timeFigure("find_pass", pass);
+    }
+
+    // The export of every row, against one buffered write of the same bytes.
+    if (wanted("export")) {
+        QByteArray bytes;
+        view->grid().SaveAsText(exportPath(), QStringLiteral(","));
+        QFile f(exportPath());
+        if (f.open(QIODevice::ReadOnly))
+            bytes = f.readAll();
+        const QByteArray floorPath = QFile::encodeName(programFolder(Records) + QStringLiteral("/floor.txt"));
+        const auto [ours, floor] = measurePair(
+            [&] {
+                if (!view->grid().SaveAsText(exportPath(), QStringLiteral(",")))
+                    failed("export", "the export failed");
+            },
+            [&] {
+                FILE *out = std::fopen(floorPath.constData(), "wb");
+                std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out);
+                std::fclose(out);
+            });
+        timeFigure("export", ours, &floor);
+    }
+    return finish();
+}

@@ -376,6 +376,15 @@ bool CGridCtrl::SetRowCount(int rows)
     return true;
 }
 
+void CGridCtrl::ReplaceRows(const GridRowSource &source)
+{
+    if (d->editCell.IsValid())
+        d->finishEdit();
+    d->model->replaceRows(source);
+    d->anchorRow = -1;
+    d->sortColumn = -1;
+}
+
 bool CGridCtrl::SetColumnCount(int columns)
 {
     if (columns < 0)

@@ -11,6 +11,7 @@
 class QPainter;
 class QPrinter;
 class GridModel;
+class GridRowSource;
 
 // The directory grid: a table of cells (text, image, background colour, state bits)
 // with one fixed header row and one fixed header column, whole-row selection mode,
@@ -51,6 +52,9 @@ public:
     int HeaderColumnCount() const;
     bool IsCellInGrid(int row, int col) const;
     bool RemoveRow(int row);           // the rows below move up
+    // Every data and blank row replaced by the source's rows in one step, so that
+    // no emptied grid is ever painted; the texts are not copied (see GridRowSource).
+    void ReplaceRows(const GridRowSource &source);
 
     // --- cells ---
     QString CellText(int row, int col) const; // "" outside the grid

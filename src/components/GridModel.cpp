@@ -10,6 +10,12 @@
 void GridStore::setUtf8(int row, int col, const char *utf8, qsizetype length)
 {
     GridCell &c = cell(row, col);
+    if (c.shared) {
+        // The shared buffer is never written: the cell's text moves to the store's own.
+        c.shared = 0;
+        c.offset = 0;
+        c.length = 0;
+    }
     if (length <= 0) {
         m_garbage += c.length;
         c.offset = 0;
@@ -64,7 +70,8 @@ void GridStore::releaseRow(quint32 physical)
 {
     GridCell *c = m_cells.data() + size_t(physical) * size_t(m_columns);
     for (int i = 0; i < m_columns; ++i) {
-        m_garbage += c[i].length;
+        if (!c[i].shared)
+            m_garbage += c[i].length;
         c[i] = GridCell();
     }
     if (m_selectedInRow[physical]) {
@@ -120,7 +127,8 @@ void GridStore::setColumnCount(int columns)
                 ++selected[r];
         }
         for (int c = keep; c < m_columns; ++c)
-            m_garbage += from[c].length;
+            if (!from[c].shared)
+                m_garbage += from[c].length;
         m_selectedCells += selected[r];
         if (selected[r])
             ++m_selectedRows;
@@ -146,6 +154,32 @@ void GridStore::reorder(int first, const std::vector<int> &order)
     for (size_t i = 0; i < order.size(); ++i)
         moved[i] = m_rows[size_t(order[i])];
     std::copy(moved.begin(), moved.end(), m_rows.begin() + first);
+}
+
+void GridStore::replaceRows(const GridRowSource &source)
+{
+    setRowCount(1);
+    // No cell refers to the old shared buffer any more.
+    m_shared = source.bytes();
+    const int rows = source.rowCount();
+    setRowCount(rows + 1);
+    std::vector<GridSlice> slices(size_t(std::max(m_columns - 1, 0)));
+    for (int r = 0; r < rows; ++r) {
+        GridCell *c = &cell(r + 1, 0);
+        if (m_columns < 2)
+            continue;
+        source.row(r, slices.data(), m_columns);
+        c[0].image = 0;
+        c[1].state = GVIS_READONLY;
+        for (int i = 1; i < m_columns; ++i) {
+            const GridSlice &s = slices[size_t(i - 1)];
+            if (s.length > 0) {
+                c[i].shared = 1;
+                c[i].offset = s.offset;
+                c[i].length = quint32(s.length);
+            }
+        }
+    }
 }
 
 bool GridStore::setSelected(int row, int col, bool on)
@@ -204,11 +238,18 @@ void GridStore::compactIfWasteful()
 void GridStore::compact()
 {
     size_t live = 0;
+    bool anyShared = false;
     for (size_t r = 0; r < m_rows.size(); ++r) {
         const GridCell *c = m_cells.data() + size_t(m_rows[r]) * size_t(m_columns);
-        for (int i = 0; i < m_columns; ++i)
-            live += c[i].length;
+        for (int i = 0; i < m_columns; ++i) {
+            if (c[i].shared)
+                anyShared = true;
+            else
+                live += c[i].length;
+        }
     }
+    if (!anyShared)
+        m_shared = QByteArray();
     std::vector<char> text;
     text.reserve(live);
     std::vector<GridCell> cells;
@@ -220,8 +261,10 @@ void GridStore::compact()
         const GridCell *c = m_cells.data() + size_t(p) * size_t(m_columns);
         for (int i = 0; i < m_columns; ++i) {
             GridCell n = c[i];
-            n.offset = n.length ? quint32(text.size()) : 0;
-            text.insert(text.end(), m_text.data() + c[i].offset, m_text.data() + c[i].offset + c[i].length);
+            if (!n.shared) {
+                n.offset = n.length ? quint32(text.size()) : 0;
+                text.insert(text.end(), m_text.data() + c[i].offset, m_text.data() + c[i].offset + c[i].length);
+            }
             cells.push_back(n);
         }
         selected.push_back(m_selectedInRow[p]);
@@ -339,6 +382,13 @@ void GridModel::removeGridRow(int row)
     beginRemoveRows(QModelIndex(), row - 1, row - 1);
     store.removeRow(row);
     endRemoveRows();
+}
+
+void GridModel::replaceRows(const GridRowSource &source)
+{
+    beginResetModel();
+    store.replaceRows(source);
+    endResetModel();
 }
 
 void GridModel::reorderRows(int first, const std::vector<int> &order)

@@ -15,7 +15,26 @@ struct GridCell
     quint32 colour = CLR_DEFAULT;
     qint16 image = -1;
     quint8 state = 0;
-    quint8 reserved = 0;
+    quint8 shared = 0; // the text is a slice of the store's shared buffer
+};
+
+// One cell's text as a slice of a shared buffer; length -1 (a NULL) shows as empty.
+struct GridSlice
+{
+    quint32 offset = 0;
+    qint32 length = 0;
+};
+
+// Rows that replace the whole grid: the texts of columns 1 on of each row, as
+// slices of one buffer that the grid keeps a reference to instead of a copy.
+class GridRowSource
+{
+public:
+    virtual ~GridRowSource() = default;
+    virtual int rowCount() const = 0;
+    virtual QByteArray bytes() const = 0;
+    // cells[0] is column 1, cells[columns - 2] the last column.
+    virtual void row(int index, GridSlice *cells, int columns) const = 0;
 };
 
 // The cells of the grid, header row and header column included. Rows are blocks of
@@ -35,18 +54,21 @@ public:
     QByteArrayView utf8(int row, int col) const
     {
         const GridCell &c = cell(row, col);
-        return QByteArrayView(m_text.data() + c.offset, qsizetype(c.length));
+        return QByteArrayView(base(c) + c.offset, qsizetype(c.length));
     }
     QString text(int row, int col) const
     {
         const GridCell &c = cell(row, col);
-        return c.length ? QString::fromUtf8(m_text.data() + c.offset, qsizetype(c.length)) : QString();
+        return c.length ? QString::fromUtf8(base(c) + c.offset, qsizetype(c.length)) : QString();
     }
     void setUtf8(int row, int col, const char *utf8, qsizetype length);
     void setText(int row, int col, const QString &text);
 
     void setRowCount(int rows);
     void setColumnCount(int columns);
+    // Every row but the header row replaced by the source's rows: column 0 shows
+    // image 0, column 1 is read-only, texts refer into the source's buffer.
+    void replaceRows(const GridRowSource &source);
     void removeRow(int row);
     // Puts the rows from `first` on in the order given: order[i] is the current row
     // that becomes row first + i.
@@ -64,6 +86,7 @@ public:
     size_t memoryBytes() const;
 
 private:
+    const char *base(const GridCell &c) const { return c.shared ? m_shared.constData() : m_text.data(); }
     quint32 takeRow();
     void releaseRow(quint32 physical);
     void compactIfWasteful();
@@ -75,6 +98,7 @@ private:
     std::vector<quint32> m_freeRows;       // physical rows not in use
     std::vector<quint16> m_selectedInRow;  // per physical row
     std::vector<char> m_text;              // UTF-8 of every text, slices referenced by cells
+    QByteArray m_shared;                   // texts of the last rows replaced, never written
     size_t m_garbage = 0;                  // bytes of m_text no cell refers to
     int m_selectedCells = 0;
     int m_selectedRows = 0;
@@ -103,6 +127,7 @@ public:
     void setGridColumnCount(int columns);
     void removeGridRow(int row);
     void reorderRows(int first, const std::vector<int> &order);
+    void replaceRows(const GridRowSource &source);
 
 private:
     CGridCtrl *m_grid;

@@ -1,5 +1,7 @@
 #include "GridPrivate.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -281,10 +283,11 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
         inner.setLeft(inner.left() + sz.width() + 4);
     }
     if (cell.length && inner.width() > 0) {
-        const QString text = store.text(row, col);
+        const QStaticText &text = laidOut(store.utf8(row, col), inner.width(), option.font);
         painter->setPen(pal.color(QPalette::Text));
-        painter->drawText(inner, Qt::AlignLeft | Qt::AlignVCenter,
-                          option.fontMetrics.elidedText(text, Qt::ElideRight, inner.width()));
+        const QSizeF size = text.size();
+        painter->drawStaticText(QPointF(inner.left(), inner.top() + std::floor((inner.height() - size.height()) / 2)),
+                                text);
     }
 
     const QModelIndex current = m_grid->currentIndex();
@@ -298,6 +301,28 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(r.adjusted(1, 1, -1, -1));
     }
+}
+
+const QStaticText &GridDelegate::laidOut(QByteArrayView utf8, int width, const QFont &font) const
+{
+    if (font != m_laidOutFont || m_laidOut.size() > 20000) {
+        m_laidOut.clear();
+        m_laidOutFont = font;
+    }
+    QByteArray key;
+    key.reserve(utf8.size() + 4);
+    key.append(utf8.data(), utf8.size());
+    key.append('\0');
+    key.append(reinterpret_cast<const char *>(&width), sizeof width);
+    auto it = m_laidOut.find(key);
+    if (it == m_laidOut.end()) {
+        const QFontMetrics metrics(font);
+        QStaticText text(metrics.elidedText(QString::fromUtf8(utf8), Qt::ElideRight, width));
+        text.setTextFormat(Qt::PlainText);
+        text.prepare(QTransform(), font);
+        it = m_laidOut.insert(key, text);
+    }
+    return *it;
 }
 
 QSize GridDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -8,6 +8,8 @@
 #include <QColor>
 #include <QHeaderView>
 #include <QPixmap>
+#include <QHash>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <vector>
 
@@ -52,7 +54,14 @@ protected:
     bool eventFilter(QObject *object, QEvent *event) override;
 
 private:
+    // Cell texts laid out once, fitted to their column's width: a directory
+    // repeats its faculties, departments, posts and degrees on every screen, and
+    // laying a text out costs more than drawing it.
+    const QStaticText &laidOut(QByteArrayView utf8, int width, const QFont &font) const;
+
     CGridCtrl *m_grid;
+    mutable QHash<QByteArray, QStaticText> m_laidOut;
+    mutable QFont m_laidOutFont;
 };
 
 // Colours of the grid's own look: its light colours on paper and on a light

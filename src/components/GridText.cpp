@@ -90,23 +90,23 @@ struct ExportPart
     int unencodable = 0;
 };
 
-void encodeRows(const CGridCtrl &grid, int from, int to, const QByteArray &sep, const QByteArray &sepUtf8, bool utf8,
+void encodeRows(const GridStore &grid, int from, int to, const QByteArray &sep, const QByteArray &sepUtf8, bool utf8,
                 ExportPart &part)
 {
-    const int columns = grid.ColumnCount();
+    const int columns = grid.columnCount();
     // Room for every value unquoted; a value in quotes asks for more when it comes.
     qsizetype size = 64;
     for (int r = from; r < to; ++r) {
         size += 2 + qsizetype(columns) * sep.size();
         for (int c = 2; c < columns; ++c)
-            size += grid.CellUtf8(r, c).size();
+            size += qsizetype(grid.cell(r, c).length);
     }
     QByteArray &out = part.bytes;
     out = QByteArray(size, Qt::Uninitialized);
     qsizetype used = 0;
     for (int r = from; r < to; ++r) {
         for (int c = 2; c < columns; ++c) {
-            const QByteArrayView value = grid.CellUtf8(r, c);
+            const QByteArrayView value = grid.utf8(r, c);
             const bool quoted = needsQuotes(value, sepUtf8);
             const qsizetype room = sep.size() + (quoted ? 2 * value.size() + 2 : value.size()) + 2;
             if (out.size() - used < room)
@@ -167,7 +167,7 @@ bool CGridCtrl::SaveAsText(const QString &path, const QString &separator, TextEn
     std::vector<ExportPart> text(static_cast<size_t>(parts));
     std::vector<std::thread> workers;
     auto encodePart = [&](int i) {
-        encodeRows(*this, int(qint64(rows) * i / parts), int(qint64(rows) * (i + 1) / parts), sep, sepUtf8, utf8,
+        encodeRows(d->store(), int(qint64(rows) * i / parts), int(qint64(rows) * (i + 1) / parts), sep, sepUtf8, utf8,
                    text[size_t(i)]);
     };
     for (int i = 1; i < parts; ++i) {
@@ -279,7 +279,7 @@ void CGridCtrl::PasteFromClipboard()
         }
         ++row;
     }
-    Refresh();
+    // Every changed cell has asked for its own repaint.
 }
 
 void CGridCtrl::CutToClipboard()
@@ -292,5 +292,5 @@ void CGridCtrl::CutToClipboard()
         if (ColumnWidth(cell.col) > 0)
             d->changeCellAsUser(cell.row, cell.col, QString());
     }
-    Refresh();
+    // Every changed cell has asked for its own repaint.
 }

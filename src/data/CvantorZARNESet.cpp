@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <charconv>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -171,6 +172,11 @@ CvantorZARNESet::FileState CvantorZARNESet::tryConnect(const QString &file)
     SqlFunctions::install(db);
     m_db = db;
     m_file = fi.absoluteFilePath();
+    struct stat info;
+    if (::stat(QFile::encodeName(m_file).constData(), &info) == 0) {
+        m_fileDevice = quint64(info.st_dev);
+        m_fileInode = quint64(info.st_ino);
+    }
     return FileState::Ok;
 }
 
@@ -211,10 +217,150 @@ bool CvantorZARNESet::OpenConnection()
 void CvantorZARNESet::CloseConnection()
 {
     Close();
+    // Without the exclusive connection the copy in memory is nobody's guarantee.
+    m_directory.drop();
+    finalizeCached();
+    m_inTransaction = false;
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+}
+
+bool CvantorZARNESet::IsConnectedToBasePath() const
+{
+    if (!m_db || QFileInfo(fileToConnect()).absoluteFilePath() != m_file)
+        return false;
+    struct stat info;
+    return ::stat(QFile::encodeName(m_file).constData(), &info) == 0 && quint64(info.st_dev) == m_fileDevice
+        && quint64(info.st_ino) == m_fileInode;
+}
+
+sqlite3_stmt *CvantorZARNESet::statement(const QByteArray &sql)
+{
+    for (Cached &c : m_cache) {
+        if (!c.inUse && c.sql == sql) {
+            c.inUse = true;
+            return c.stmt;
+        }
+    }
+    sqlite3_stmt *stmt = nullptr;
+    const int rc = sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                                      nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        raise(rc, QString());
+    }
+    if (m_cache.size() < 32)
+        m_cache.push_back({sql, stmt, true});
+    return stmt;
+}
+
+void CvantorZARNESet::release(sqlite3_stmt *stmt)
+{
+    if (!stmt)
+        return;
+    for (Cached &c : m_cache) {
+        if (c.stmt == stmt) {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+            c.inUse = false;
+            return;
+        }
+    }
+    sqlite3_finalize(stmt);
+}
+
+void CvantorZARNESet::finalizeCached()
+{
+    for (Cached &c : m_cache)
+        sqlite3_finalize(c.stmt);
+    m_cache.clear();
+}
+
+CvantorZARNESet::DirectoryState CvantorZARNESet::LoadDirectory(const std::function<void(int, int)> &progress)
+{
+    Close();
+    if (!OpenConnection())
+        return DirectoryState::NoConnection;
+    if (m_directory.isCurrent())
+        return DirectoryState::Ready;
+    sqlite3_stmt *rows = statement("SELECT * FROM ZARNE");
+    struct Release
+    {
+        CvantorZARNESet *set;
+        sqlite3_stmt *stmt;
+        ~Release() { set->release(stmt); }
+    } releaseRows{this, rows};
+    if (sqlite3_column_count(rows) != FieldCount)
+        return DirectoryState::WrongShape;
+    // Counted first, so that a table over the limit is refused at once.
+    sqlite3_stmt *count = statement("SELECT count(*) FROM ZARNE");
+    int rc = sqlite3_step(count);
+    const int records = rc == SQLITE_ROW ? sqlite3_column_int(count, 0) : 0;
+    release(count);
+    if (rc != SQLITE_ROW)
+        raise(rc, QString());
+    if (records >= RecordLimit)
+        return DirectoryState::OverLimit;
+    rc = m_directory.read(rows, records, QFileInfo(m_file).size(), [&](int done) {
+        if (progress)
+            progress(done, records);
+    });
+    if (rc != SQLITE_DONE)
+        raise(rc, QString());
+    // The pages read are in memory now as rows; the connection's copy of them
+    // would only add to what the program holds while the grid is filled.
+    sqlite3_db_release_memory(m_db);
+    return DirectoryState::Ready;
+}
+
+void CvantorZARNESet::ReadOptions(QString *version, QString *thanks)
+{
+    // OPTIONS has its own two columns; the ZARNE fields are not bound meanwhile.
+    struct Binding
+    {
+        CvantorZARNESet *set;
+        ~Binding()
+        {
+            set->Close();
+            set->fieldCount = FieldCount;
+            set->bindingSwitch = 1;
+        }
+    } restore{this};
+    Close();
+    bindingSwitch = 2;
+    fieldCount = 0;
+    Open(QStringLiteral("SELECT * FROM OPTIONS"));
+    *version = textByName("VERSION");
+    *thanks = textByName("THANKS");
+}
+
+void CvantorZARNESet::BeginTransaction()
+{
+    if (!m_db)
+        throw DataSourceError(QStringLiteral("Нет соединения с базой данных."));
+    exec("BEGIN IMMEDIATE");
+    m_inTransaction = true;
+}
+
+void CvantorZARNESet::CommitTransaction()
+{
+    if (!m_inTransaction)
+        return;
+    exec("COMMIT");
+    m_inTransaction = false;
+}
+
+void CvantorZARNESet::RollbackTransaction()
+{
+    if (!m_inTransaction)
+        return;
+    m_inTransaction = false;
+    if (m_db)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // The copy was patched for writes that are no longer there.
+    m_directory.drop();
 }
 
 QString CvantorZARNESet::GetDatabaseName() const
@@ -249,11 +395,8 @@ QString CvantorZARNESet::buildStatement() const
 
 void CvantorZARNESet::prepare(const QString &sql, const QVariantList &params)
 {
-    const QByteArray utf8 = sql.toUtf8();
-    sqlite3_stmt *stmt = nullptr;
-    int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
-    if (rc != SQLITE_OK)
-        raise(rc, QString());
+    sqlite3_stmt *stmt = statement(sql.toUtf8());
+    int rc = SQLITE_OK;
     for (int i = 0; i < params.size(); ++i) {
         const QVariant &v = params[i];
         if (v.isNull())
@@ -265,21 +408,18 @@ void CvantorZARNESet::prepare(const QString &sql, const QVariantList &params)
             rc = sqlite3_bind_text(stmt, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
         }
         if (rc != SQLITE_OK) {
-            sqlite3_finalize(stmt);
+            release(stmt);
             raise(rc, QString());
         }
     }
     m_stmt = stmt;
     m_rows.clear();
     m_rows.columns = sqlite3_column_count(stmt);
-    for (int c = 0; c < m_rows.columns; ++c)
-        m_rows.names.append(QByteArray(sqlite3_column_name(stmt, c)));
 }
 
 void CvantorZARNESet::Rows::clear()
 {
     columns = 0;
-    names.clear();
     bytes.clear();
     start.clear();
     length.clear();
@@ -318,7 +458,7 @@ void CvantorZARNESet::moved()
 void CvantorZARNESet::finalize()
 {
     if (m_stmt) {
-        sqlite3_finalize(m_stmt);
+        release(m_stmt);
         m_stmt = nullptr;
     }
     m_rows.clear();
@@ -456,7 +596,7 @@ QString CvantorZARNESet::textByName(const char *column) const
     if (!m_stmt || m_eof)
         throw DataSourceError(QStringLiteral("Нет текущей записи."));
     for (int i = 0; i < m_rows.columns; ++i)
-        if (qstricmp(m_rows.names[i].constData(), column) == 0)
+        if (qstricmp(sqlite3_column_name(m_stmt, i), column) == 0)
             return QString::fromUtf8(cell(i));
     throw DataSourceError(QStringLiteral("Столбец %1 не найден.").arg(QLatin1String(column)));
 }
@@ -480,20 +620,23 @@ int CvantorZARNESet::WriteField(const QString &text, int gridColumn, bool isNew)
     else if (field >= 0)
         sql = "UPDATE ZARNE SET " + QByteArray(Columns[field]) + " = ?1 WHERE ID = ?2";
 
+    const int current = isNew ? 0 : id();
     if (!sql.isEmpty()) {
-        sqlite3_stmt *stmt = nullptr;
-        int rc = sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &stmt, nullptr);
-        if (rc != SQLITE_OK)
-            raise(rc, QString());
+        sqlite3_stmt *stmt = statement(sql);
         if (field >= 0)
-            sqlite3_bind_text(stmt, 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(stmt, 1, value.constData(), int(value.size()), SQLITE_STATIC);
         if (!isNew)
-            sqlite3_bind_int(stmt, 2, id());
-        rc = sqlite3_step(stmt);
-        sqlite3_finalize(stmt);
+            sqlite3_bind_int(stmt, 2, current);
+        const int rc = sqlite3_step(stmt);
+        release(stmt);
         if (rc != SQLITE_DONE)
             raise(rc, QStringLiteral("Изменение не записано."));
     }
+
+    if (isNew)
+        m_directory.drop(); // a record the copy does not have
+    else if (field >= 0)
+        m_directory.fieldWritten(current, field, value);
 
     if (isNew) {
         // Stand on the newest record, whose key the database has just assigned: the
@@ -506,17 +649,45 @@ int CvantorZARNESet::WriteField(const QString &text, int gridColumn, bool isNew)
     return id();
 }
 
+bool CvantorZARNESet::UpdateField(int id, const QString &text, int gridColumn)
+{
+    if (!OpenConnection())
+        throw DataSourceError(QStringLiteral("Нет соединения с базой данных."));
+    if (text.size() > MaxTextLength)
+        throw DataSourceError(QStringLiteral("Текст длиннее %1 символов не может быть записан в базу данных.")
+                                  .arg(MaxTextLength));
+    const int field = fieldForGridColumn(gridColumn);
+    if (field < 0)
+        throw DataSourceError(QStringLiteral("Столбец не может быть изменён."));
+    const QByteArray value = text.toUtf8();
+    static const auto sqlFor = [] {
+        std::array<QByteArray, FieldCount> sql;
+        for (int f = 0; f < FieldCount; ++f)
+            sql[size_t(f)] = "UPDATE ZARNE SET " + QByteArray(Columns[f]) + " = ?1 WHERE ID = ?2";
+        return sql;
+    }();
+    sqlite3_stmt *stmt = statement(sqlFor[size_t(field)]);
+    sqlite3_bind_text(stmt, 1, value.constData(), int(value.size()), SQLITE_STATIC);
+    sqlite3_bind_int(stmt, 2, id);
+    const int rc = sqlite3_step(stmt);
+    const bool found = rc == SQLITE_DONE && sqlite3_changes(m_db) > 0;
+    release(stmt);
+    if (rc != SQLITE_DONE)
+        raise(rc, QStringLiteral("Изменение не записано."));
+    if (found)
+        m_directory.fieldWritten(id, field, value);
+    return found;
+}
+
 void CvantorZARNESet::Delete()
 {
     if (!m_db || !m_stmt || m_eof)
         throw DataSourceError(QStringLiteral("Нет текущей записи."));
-    sqlite3_stmt *stmt = nullptr;
-    int rc = sqlite3_prepare_v2(m_db, "DELETE FROM ZARNE WHERE ID = ?1", -1, &stmt, nullptr);
-    if (rc != SQLITE_OK)
-        raise(rc, QString());
+    sqlite3_stmt *stmt = statement("DELETE FROM ZARNE WHERE ID = ?1");
     sqlite3_bind_int(stmt, 1, id());
-    rc = sqlite3_step(stmt);
-    sqlite3_finalize(stmt);
+    const int rc = sqlite3_step(stmt);
+    release(stmt);
+    m_directory.drop();
     if (rc != SQLITE_DONE)
         raise(rc, QStringLiteral("Запись не удалена."));
 }

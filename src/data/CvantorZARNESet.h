@@ -1,10 +1,13 @@
 #pragma once
 
+#include "DirectoryRows.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QVariantList>
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -60,6 +63,29 @@ public:
     void setDatabaseFile(const QString &file);
     // Owner of the file-choice dialog.
     void setDialogParent(QWidget *parent) { m_dialogParent = parent; }
+    // The open connection is to the file a new connection would open now (the same
+    // file, not one put in its place).
+    bool IsConnectedToBasePath() const;
+
+    // --- the whole directory in memory ---
+    enum class DirectoryState { Ready, NoConnection, WrongShape, OverLimit };
+    // Makes directory() current: connects when needed and, unless the copy read
+    // last is still exact, counts the records first (a table over the limit is
+    // not read) and reads them all. `progress(done, total)` is told now and then.
+    // Raises DataSourceError for errors of the database.
+    DirectoryState LoadDirectory(const std::function<void(int done, int total)> &progress = {});
+    DirectoryRows &directory() { return m_directory; }
+    // VERSION and THANKS of the one row of OPTIONS, read by name as text. Raises
+    // DataSourceError when the table or a column is missing.
+    void ReadOptions(QString *version, QString *thanks);
+
+    // --- grouped writes ---
+    // Every write between begin and commit is stored together or, after a
+    // rollback, not at all. Raises DataSourceError when the database refuses.
+    void BeginTransaction();
+    void CommitTransaction();
+    void RollbackTransaction(); // never raises
+    bool InTransaction() const { return m_inTransaction; }
 
     // --- the recordset ---
     // Opens a statement (empty: the 13 columns of ZARNE). '?' in the statement take
@@ -84,6 +110,12 @@ public:
     // insert, the new record's). A text over 255 characters is refused with
     // DataSourceError and nothing is stored.
     int WriteField(const QString &text, int gridColumn, bool isNew);
+    // Writes text into the field shown in grid column `gridColumn` (2..13) of the
+    // record `id`, as WriteField does for the current record, without reading the
+    // record first: false, and nothing written, when there is no such record.
+    // Connects when needed; raises DataSourceError as WriteField does, and when
+    // no connection can be made.
+    bool UpdateField(int id, const QString &text, int gridColumn);
     // Deletes the current record.
     void Delete();
 
@@ -110,6 +142,11 @@ private:
     [[noreturn]] void raise(int rc, const QString &context) const;
     void exec(const char *sql);
     QString buildStatement() const;
+    // Prepared statements are kept for the connection's life: the same few
+    // statements run for every edited cell.
+    sqlite3_stmt *statement(const QByteArray &sql);
+    void release(sqlite3_stmt *stmt);
+    void finalizeCached();
 
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
@@ -125,7 +162,6 @@ private:
     struct Rows
     {
         int columns = 0;
-        QList<QByteArray> names;
         QByteArray bytes;
         std::vector<quint32> start;
         std::vector<qint32> length; // -1: NULL
@@ -136,4 +172,14 @@ private:
     int m_pos = -1;
     std::array<std::optional<QByteArray>, FieldCount> m_written; // fields written to the current record
     QWidget *m_dialogParent = nullptr;
+    DirectoryRows m_directory;
+    bool m_inTransaction = false;
+    quint64 m_fileDevice = 0, m_fileInode = 0;
+    struct Cached
+    {
+        QByteArray sql;
+        sqlite3_stmt *stmt = nullptr;
+        bool inUse = false;
+    };
+    std::vector<Cached> m_cache;
 };

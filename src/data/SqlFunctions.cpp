@@ -135,6 +135,31 @@ int collate(QByteArrayView av, QByteArrayView bv)
     return av.size() == bv.size() ? 0 : (av.size() < bv.size() ? -1 : 1);
 }
 
+void appendSortKey(QByteArrayView utf8, QByteArray &key)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
+    const auto *e = p + utf8.size();
+    while (p < e) {
+        // UTF-8 keeps the order of the code points it encodes.
+        const char32_t w = weight(next(p, e));
+        if (w < 0x80) {
+            key.append(char(w));
+        } else if (w < 0x800) {
+            key.append(char(0xC0 | (w >> 6)));
+            key.append(char(0x80 | (w & 0x3F)));
+        } else if (w < 0x10000) {
+            key.append(char(0xE0 | (w >> 12)));
+            key.append(char(0x80 | ((w >> 6) & 0x3F)));
+            key.append(char(0x80 | (w & 0x3F)));
+        } else {
+            key.append(char(0xF0 | ((w >> 18) & 0x07)));
+            key.append(char(0x80 | ((w >> 12) & 0x3F)));
+            key.append(char(0x80 | ((w >> 6) & 0x3F)));
+            key.append(char(0x80 | (w & 0x3F)));
+        }
+    }
+}
+
 bool install(sqlite3 *db)
 {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;

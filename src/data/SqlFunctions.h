@@ -19,5 +19,9 @@ bool like(QByteArrayView pattern, QByteArrayView text, char32_t escape = 0);
 int collate(QByteArrayView a, QByteArrayView b);
 // Case folding used by both.
 char32_t fold(char32_t c);
+// Appends to `key` the primary key of a text: byte-wise comparison of two keys
+// (a key that is the beginning of another first) orders their texts as collate()
+// does before its tie-break.
+void appendSortKey(QByteArrayView utf8, QByteArray &key);
 
 } // namespace SqlFunctions

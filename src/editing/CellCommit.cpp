@@ -29,6 +29,14 @@ int EditController::EndEdit(int row, int col)
 
     int id = grid.CellText(row, 1).toInt();
     RecordsetUse use(set);
+    if (m_batchEditActive) {
+        // A group that already failed stores nothing more: it is taken back whole.
+        if (!m_groupFailure.isEmpty()) {
+            grid.SetCellText(row, col, storedText);
+            return 0;
+        }
+        m_groupChanges.push_back({row, col, storedText});
+    }
 
     QString text = grid.CellText(row, col);
     qsizetype end = text.size();
@@ -40,15 +48,19 @@ int EditController::EndEdit(int row, int col)
 
     try {
         if (id > 0) {
-            if (!set.Open(QStringLiteral("SELECT * FROM ZARNE WHERE ID = ?"), {id})) {
+            if (!set.OpenConnection()) {
                 notStored(row, col, storedText, Texts::NoConnection);
                 return 0;
             }
-            if (!set.IsEOF()) {
-                set.WriteField(text, col, false);
+            // The record by its key: written at once where it is, not read first.
+            if (set.UpdateField(id, text, col)) {
                 m_view.SetStatusLine(EditTexts::RecordUpdated);
             } else if (MessageBoxes::question(m_view.widget(), EditTexts::RecordGoneCaption, EditTexts::RecordGoneQuestion,
                                               QMessageBox::NoIcon)) {
+                if (!set.Open(QStringLiteral("SELECT * FROM ZARNE"))) {
+                    notStored(row, col, storedText, Texts::NoConnection);
+                    return 0;
+                }
                 id = set.WriteField(text, col, true);
                 grid.SetCellText(row, 1, QString::number(id));
             }
@@ -62,6 +74,8 @@ int EditController::EndEdit(int row, int col)
             // The row is a record row from now on: its colour and its key.
             m_view.makeRecordRow(row);
             grid.SetCellText(row, 1, QString::number(id));
+            if (m_batchEditActive)
+                m_groupChanges.back().madeRecord = true;
             m_view.SetStatusLine(EditTexts::RecordAdded);
             ++st.totalRecordCount;
             m_view.addShownRecords(1);
@@ -96,9 +110,11 @@ void EditController::notStored(int row, int col, const QString &storedText, cons
     CGridCtrl &grid = m_view.grid();
     grid.SetCellText(row, col, storedText);
     grid.Refresh();
-    if (m_batchEditActive && m_batchFailureShown)
+    if (m_batchEditActive) {
+        // The group reports once, when it is taken back.
+        if (m_groupFailure.isEmpty())
+            m_groupFailure = reason;
         return;
-    if (m_batchEditActive)
-        m_batchFailureShown = true;
+    }
     MessageBoxes::errorBox(m_view.widget(), EditTexts::NotStoredCaption, EditTexts::NotStored.arg(reason));
 }

@@ -45,16 +45,14 @@ void EditController::Cut()
         if (QLineEdit *edit = quickSearchEdit(m_view))
             edit->cut();
     } else {
-        m_batchEditActive = true;
-        m_batchFailureShown = false;
-        m_view.grid().CutToClipboard();
-        m_batchEditActive = false;
-        if (!undoHistory.empty()) {
-            undoHistory.back().groupEnd = true;
-            flags.set(CommandStates::Undo, true);
+        if (writeGroup([this] { m_view.grid().CutToClipboard(); })) {
+            if (!undoHistory.empty()) {
+                undoHistory.back().groupEnd = true;
+                flags.set(CommandStates::Undo, true);
+            }
+            redoHistory.clear();
+            flags.set(CommandStates::Redo, false);
         }
-        redoHistory.clear();
-        flags.set(CommandStates::Redo, false);
     }
     flags.set(CommandStates::Paste, ClipboardText::available());
 }
@@ -69,14 +67,12 @@ void EditController::Paste()
             edit->paste();
         return;
     }
-    m_batchEditActive = true;
-    m_batchFailureShown = false;
-    m_view.grid().PasteFromClipboard();
+    if (!writeGroup([this] { m_view.grid().PasteFromClipboard(); }))
+        return;
     if (!undoHistory.empty()) {
         undoHistory.back().groupEnd = true;
         flags.set(CommandStates::Undo, true);
     }
-    m_batchEditActive = false;
     redoHistory.clear();
     flags.set(CommandStates::Redo, false);
 }

@@ -4,7 +4,10 @@
 #include "platform/CommandTarget.h"
 
 #include <QObject>
+#include <QString>
 #include <deque>
+#include <functional>
+#include <vector>
 
 class ProgramSession;
 class ViewAccess;
@@ -59,6 +62,12 @@ private:
     // entry that takes it back again. False when the record is gone.
     bool restoreEntry(const UndoEntry &e, UndoEntry &back);
     void notStored(int row, int col, const QString &storedText, const QString &reason);
+    // Runs a paste or a cut (change) inside one transaction: every cell it changes
+    // is stored, or, when one cannot be, none is and the grid, the counters and the
+    // histories are as before, with one box saying what failed. True when stored.
+    bool writeGroup(const std::function<void()> &change);
+    // Puts the cells a failed group changed back, newest first.
+    void takeBackGroup();
     void showBlankCounter();
 
     ProgramSession &m_session;
@@ -66,6 +75,15 @@ private:
     QString m_editStartText;
     // A paste or cut is under way: its cells are one step for undo.
     bool m_batchEditActive = false;
-    // A paste or cut that cannot be stored reports it once, not once per cell.
-    bool m_batchFailureShown = false;
+    // The cells changed by the running group, so that a failure can put them back.
+    struct GroupChange
+    {
+        int row;
+        int col;
+        QString before;
+        bool madeRecord = false; // the change turned a blank row into a record
+    };
+    std::vector<GroupChange> m_groupChanges;
+    // Why the running group cannot be stored; empty while it can.
+    QString m_groupFailure;
 };

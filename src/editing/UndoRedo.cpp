@@ -6,6 +6,7 @@
 #include "components/CGridCtrl.h"
 #include "core/ProgramSession.h"
 #include "data/DataSourceError.h"
+#include "data/WriteTransaction.h"
 #include "platform/MessageBoxes.h"
 #include "resources/Texts.h"
 
@@ -15,21 +16,21 @@ using namespace EditSupport;
 // back, or kept only in the grid after the user declined to store it again) cannot
 // be put back: it is dropped, the rest of its group is still undone or redone, and
 // the status line says how many were dropped. Nothing is ever written to another
-// record. The database is written before the grid, so a failed write leaves the
-// cell, and its entry, as they were.
+// record. A group is written in one transaction: when one of its cells cannot be
+// stored, none is, and the cells and both histories are as they were.
 
 bool EditController::restoreEntry(const UndoEntry &e, UndoEntry &back)
 {
     CGridCtrl &grid = m_view.grid();
     CvantorZARNESet &set = m_view.recordset();
     const int row = FindRowById(e.ID);
-    set.filter = QStringLiteral("ID = %1").arg(e.ID);
-    set.Requery();
-    if (row < 0 || set.IsEOF())
+    // The record by its key, written where it is: a record that is gone takes no
+    // write.
+    if (row < 0 || !set.UpdateField(e.ID, e.text, e.column))
         return false;
-    set.WriteField(e.text, e.column, false);
     back = e;
     back.text = grid.CellText(row, e.column);
+    m_groupChanges.push_back({row, e.column, back.text});
     grid.SetCellText(row, e.column, e.text);
     return true;
 }
@@ -45,9 +46,11 @@ void EditController::Undo()
         return;
     WaitCursor wait;
     m_view.SetStatusLine(EditTexts::Undoing);
-    CGridCtrl &grid = m_view.grid();
     CvantorZARNESet &set = m_view.recordset();
     int skipped = 0;
+    const std::deque<UndoEntry> undoBefore = undoHistory;
+    const std::deque<UndoEntry> redoBefore = redoHistory;
+    m_groupChanges.clear();
     {
         RecordsetUse use(set);
         try {
@@ -56,6 +59,7 @@ void EditController::Undo()
                 m_view.SetStatusLine(Texts::Ready);
                 return;
             }
+            WriteTransaction transaction(set);
             ProgressStrip progress(m_view, int(undoHistory.size()));
             // Redo needs the group's end on the first entry it receives.
             bool groupEndPending = false;
@@ -77,11 +81,17 @@ void EditController::Undo()
                 undoHistory.pop_back();
                 progress.step();
             }
+            transaction.commit();
         } catch (const DataSourceError &e) {
+            takeBackGroup();
+            undoHistory = undoBefore;
+            redoHistory = redoBefore;
+            skipped = 0;
             MessageBoxes::appBox(m_view.widget(), e.message(), QMessageBox::Critical);
         }
+        m_groupChanges.clear();
     }
-    grid.Refresh();
+    // The cells put back repaint themselves.
     flags.set(CommandStates::Redo, !redoHistory.empty());
     flags.set(CommandStates::Undo, !undoHistory.empty());
     m_view.SetStatusLine(skipped ? EditTexts::UndoSkipped.arg(skipped) : Texts::Ready);
@@ -97,9 +107,11 @@ void EditController::Redo()
     if (redoHistory.empty())
         return;
     WaitCursor wait;
-    CGridCtrl &grid = m_view.grid();
     CvantorZARNESet &set = m_view.recordset();
     int skipped = 0;
+    const std::deque<UndoEntry> undoBefore = undoHistory;
+    const std::deque<UndoEntry> redoBefore = redoHistory;
+    m_groupChanges.clear();
     {
         ProgressStrip progress(m_view, int(redoHistory.size()));
         RecordsetUse use(set);
@@ -109,6 +121,7 @@ void EditController::Redo()
                 m_view.SetStatusLine(Texts::Ready);
                 return;
             }
+            WriteTransaction transaction(set);
             int moved = 0;
             while (!redoHistory.empty()) {
                 const UndoEntry e = redoHistory.back();
@@ -127,11 +140,17 @@ void EditController::Redo()
                 if (e.groupEnd)
                     break;
             }
+            transaction.commit();
         } catch (const DataSourceError &e) {
+            takeBackGroup();
+            undoHistory = undoBefore;
+            redoHistory = redoBefore;
+            skipped = 0;
             MessageBoxes::appBox(m_view.widget(), e.message(), QMessageBox::Critical);
         }
+        m_groupChanges.clear();
     }
-    grid.Refresh();
+    // The cells put back repaint themselves.
     flags.set(CommandStates::Undo, !undoHistory.empty());
     flags.set(CommandStates::Redo, !redoHistory.empty());
     m_view.SetStatusLine(skipped ? EditTexts::RedoSkipped.arg(skipped) : Texts::Ready);

@@ -2,7 +2,11 @@
 
 #include "CommandIds.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QStandardPaths>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
@@ -10,6 +14,7 @@
 #include <QtGlobal>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 // The resources live in the static library vzcore; nothing else would pull them
@@ -64,18 +69,103 @@ const char *const markerFile = ":/pictures/markers-144.svg";
 
 // Renders an SVG at `logical` × `ratio` device pixels onto transparency; `area`, when
 // given, is the part of the drawing to show.
+// Drawn once: a picture rendered from its drawing is kept in the user's cache
+// folder, named after the drawing's content, the size and the part shown, so that
+// a start reads small files instead of rendering every drawing again, and a
+// changed drawing never finds an old picture. A cache that cannot be read or
+// written only costs the rendering.
+QString cacheFolder()
+{
+    static const QString folder = [] {
+        const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        if (base.isEmpty())
+            return QString();
+        const QString f = base + QStringLiteral("/vantorZARNE/pictures");
+        return QDir().mkpath(f) ? f : QString();
+    }();
+    return folder;
+}
+
+QString cacheFile(const QByteArray &drawing, QSize device, const QRectF &area)
+{
+    if (cacheFolder().isEmpty())
+        return QString();
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(drawing);
+    hash.addData(QStringLiteral("%1x%2 %3,%4,%5,%6")
+                     .arg(device.width())
+                     .arg(device.height())
+                     .arg(area.x())
+                     .arg(area.y())
+                     .arg(area.width())
+                     .arg(area.height())
+                     .toUtf8());
+    return cacheFolder() + QLatin1Char('/') + QString::fromLatin1(hash.result().toHex()) + QStringLiteral(".argb");
+}
+
+constexpr char CacheMagic[8] = {'V', 'Z', 'P', 'I', 'C', 'T', '0', '1'};
+
+QImage readCached(const QString &path, QSize device)
+{
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return {};
+    const qsizetype bytes = qsizetype(device.width()) * device.height() * 4;
+    const QByteArray data = f.readAll();
+    if (data.size() != qsizetype(sizeof CacheMagic) + bytes || !data.startsWith(QByteArrayView(CacheMagic, sizeof CacheMagic)))
+        return {};
+    QImage image(device, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < device.height(); ++y)
+        std::memcpy(image.scanLine(y), data.constData() + sizeof CacheMagic + qsizetype(y) * device.width() * 4,
+                    size_t(device.width()) * 4);
+    return image;
+}
+
+void writeCached(const QString &path, const QImage &image)
+{
+    if (path.isEmpty())
+        return;
+    // Written under a name of its own and renamed, so that another copy of the
+    // program never reads half a picture.
+    const QString part = path + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
+    QFile f(part);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    bool ok = f.write(CacheMagic, sizeof CacheMagic) == qint64(sizeof CacheMagic);
+    for (int y = 0; y < image.height() && ok; ++y)
+        ok = f.write(reinterpret_cast<const char *>(image.constScanLine(y)), qint64(image.width()) * 4)
+             == qint64(image.width()) * 4;
+    f.close();
+    if (!ok || !QFile::rename(part, path))
+        QFile::remove(part);
+}
+
 QImage render(const QString &file, QSize logical, qreal ratio, const QRectF &area = QRectF())
 {
     registerPictureResources();
     const QSize device(qRound(logical.width() * ratio), qRound(logical.height() * ratio));
-    QImage image(device, QImage::Format_ARGB32_Premultiplied);
+    QByteArray drawing;
+    {
+        QFile svg(file);
+        if (svg.open(QIODevice::ReadOnly))
+            drawing = svg.readAll();
+    }
+    const QString cached = cacheFile(drawing, device, area);
+    QImage image = readCached(cached, device);
+    if (!image.isNull()) {
+        image.setDevicePixelRatio(ratio);
+        return image;
+    }
+    image = QImage(device, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    QSvgRenderer renderer(file);
+    QSvgRenderer renderer(drawing);
     if (renderer.isValid()) {
         if (!area.isEmpty())
             renderer.setViewBox(area);
         QPainter p(&image);
         renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(device)));
+        p.end();
+        writeCached(cached, image);
     }
     image.setDevicePixelRatio(ratio);
     return image;

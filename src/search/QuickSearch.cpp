@@ -5,6 +5,8 @@
 #include "core/CleaningRule.h"
 #include "components/CMyEdit.h"
 #include "core/ProgramSession.h"
+#include "data/CvantorZARNESet.h"
+#include "data/DirectoryRows.h"
 #include "platform/ClipboardText.h"
 #include "platform/MessageBoxes.h"
 #include "view/ViewAccess.h"
@@ -27,15 +29,11 @@ void SearchController::QuickSearch(const QString &text)
 {
     if (!m_session.databaseReady)
         return;
-    QString statement = QStringLiteral("SELECT * FROM ZARNE");
-    QVariantList params;
-    if (!text.isEmpty()) {
-        // Bound, so the statement keeps its shape whatever the text holds; '%' and
-        // '_' in it keep their meaning.
-        statement += QStringLiteral(" WHERE name LIKE ?");
-        params.append(text + QLatin1Char('%'));
-    }
-    const int shown = m_view.Loading(statement, params);
+    DirectoryQuery query;
+    // The text stays a value whatever it holds; '%' and '_' in it keep their meaning.
+    if (!text.isEmpty())
+        query.conditions.push_back({CvantorZARNESet::NAME, text + QLatin1Char('%')});
+    const int shown = m_view.Loading(query);
     m_view.CountRefresh();
     // An empty grid alone does not tell that the search ran and found nothing.
     if (shown == 0 && !text.isEmpty())

@@ -1,5 +1,9 @@
 #include "RecordFilter.h"
 
+#include "data/CvantorZARNESet.h"
+
+#include <cstring>
+
 const std::array<FilterField, FilterFieldCount> FilterFieldTable = {{
     {1009, "Ф. И. О.", "NAME", "строка поиска по фамилии, имени и отчеству преподавателя"},
     {1010, "Кафедра", "KAFEDRA", "Кафедра, на которой работает преподаватель"},
@@ -11,18 +15,23 @@ const std::array<FilterField, FilterFieldCount> FilterFieldTable = {{
     {1054, "Дисциплина", "PREDMET", "Учебные дисциплины, которым обучает преподаватель"},
 }};
 
-QString FilterStatement(const FilterFields &fields, QVariantList *params)
+DirectoryQuery FilterQuery(const FilterFields &fields)
 {
-    QString sql = QStringLiteral("SELECT * FROM ZARNE");
-    int conditions = 0;
+    DirectoryQuery query;
     for (int i = 0; i < FilterFieldCount; ++i) {
         if (fields[size_t(i)].isEmpty())
             continue;
-        sql += conditions == 0 ? QStringLiteral(" WHERE") : QStringLiteral(" AND");
-        sql += QLatin1Char(' ') + QLatin1String(FilterFieldTable[size_t(i)].column) + QStringLiteral(" LIKE ?");
+        int field = 0;
+        while (std::strcmp(CvantorZARNESet::columnName(CvantorZARNESet::Field(field)),
+                           FilterFieldTable[size_t(i)].column) != 0)
+            ++field;
         // The text stays a value whatever it holds; '%' and '_' in it keep their meaning.
-        params->append(QLatin1Char('%') + fields[size_t(i)] + QLatin1Char('%'));
-        ++conditions;
+        query.conditions.push_back({field, QLatin1Char('%') + fields[size_t(i)] + QLatin1Char('%')});
     }
-    return sql;
+    return query;
+}
+
+QString FilterStatement(const FilterFields &fields, QVariantList *params)
+{
+    return FilterQuery(fields).statement(params);
 }

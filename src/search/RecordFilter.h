@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/DirectoryRows.h"
+
 #include <QString>
 #include <QVariantList>
 #include <array>
@@ -24,3 +26,5 @@ using FilterFields = std::array<QString, FilterFieldCount>;
 // further condition "<column> LIKE ?", one for each field that is not empty (a
 // space counts); params receives "%text%" for each, in the same order.
 QString FilterStatement(const FilterFields &fields, QVariantList *params);
+// The same selection as a query of the directory.
+DirectoryQuery FilterQuery(const FilterFields &fields);

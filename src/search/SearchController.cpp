@@ -123,9 +123,7 @@ void SearchController::showFiltered()
 {
     if (!m_session.commandStates.on(CommandStates::Filter))
         return;
-    QVariantList params;
-    const QString statement = FilterStatement(m_filter, &params);
-    m_view.Loading(statement, params);
+    m_view.Loading(FilterQuery(m_filter));
     m_view.CountRefresh();
     m_view.grid().setFocus();
 }

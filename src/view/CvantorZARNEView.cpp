@@ -31,6 +31,8 @@ const QRect ProgressRect(190, 3, 185, 13);
 const QRect BlankCounterRect(324, 5, 64, 8);
 // Milliseconds between two steps of a long command's progress bar.
 constexpr qint64 CommandProgressPaintMs = 20;
+// Milliseconds a long editing command runs before its progress bar appears.
+constexpr qint64 CommandProgressDelayMs = 100;
 } // namespace
 
 CvantorZARNEView::CvantorZARNEView(ProgramSession &session, CvantorZARNEDoc *doc, QWidget *parent,
@@ -328,24 +330,37 @@ void CvantorZARNEView::setBannerShown(bool shown)
 
 void CvantorZARNEView::progressStarted(int range)
 {
-    if (m_session.blankRowCount > 0)
-        m_blankCounter->hide();
-    m_progress->setRange(0, range);
-    m_progress->setValue(0);
-    m_progress->show();
-    m_progress->repaint();
+    // A command over before an eye could follow the bar shows none: the bar
+    // appears once the command has run for a moment.
     m_progressValue = 0;
-    m_progressStepper.emplace(m_progress, CommandProgressPaintMs);
+    m_progressRange = range;
+    m_progressClock.start();
+    m_progressStepper.reset();
 }
 
 void CvantorZARNEView::progressStep()
 {
-    if (m_progressStepper)
-        m_progressStepper->stepTo(++m_progressValue);
+    ++m_progressValue;
+    if (m_progressStepper) {
+        m_progressStepper->stepTo(m_progressValue);
+        return;
+    }
+    if (!m_progressClock.isValid() || m_progressClock.elapsed() < CommandProgressDelayMs)
+        return;
+    if (m_session.blankRowCount > 0)
+        m_blankCounter->hide();
+    m_progress->setRange(0, m_progressRange);
+    m_progress->setValue(m_progressValue);
+    m_progress->show();
+    m_progress->repaint();
+    m_progressStepper.emplace(m_progress, CommandProgressPaintMs);
 }
 
 void CvantorZARNEView::progressEnded()
 {
+    m_progressClock.invalidate();
+    if (!m_progressStepper)
+        return;
     m_progressStepper.reset();
     m_progress->hide();
     if (m_session.blankRowCount > 0)

@@ -18,6 +18,7 @@
 
 class CvantorZARNEDoc;
 class CvantorZARNESet;
+struct DirectoryQuery;
 class ProgramSession;
 class QLabel;
 class QMenu;
@@ -45,7 +46,7 @@ public:
     bool OnCommand(int id) override;
 
     // --- the loading and its parts ---
-    int Loading(const QString &statement, const QVariantList &params = {}) override;
+    int Loading(const DirectoryQuery &query) override;
     // Fills one grid row from the recordset's current record, or as a blank row.
     void FillRow(int row, bool blank);
     void ColumnSetup(const int *widths);
@@ -154,6 +155,7 @@ private:
     void openDatabase();
     void exportText();
     int firstSelectedRow() const;
+    int LoadingByStatement(const DirectoryQuery &query);
     const QByteArray &sortKeyOf(int row);
 
     ProgramSession &m_session;
@@ -177,6 +179,8 @@ private:
     bool m_gridCreated = false;
     bool m_overLimit = false; // the last loading stopped at the record limit
     int m_progressValue = 0;
+    int m_progressRange = 0;
+    QElapsedTimer m_progressClock;
     std::optional<ProgressStepper> m_progressStepper;
     QList<CommandTarget *> m_handlers;
     std::vector<QByteArray> m_sortKeys;

@@ -6,7 +6,9 @@
 
 #include "core/ProgramSession.h"
 #include "core/CvantorZARNEDoc.h"
+#include "components/GridModel.h"
 #include "data/CvantorZARNESet.h"
+#include "data/DirectoryRows.h"
 #include "data/DataSourceError.h"
 #include "platform/MessageBoxes.h"
 #include "platform/WaitCursor.h"
@@ -14,6 +16,7 @@
 #include "resources/Texts.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <charconv>
@@ -107,71 +110,108 @@ void CvantorZARNEView::FillRow(int row, bool blank)
     }
 }
 
-int CvantorZARNEView::Loading(const QString &statement, const QVariantList &params)
+namespace {
+
+// The selected rows of the directory in memory as the grid shows them: column 1
+// the ID, then the fields of the column table.
+class SelectedRows : public GridRowSource
+{
+public:
+    SelectedRows(const DirectoryRows &rows, const std::vector<int> &selected) : m_rows(rows), m_selected(selected) {}
+    int rowCount() const override { return int(m_selected.size()); }
+    QByteArray bytes() const override { return m_rows.bytes(); }
+    void row(int index, GridSlice *cells, int columns) const override
+    {
+        const int r = m_selected[size_t(index)];
+        for (int c = 1; c < columns && c < CvantorZARNEView::ColumnCount; ++c)
+            cells[c - 1] = {m_rows.offset(r, FieldOf[c]), m_rows.length(r, FieldOf[c])};
+    }
+
+private:
+    const DirectoryRows &m_rows;
+    const std::vector<int> &m_selected;
+};
+
+} // namespace
+
+int CvantorZARNEView::Loading(const DirectoryQuery &query)
 {
     WaitCursor wait;
     auto &st = m_session;
     auto &set = recordset();
     int n = 0;
     m_overLimit = false;
-    m_grid.SetRowCount(1);
-    st.blankRowCount = 0;
+    // The rows on screen stay there until their successors are ready: a grid
+    // emptied for a moment would flash on every keystroke.
+    bool replaced = false;
+    auto emptyGrid = [&] {
+        m_grid.SetRowCount(1);
+        st.blankRowCount = 0;
+        replaced = true;
+    };
 
     try {
-        if (set.IsConnectionOpen())
+        // The same file stays connected, and with it the rows already read; any
+        // other file is connected anew. The progress bar shows while rows are read
+        // from the file; an answer from memory is there before it could be seen.
+        if (set.IsConnectionOpen() && !set.IsConnectedToBasePath())
             set.CloseConnection();
-        if (!set.Open(statement + QStringLiteral(" ORDER BY NAME"), params)) {
+        m_progress->setRange(0, 1);
+        m_progress->setValue(0);
+        bool progressShown = false;
+        auto showProgress = [&] {
+            if (progressShown)
+                return;
+            progressShown = true;
+            m_blankCounter->hide();
+            m_progress->show();
+            m_progress->repaint(); // the bar only: the grid has not changed yet
+        };
+        QElapsedTimer clock;
+        clock.start();
+        qint64 nextPaint = ProgressPaintMs;
+        const auto state = set.LoadDirectory([&](int done, int total) {
+            showProgress();
+            if (clock.elapsed() >= nextPaint) {
+                m_progress->setRange(0, total);
+                m_progress->setValue(done);
+                nextPaint = clock.elapsed() + ProgressPaintMs;
+            }
+        });
+        using State = CvantorZARNESet::DirectoryState;
+        if (state == State::NoConnection || state == State::WrongShape) {
+            emptyGrid();
             MessageBoxes::appBox(this, Texts::NoConnection);
             n = -1;
         } else {
             set.basePath = set.GetDatabaseName();
-            m_blankCounter->hide();
-            m_progress->setRange(0, 1);
-            m_progress->setValue(0);
-            m_progress->show();
-            m_progress->repaint();
-            bool overLimit = false;
-            if (!set.IsEOF()) {
-                n = set.CountRecords();
-                if (n == CvantorZARNESet::RecordLimit) {
-                    MessageBoxes::appBox(this, QStringLiteral("Достигнут предел числа записей!"));
-                    m_overLimit = true;
-                    set.Close();
-                    n = 0;
-                    overLimit = true;
+            if (state == State::OverLimit && query.isWholeTable()) {
+                emptyGrid();
+                MessageBoxes::appBox(this, QStringLiteral("Достигнут предел числа записей!"));
+                m_overLimit = true;
+                n = 0;
+            } else {
+                if (state == State::OverLimit) {
+                    n = LoadingByStatement(query);
                 } else {
-                    m_progress->setRange(0, n);
-                    m_grid.SetRowCount(n + 1);
-                    set.MoveFirst();
-                    // Filling a row costs far less than reading the clock.
-                    ProgressStepper progress(m_progress, ProgressPaintMs, n / 100);
-                    for (int i = 1; i <= n; ++i) {
-                        FillRow(i, false);
-                        set.MoveNext();
-                        progress.stepTo(i);
-                    }
+                    const std::vector<int> rows = set.directory().select(query);
+                    m_grid.ReplaceRows(SelectedRows(set.directory(), rows));
+                    n = int(rows.size());
                 }
-            }
-            if (!overLimit) {
-                set.Close();
-                set.bindingSwitch = 2;
-                set.Open(QStringLiteral("SELECT * FROM OPTIONS"));
-                const QString version = set.textByName("VERSION");
-                const QString thanks = set.textByName("THANKS");
-                st.localBaseVersion = version;
-                st.thanksText = thanks;
-                set.Close();
-                set.fieldCount = CvantorZARNESet::FieldCount;
-                set.bindingSwitch = 1;
-                // The file itself: the same as the name + ".mdb", also for a file named otherwise.
-                m_doc->SetTitle(set.connectedFile());
-                SetStatusLine(Texts::Ready);
+                replaced = true;
+                st.blankRowCount = 0;
+                if (n >= 0) {
+                    set.ReadOptions(&st.localBaseVersion, &st.thanksText);
+                    // The file itself: the same as the name + ".mdb", also for a file named otherwise.
+                    m_doc->SetTitle(set.connectedFile());
+                    SetStatusLine(Texts::Ready);
+                }
             }
         }
     } catch (const DataSourceError &e) {
         set.Close();
-        set.fieldCount = CvantorZARNESet::FieldCount;
-        set.bindingSwitch = 1;
+        if (!replaced)
+            emptyGrid();
         MessageBoxes::appBox(this, e.message(), QMessageBox::Critical);
         n = -1;
     }
@@ -179,5 +219,41 @@ int CvantorZARNEView::Loading(const QString &statement, const QVariantList &para
     m_grid.Refresh();
     m_shownRecordCount = n;
     emit loaded(n);
+    return n;
+}
+
+int CvantorZARNEView::LoadingByStatement(const DirectoryQuery &query)
+{
+    // Only for a table over the record limit, which is never held in memory: the
+    // statement's own rows, counted and filled from the recordset.
+    auto &set = recordset();
+    QVariantList params;
+    const QString statement = query.statement(&params);
+    m_grid.SetRowCount(1);
+    if (!set.Open(statement + QStringLiteral(" ORDER BY NAME"), params)) {
+        MessageBoxes::appBox(this, Texts::NoConnection);
+        return -1;
+    }
+    int n = 0;
+    if (!set.IsEOF()) {
+        n = set.CountRecords();
+        if (n == CvantorZARNESet::RecordLimit) {
+            MessageBoxes::appBox(this, QStringLiteral("Достигнут предел числа записей!"));
+            m_overLimit = true;
+            set.Close();
+            return 0;
+        }
+        m_progress->setRange(0, n);
+        m_grid.SetRowCount(n + 1);
+        set.MoveFirst();
+        // Filling a row costs far less than reading the clock.
+        ProgressStepper progress(m_progress, ProgressPaintMs, n / 100);
+        for (int i = 1; i <= n; ++i) {
+            FillRow(i, false);
+            set.MoveNext();
+            progress.stepTo(i);
+        }
+    }
+    set.Close();
     return n;
 }

@@ -3,6 +3,7 @@
 
 #include "core/CvantorZARNEDoc.h"
 #include "core/ProgramSession.h"
+#include "data/DirectoryRows.h"
 #include "platform/MessageBoxes.h"
 #include "resources/Texts.h"
 
@@ -10,7 +11,7 @@ void CvantorZARNEView::ShowAll()
 {
     auto &st = m_session;
     SetStatusLine(QStringLiteral("Идёт подготовка данных"));
-    st.totalRecordCount = Loading(QStringLiteral("SELECT * FROM ZARNE"));
+    st.totalRecordCount = Loading(DirectoryQuery());
     CountRefresh();
     if (st.totalRecordCount < 0) {
         m_doc->SetTitle(QStringLiteral("Связь с базой данных не установлена"));

@@ -7,6 +7,7 @@ class CGridCtrl;
 class CMyEdit;
 class CvantorZARNESet;
 class QWidget;
+struct DirectoryQuery;
 
 // What the controllers of searching, editing and the settings may use of the main
 // view: its grid and recordset, the status line, the loading and the counts, the
@@ -25,10 +26,9 @@ public:
     // Runs a command as its menu item would: through the main frame when there is one.
     virtual void issueCommand(int id) = 0;
 
-    // Replaces the grid with the records of a "SELECT * FROM ZARNE ..." statement
-    // (without an ordering; '?' take params) and returns their number: -1 on
-    // failure, 0 over the record limit.
-    virtual int Loading(const QString &statement, const QVariantList &params = {}) = 0;
+    // Replaces the grid with the records the query selects, in the order of NAME,
+    // and returns their number: -1 on failure, 0 over the record limit.
+    virtual int Loading(const DirectoryQuery &query) = 0;
     // The count label, the blank-row counter and the command states after the
     // number of rows changed; the undo and redo histories are emptied.
     virtual void CountRefresh() = 0;

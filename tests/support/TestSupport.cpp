@@ -52,6 +52,7 @@ void initProcess()
     qputenv("XDG_CONFIG_HOME", r + "/config");
     qputenv("XDG_RUNTIME_DIR", r + "/runtime");
     qputenv("XDG_DATA_HOME", r + "/data");
+    qputenv("XDG_CACHE_HOME", r + "/cache");
     QDir().mkpath(root() + QStringLiteral("/runtime"));
     QFile::setPermissions(root() + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QDir().mkpath(root() + QStringLiteral("/config"));

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QString>
+#include <QVariantList>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3_stmt;
+
+// What a loading asks for: the records of ZARNE whose columns match every LIKE
+// pattern (the program's LIKE: case folded, '%' and '_' as wildcards), in the
+// order of NAME under the program's collation. No condition: the whole table.
+struct DirectoryQuery
+{
+    struct Condition
+    {
+        int field;       // a column of ZARNE by its position (CvantorZARNESet::Field)
+        QString pattern; // the LIKE pattern as bound
+    };
+    std::vector<Condition> conditions;
+
+    bool isWholeTable() const { return conditions.empty(); }
+    // The same query as a statement: "SELECT * FROM ZARNE", then " WHERE" before the
+    // first and " AND" before every further "<column> LIKE ?"; params get the patterns.
+    QString statement(QVariantList *params) const;
+};
+
+// The whole table ZARNE held in memory, so that show all, the quick search and the
+// filter answer without reading the file again. It is read in the table's own
+// order, one copy of its bytes, and sorted once per reading on keys made once;
+// the order is the one "ORDER BY NAME" gives under the program's collation, rows
+// of byte-identical names in the table's order.
+//
+// The copy is only as good as its owner keeps it: the recordset holds it while
+// its exclusive connection is open, patches it for every field it writes and
+// drops it for anything else that changes the table.
+class DirectoryRows
+{
+public:
+    static constexpr int Columns = 13;
+
+    bool isCurrent() const { return m_current; }
+    void drop();
+
+    // Reads every row of a prepared "SELECT * FROM ZARNE" (13 columns) and sorts
+    // them (the expected counts only size the buffers); `progress` is told the rows read so far now and then. Returns the
+    // SQLite result code that ended the reading (SQLITE_DONE when complete);
+    // on any other code the copy stays dropped.
+    int read(sqlite3_stmt *statement, int expectedRows, qint64 expectedBytes,
+             const std::function<void(int)> &progress);
+
+    int rowCount() const { return int(m_ids.size()); }
+    // The rows matching the query, in the loading's order (indices for value()).
+    std::vector<int> select(const DirectoryQuery &query);
+
+    // A value as stored; a NULL is an empty view with isNull() true.
+    QByteArrayView value(int row, int field) const;
+    // The buffer the values are slices of; valid values satisfy
+    // value(row, f).data() == bytes().constData() + offset(row, f).
+    const QByteArray &bytes() const { return m_bytes; }
+    quint32 offset(int row, int field) const { return m_offset[size_t(row) * Columns + size_t(field)]; }
+    // -1 for a NULL.
+    qint32 length(int row, int field) const
+    {
+        if (m_nulls[size_t(row)] & (1u << field))
+            return -1;
+        const size_t i = size_t(row) * Columns + size_t(field);
+        return qint32(m_offset[i + 1] - m_offset[i]);
+    }
+    int id(int row) const { return m_ids[size_t(row)]; }
+
+    // Keeps the copy exact after the recordset stored `value` in one field of the
+    // record `id`.
+    void fieldWritten(int id, int field, QByteArrayView value);
+
+    size_t memoryBytes() const;
+
+private:
+    void sort();
+    void applyPatches();
+    int rowOfId(int id) const;
+    struct Matcher
+    {
+        int field = 0;
+        QByteArray pattern;
+        bool contains = false; // "%text%": a search for the folded needle
+        QByteArray needle;
+        QHash<QByteArrayView, bool> seen; // values tested so far, slices of the buffer
+    };
+    static constexpr qsizetype MaxSeenValues = 4096;
+    bool matches(int row, std::vector<Matcher> &matchers, std::vector<char> &scratch) const;
+
+    bool m_current = false;
+    bool m_orderStale = false;
+    QByteArray m_bytes;
+    std::vector<quint32> m_offset; // rows x Columns + 1: a value ends where the next begins
+    std::vector<quint16> m_nulls;  // per row, a bit for each NULL field
+    std::vector<int> m_ids;        // per row, the value of ID
+    std::vector<int> m_byId;       // rows in ascending ID
+    std::vector<int> m_order;      // rows in the loading's order
+    // Values written since the reading, by row * Columns + field; folded into the
+    // buffer at the next selection.
+    std::unordered_map<size_t, QByteArray> m_patched;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "CvantorZARNESet.h"
+
+// A group of writes stored together or not at all: begun on construction, rolled
+// back when it goes out of scope without commit() (also on an exception).
+class WriteTransaction
+{
+public:
+    // Raises DataSourceError when the database cannot begin one.
+    explicit WriteTransaction(CvantorZARNESet &set) : m_set(set) { m_set.BeginTransaction(); }
+    ~WriteTransaction()
+    {
+        if (!m_done)
+            m_set.RollbackTransaction();
+    }
+    WriteTransaction(const WriteTransaction &) = delete;
+    WriteTransaction &operator=(const WriteTransaction &) = delete;
+
+    // Raises DataSourceError when the group cannot be stored; it is then rolled back.
+    void commit()
+    {
+        m_set.CommitTransaction();
+        m_done = true;
+    }
+
+private:
+    CvantorZARNESet &m_set;
+    bool m_done = false;
+};
