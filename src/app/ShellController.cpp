@@ -22,7 +22,7 @@ ShellController::ShellController(ProgramSession &session, ViewAccess &view, QObj
 
 ShellController::~ShellController()
 {
-    delete m_splash;
+    CloseSplash();
 }
 
 CStart *ShellController::splash() const
@@ -101,9 +101,12 @@ void ShellController::dialogGone(QObject *dialog)
 
 void ShellController::CloseSplash()
 {
-    delete m_splash;
+    // The filter goes first: the splash hides itself while it is destroyed, and by
+    // then it is no longer a CStart that the filter may look at.
+    if (qApp)
+        qApp->removeEventFilter(this);
     m_dialogsUp.clear();
-    qApp->removeEventFilter(this);
+    delete m_splash.data();
 }
 
 void ShellController::OnAppAbout()
