@@ -163,11 +163,12 @@ void GridStore::replaceRows(const GridRowSource &source)
     m_shared = source.bytes();
     const int rows = source.rowCount();
     setRowCount(rows + 1);
-    std::vector<GridSlice> slices(size_t(std::max(m_columns - 1, 0)));
+    if (m_columns < 2)
+        return;
+    std::vector<GridSlice> slices(size_t(m_columns - 1));
     for (int r = 0; r < rows; ++r) {
         GridCell *c = &cell(r + 1, 0);
-        if (m_columns < 2)
-            continue;
+        std::fill(slices.begin(), slices.end(), GridSlice());
         source.row(r, slices.data(), m_columns);
         c[0].image = 0;
         c[1].state = GVIS_READONLY;

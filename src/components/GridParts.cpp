@@ -316,10 +316,15 @@ const QStaticText &GridDelegate::laidOut(QByteArrayView utf8, int width, const Q
     key.append(reinterpret_cast<const char *>(&width), sizeof width);
     auto it = m_laidOut.find(key);
     if (it == m_laidOut.end()) {
-        const QFontMetrics metrics(font);
-        QStaticText text(metrics.elidedText(QString::fromUtf8(utf8), Qt::ElideRight, width));
+        // Most texts fit their column: laid out once, and shortened only when not.
+        const QString full = QString::fromUtf8(utf8);
+        QStaticText text(full);
         text.setTextFormat(Qt::PlainText);
         text.prepare(QTransform(), font);
+        if (text.size().width() > width) {
+            text.setText(QFontMetrics(font).elidedText(full, Qt::ElideRight, width));
+            text.prepare(QTransform(), font);
+        }
         it = m_laidOut.insert(key, text);
     }
     return *it;

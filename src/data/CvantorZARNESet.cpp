@@ -219,6 +219,7 @@ void CvantorZARNESet::CloseConnection()
     Close();
     // Without the exclusive connection the copy in memory is nobody's guarantee.
     m_directory.drop();
+    m_knownCount = -1;
     finalizeCached();
     m_inTransaction = false;
     if (m_db) {
@@ -294,13 +295,19 @@ CvantorZARNESet::DirectoryState CvantorZARNESet::LoadDirectory(const std::functi
     } releaseRows{this, rows};
     if (sqlite3_column_count(rows) != FieldCount)
         return DirectoryState::WrongShape;
-    // Counted first, so that a table over the limit is refused at once.
-    sqlite3_stmt *count = statement("SELECT count(*) FROM ZARNE");
-    int rc = sqlite3_step(count);
-    const int records = rc == SQLITE_ROW ? sqlite3_column_int(count, 0) : 0;
-    release(count);
-    if (rc != SQLITE_ROW)
-        raise(rc, QString());
+    // Counted first, so that a table over the limit is refused at once; while the
+    // connection holds the file and nothing was added or deleted, the count stands.
+    int rc = SQLITE_ROW;
+    if (m_knownCount < 0) {
+        sqlite3_stmt *count = statement("SELECT count(*) FROM ZARNE");
+        rc = sqlite3_step(count);
+        const int counted = rc == SQLITE_ROW ? sqlite3_column_int(count, 0) : 0;
+        release(count);
+        if (rc != SQLITE_ROW)
+            raise(rc, QString());
+        m_knownCount = counted;
+    }
+    const int records = m_knownCount;
     if (records >= RecordLimit)
         return DirectoryState::OverLimit;
     rc = m_directory.read(rows, records, QFileInfo(m_file).size(), [&](int done) {
@@ -361,6 +368,7 @@ void CvantorZARNESet::RollbackTransaction()
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     // The copy was patched for writes that are no longer there.
     m_directory.drop();
+    m_knownCount = -1;
 }
 
 QString CvantorZARNESet::GetDatabaseName() const
@@ -633,8 +641,10 @@ int CvantorZARNESet::WriteField(const QString &text, int gridColumn, bool isNew)
             raise(rc, QStringLiteral("Изменение не записано."));
     }
 
-    if (isNew)
+    if (isNew) {
         m_directory.drop(); // a record the copy does not have
+        m_knownCount = -1;
+    }
     else if (field >= 0)
         m_directory.fieldWritten(current, field, value);
 
@@ -688,6 +698,7 @@ void CvantorZARNESet::Delete()
     const int rc = sqlite3_step(stmt);
     release(stmt);
     m_directory.drop();
+    m_knownCount = -1;
     if (rc != SQLITE_DONE)
         raise(rc, QStringLiteral("Запись не удалена."));
 }

@@ -173,6 +173,7 @@ private:
     std::array<std::optional<QByteArray>, FieldCount> m_written; // fields written to the current record
     QWidget *m_dialogParent = nullptr;
     DirectoryRows m_directory;
+    int m_knownCount = -1; // records in ZARNE as last counted on this connection; -1: not known
     bool m_inTransaction = false;
     quint64 m_fileDevice = 0, m_fileInode = 0;
     struct Cached
