@@ -93,10 +93,16 @@ bool ShellController::eventFilter(QObject *watched, QEvent *event)
 
 void ShellController::dialogGone(QObject *dialog)
 {
-    if (m_dialogsUp.remove(dialog) && m_dialogsUp.isEmpty() && m_splash) {
-        m_splash->show();
-        m_splash->raise();
-    }
+    if (!m_dialogsUp.remove(dialog) || !m_dialogsUp.isEmpty() || !m_splash)
+        return;
+    // Not while the dialog is still being hidden or destroyed: showing another
+    // window from inside that is what Qt does not expect.
+    QTimer::singleShot(0, m_splash.data(), [this] {
+        if (m_dialogsUp.isEmpty() && m_splash) {
+            m_splash->show();
+            m_splash->raise();
+        }
+    });
 }
 
 void ShellController::CloseSplash()
