@@ -207,6 +207,8 @@ private slots:
         int topic = 0;
         QVERIFY(withSettings(w, Cmd::Settings, [&](CTool *d) {
             QVERIFY(QTest::qWaitForWindowActive(d));
+            // A shortcut goes to the active window: wait until the widgets know it too.
+            QTRY_COMPARE(QApplication::activeWindow(), d);
             QTest::keyClick(d->mainPage()->findChild<QCheckBox *>(QStringLiteral("bannerBox")), Qt::Key_F1);
             QTRY_VERIFY(HelpViewer::shownTopic() != 0);
             topic = HelpViewer::shownTopic();

@@ -95,8 +95,8 @@ void ShellController::dialogGone(QObject *dialog)
 {
     if (!m_dialogsUp.remove(dialog) || !m_dialogsUp.isEmpty() || !m_splash)
         return;
-    // Not while the dialog is still being hidden or destroyed: showing another
-    // window from inside that is what Qt does not expect.
+    // Back once the dialog has gone all the way, not from inside its hiding or its
+    // destruction; dropped when the splash is closed meanwhile.
     QTimer::singleShot(0, m_splash.data(), [this] {
         if (m_dialogsUp.isEmpty() && m_splash) {
             m_splash->show();
@@ -107,12 +107,14 @@ void ShellController::dialogGone(QObject *dialog)
 
 void ShellController::CloseSplash()
 {
-    // The filter goes first: the splash hides itself while it is destroyed, and by
-    // then it is no longer a CStart that the filter may look at.
-    if (qApp)
-        qApp->removeEventFilter(this);
+    // The filter goes first and the pointer is let go before the window is deleted:
+    // a widget being destroyed still sends events (it hides itself), and nothing may
+    // look at it through m_splash then.
+    qApp->removeEventFilter(this);
     m_dialogsUp.clear();
-    delete m_splash.data();
+    CStart *splash = m_splash.data();
+    m_splash = nullptr;
+    delete splash;
 }
 
 void ShellController::OnAppAbout()

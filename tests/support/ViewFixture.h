@@ -82,13 +82,14 @@ public:
         if (!startupTicks) {
             view()->timerTicks = 5;
             m_session->updateCheckStarted = 1;
-            // Gone now rather than on the next tick, so it cannot take the
-            // activation from a dialog a test has opened meanwhile.
-            m_frame->shellController()->CloseSplash();
         }
         view()->tooltip().setDelays(FastTipDelayMs, CPPToolTip::AutoPopDelayMs);
         m_frame->show();
         QCoreApplication::processEvents();
+        // The splash opens with the first showing; gone now rather than on the next
+        // tick, so it cannot take the activation from a dialog a test opens meanwhile.
+        if (!startupTicks)
+            m_frame->shellController()->CloseSplash();
         // Restarted only now, so that no tick (and no reminder) comes before the
         // test has its window.
         if (startupTicks && timerPeriodMs != ViewTimerPeriodMs)
