@@ -3,7 +3,7 @@
 # between its "packages" markers; vz_check_readme_packages (a test of its own)
 # fails when the two lists differ.
 VZ_PACKAGES="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n
-libqt6svg6 libsqlite3-dev libminizip-dev zlib1g-dev libbenchmark-dev libgl-dev xvfb xauth fonts-dejavu-core poppler-utils
+libqt6svg6 libsqlite3-dev libminizip-dev zlib1g-dev libgl-dev xvfb xauth fonts-dejavu-core poppler-utils
 dpkg-dev file"
 
 # The build folder (VZ_BUILD_FOLDER, default build/) and extra configure options

@@ -139,6 +139,15 @@ QList<Event> editEvents(const QList<Event> &all)
     return out;
 }
 
+// Points `printer` at the A4 PDF file `path`.
+void toA4Pdf(QPrinter &printer, const QString &path, QPageLayout::Orientation orientation)
+{
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(orientation);
+}
+
 int pdfPageCount(const QString &path)
 {
     QFile f(path);
@@ -981,10 +990,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("wrap.pdf"));
         QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(path);
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        printer.setPageOrientation(QPageLayout::Landscape);
+        toA4Pdf(printer, path, QPageLayout::Landscape);
         g.PrintAll(&printer);
         const int pages = pdfPageCount(path);
         QVERIFY(pages >= 1);
@@ -1012,10 +1018,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("grid.pdf"));
         QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(path);
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        printer.setPageOrientation(QPageLayout::Portrait);
+        toA4Pdf(printer, path, QPageLayout::Portrait);
 
         g.OnBeginPrinting(&printer);
         const int pages = g.PrintPageCount();

@@ -2,6 +2,8 @@
 #include "TestSupport.h"
 
 #include "app/CMainFrame.h"
+#include "editing/CRowDlg.h"
+#include "update/CUprocess.h"
 #include "core/CommandStates.h"
 #include "core/CvantorZARNEDoc.h"
 #include "platform/Printing.h"
@@ -9,6 +11,7 @@
 #include "core/ProgramSession.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -152,6 +155,31 @@ private slots:
         font.setBold(true);
         // Beside the caption the title bar holds the window's icon and buttons.
         QVERIFY2(width >= QFontMetrics(font).horizontalAdvance(caption) + 120, qPrintable(QString::number(width)));
+    }
+
+    // The same for the program's small dialogs, whose contents are narrower than
+    // their caption.
+    void dialogCaptionsFit_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("blank rows") << QStringLiteral("CRowDlg");
+        QTest::newRow("download") << QStringLiteral("CUprocess");
+    }
+    void dialogCaptionsFit()
+    {
+        QFETCH(QString, dialog);
+        ProgramSession session;
+        std::unique_ptr<QDialog> d;
+        if (dialog == QLatin1String("CRowDlg"))
+            d = std::make_unique<CRowDlg>(session);
+        else
+            d = std::make_unique<CUprocess>(session);
+        d->layout()->activate();
+        QFont font = d->font();
+        font.setBold(true);
+        const int width = d->width();
+        QVERIFY2(width >= QFontMetrics(font).horizontalAdvance(d->windowTitle()) + 120,
+                 qPrintable(QString::number(width)));
     }
 
     void init()

@@ -25,12 +25,7 @@ private slots:
     void automaticCheckAfterStartup()
     {
         HttpServer server;
-        TestSupport::removeSettings();
-        SettingsRecord settings;
-        settings.setDefaults();
-        settings.hideReminder = 1;
-        QVERIFY(settings.write());
-        setSite(server.base());
+        storeUpdateSettings(server.base());
 
         const QString newVersion = QStringLiteral("3.1 [30]");
         Response page;
@@ -67,12 +62,7 @@ private slots:
     void overLimitDatabaseIsNotInstalled()
     {
         HttpServer server;
-        TestSupport::removeSettings();
-        SettingsRecord settings;
-        settings.setDefaults();
-        settings.hideReminder = 1;
-        QVERIFY(settings.write());
-        setSite(server.base());
+        storeUpdateSettings(server.base());
         Response page;
         page.body = updatePage("1.0", "3.1 [40000]", "40000", server.url(QStringLiteral("/base.zip")).toUtf8());
         server.serve(PagePath, page);
@@ -103,13 +93,7 @@ private slots:
     void noRequestWithoutAutomaticCheck()
     {
         HttpServer server;
-        TestSupport::removeSettings();
-        SettingsRecord settings;
-        settings.setDefaults();
-        settings.autoCheck = 0;
-        settings.hideReminder = 1;
-        QVERIFY(settings.write());
-        setSite(server.base());
+        storeUpdateSettings(server.base(), [](SettingsRecord &r) { r.autoCheck = 0; });
         ViewFixture::Window w(5);
         // The fifth tick would start a check; give it one more tick to try.
         QTRY_VERIFY_WITH_TIMEOUT(w.view()->timerTicks >= 5, 10000);

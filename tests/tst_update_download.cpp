@@ -176,6 +176,8 @@ private:
 
 void TestUpdateDownload::initTestCase()
 {
+    // The dialog's real period stays in tst_update_app and tst_update_publish.
+    CUprocess::setTimerPeriod(10);
     m_server = new HttpServer;
     ShellOpen::setObserver([this](const QString &a) { m_opened << a; });
     m_doc = new CvantorZARNEDoc;

@@ -278,7 +278,7 @@ int main(int argc, char **argv)
         QCoreApplication app(argc, argv);
         return child(app.arguments());
     }
-    TestSupport::initProcess();
+    TestSupport::Process process;
     QApplication app(argc, argv);
     TestSupport::initApplication();
     TestUpdateJournal tc;

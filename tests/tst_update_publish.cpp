@@ -194,12 +194,7 @@ private slots:
         QVERIFY(page.contains("charset=\"windows-1251\""));
 
         server.serveDirectory(site);
-        TestSupport::removeSettings();
-        SettingsRecord settings;
-        settings.setDefaults();
-        settings.hideReminder = 1;
-        QVERIFY(settings.write());
-        setSite(server.base());
+        storeUpdateSettings(server.base());
         MessageBoxes::clear();
         MessageBoxes::pushAnswer(QMessageBox::No);  // the program page
         MessageBoxes::pushAnswer(QMessageBox::Yes); // the database

@@ -60,6 +60,9 @@ QString creationFailure(const QString &path, const QString &systemText)
 {
     const QFileInfo file(path);
     const QFileInfo folder(file.absolutePath());
+    const auto notAFolder = [](const QFileInfo &f) {
+        return QStringLiteral("«%1» - файл, а не папка.").arg(QDir::toNativeSeparators(f.absoluteFilePath()));
+    };
     if (file.isDir())
         return QStringLiteral("Под этим именем уже есть папка.");
     if (!folder.exists()) {
@@ -67,14 +70,14 @@ QString creationFailure(const QString &path, const QString &systemText)
         for (QFileInfo up(folder.absolutePath()); !up.isRoot(); up = QFileInfo(up.absolutePath())) {
             if (up.exists()) {
                 if (!up.isDir())
-                    return QStringLiteral("«%1» - файл, а не папка.").arg(QDir::toNativeSeparators(up.absoluteFilePath()));
+                    return notAFolder(up);
                 break;
             }
         }
         return QStringLiteral("Папка «%1» не существует.").arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
     }
     if (!folder.isDir())
-        return QStringLiteral("«%1» - файл, а не папка.").arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
+        return notAFolder(folder);
     if (file.exists() && !file.isWritable())
         return QStringLiteral("Файл защищён от записи.");
     if (!folder.isWritable())

@@ -316,10 +316,62 @@ CvantorZARNESet::DirectoryState CvantorZARNESet::LoadDirectory(const std::functi
     });
     if (rc != SQLITE_DONE)
         raise(rc, QString());
+    m_writesStoredAsGiven = writesStoredAsGiven(rows);
     // The pages read are in memory now as rows; the connection's copy of them
     // would only add to what the program holds while the grid is filled.
     sqlite3_db_release_memory(m_db);
     return DirectoryState::Ready;
+}
+
+void CvantorZARNESet::checkFileInPlace(const QString &context) const
+{
+    // SQLite finds a file moved or replaced only when it opens the journal, and an
+    // exclusive connection keeps its journal open after its first write: a later
+    // write would reach the file no longer in place and be lost unsaid.
+    int moved = 0;
+    if (m_db && sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+        throw DataSourceError(describe(SQLITE_READONLY_DBMOVED) + QLatin1Char('\n') + context);
+}
+
+bool CvantorZARNESet::writesStoredAsGiven(sqlite3_stmt *rows)
+{
+    // A column of numeric type keeps "007" as 7 and "1.50" as 1.5; a generated
+    // column changes with the fields it is made of; a conflict resolved by
+    // REPLACE deletes a record. A table made by another
+    // program may have either: its written values are then read from the file
+    // again rather than guessed.
+    for (int c = 0; c < FieldCount; ++c) {
+        if (c == ID)
+            continue;
+        const char *declared = sqlite3_column_decltype(rows, c);
+        const QByteArray type = QByteArray(declared ? declared : "").toUpper();
+        const bool textOrNone = !type.contains("INT")
+            && (type.contains("CHAR") || type.contains("CLOB") || type.contains("TEXT") || type.contains("BLOB")
+                || type.isEmpty());
+        if (!textOrNone)
+            return false;
+    }
+    // A unique column that resolves its conflicts by REPLACE deletes the other
+    // record of a written value, and SQLite counts no change for it.
+    sqlite3_stmt *other = statement("SELECT (SELECT count(*) FROM pragma_table_xinfo('ZARNE') WHERE hidden <> 0)"
+                                    " + (SELECT count(*) FROM sqlite_master WHERE type = 'table'"
+                                    " AND name = 'ZARNE' COLLATE NOCASE AND upper(sql) LIKE '%REPLACE%')");
+    const bool none = sqlite3_step(other) == SQLITE_ROW && sqlite3_column_int(other, 0) == 0;
+    release(other);
+    return none;
+}
+
+void CvantorZARNESet::fieldWritten(int id, int field, QByteArrayView value, sqlite3_int64 changesBefore)
+{
+    // More rows changed than the one written: a trigger of the table wrote too,
+    // and may have added or deleted records.
+    const bool onlyThisField = sqlite3_total_changes64(m_db) - changesBefore == 1;
+    if (m_writesStoredAsGiven && onlyThisField)
+        m_directory.fieldWritten(id, field, value);
+    else
+        m_directory.drop();
+    if (!onlyThisField)
+        m_knownCount = -1;
 }
 
 void CvantorZARNESet::ReadOptions(QString *version, QString *thanks)
@@ -347,6 +399,7 @@ void CvantorZARNESet::BeginTransaction()
 {
     if (!m_db)
         throw DataSourceError(QStringLiteral("Нет соединения с базой данных."));
+    checkFileInPlace(QStringLiteral("Изменение не записано."));
     exec("BEGIN IMMEDIATE");
     m_inTransaction = true;
 }
@@ -628,7 +681,9 @@ int CvantorZARNESet::WriteField(const QString &text, int gridColumn, bool isNew)
     else if (field >= 0)
         sql = "UPDATE ZARNE SET " + QByteArray(Columns[field]) + " = ?1 WHERE ID = ?2";
 
+    checkFileInPlace(QStringLiteral("Изменение не записано."));
     const int current = isNew ? 0 : id();
+    const sqlite3_int64 changesBefore = sqlite3_total_changes64(m_db);
     if (!sql.isEmpty()) {
         sqlite3_stmt *stmt = statement(sql);
         if (field >= 0)
@@ -646,7 +701,7 @@ int CvantorZARNESet::WriteField(const QString &text, int gridColumn, bool isNew)
         m_knownCount = -1;
     }
     else if (field >= 0)
-        m_directory.fieldWritten(current, field, value);
+        fieldWritten(current, field, value, changesBefore);
 
     if (isNew) {
         // Stand on the newest record, whose key the database has just assigned: the
@@ -669,6 +724,7 @@ bool CvantorZARNESet::UpdateField(int id, const QString &text, int gridColumn)
     const int field = fieldForGridColumn(gridColumn);
     if (field < 0)
         throw DataSourceError(QStringLiteral("Столбец не может быть изменён."));
+    checkFileInPlace(QStringLiteral("Изменение не записано."));
     const QByteArray value = text.toUtf8();
     static const auto sqlFor = [] {
         std::array<QByteArray, FieldCount> sql;
@@ -679,13 +735,14 @@ bool CvantorZARNESet::UpdateField(int id, const QString &text, int gridColumn)
     sqlite3_stmt *stmt = statement(sqlFor[size_t(field)]);
     sqlite3_bind_text(stmt, 1, value.constData(), int(value.size()), SQLITE_STATIC);
     sqlite3_bind_int(stmt, 2, id);
+    const sqlite3_int64 changesBefore = sqlite3_total_changes64(m_db);
     const int rc = sqlite3_step(stmt);
     const bool found = rc == SQLITE_DONE && sqlite3_changes(m_db) > 0;
     release(stmt);
     if (rc != SQLITE_DONE)
         raise(rc, QStringLiteral("Изменение не записано."));
     if (found)
-        m_directory.fieldWritten(id, field, value);
+        fieldWritten(id, field, value, changesBefore);
     return found;
 }
 
@@ -693,6 +750,7 @@ void CvantorZARNESet::Delete()
 {
     if (!m_db || !m_stmt || m_eof)
         throw DataSourceError(QStringLiteral("Нет текущей записи."));
+    checkFileInPlace(QStringLiteral("Запись не удалена."));
     sqlite3_stmt *stmt = statement("DELETE FROM ZARNE WHERE ID = ?1");
     sqlite3_bind_int(stmt, 1, id());
     const int rc = sqlite3_step(stmt);

@@ -147,6 +147,15 @@ private:
     sqlite3_stmt *statement(const QByteArray &sql);
     void release(sqlite3_stmt *stmt);
     void finalizeCached();
+    // Raises DataSourceError when the connected file has been moved, deleted or
+    // replaced: nothing may be written to a file nobody will read again.
+    void checkFileInPlace(const QString &context) const;
+    // Whether the columns of ZARNE store every value exactly as given, so that
+    // the copy in memory can take a written value as it is.
+    bool writesStoredAsGiven(sqlite3_stmt *rows);
+    // Keeps the copy exact after a write, or drops it when the write changed
+    // more than its one field (changesBefore: the connection's total before it).
+    void fieldWritten(int id, int field, QByteArrayView value, long long changesBefore);
 
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
@@ -174,6 +183,7 @@ private:
     QWidget *m_dialogParent = nullptr;
     DirectoryRows m_directory;
     int m_knownCount = -1; // records in ZARNE as last counted on this connection; -1: not known
+    bool m_writesStoredAsGiven = false;
     bool m_inTransaction = false;
     quint64 m_fileDevice = 0, m_fileInode = 0;
     struct Cached

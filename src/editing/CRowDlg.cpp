@@ -54,6 +54,8 @@ CRowDlg::CRowDlg(ProgramSession &session, QWidget *parent)
     buttons->addWidget(m_add);
     buttons->addWidget(cancel);
     grid->addLayout(buttons, 1, 0, 1, 2);
+    // The contents are narrower than the caption; the title bar must not cut it.
+    grid->addItem(new QSpacerItem(DialogUnits::captionWidth(this, windowTitle()) - 2 * gap, 0), 2, 0, 1, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
     // The edit starts with the member's value, selected, so typing replaces it.

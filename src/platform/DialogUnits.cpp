@@ -47,4 +47,14 @@ QRect toPixels(const QWidget *w, const QRect &dlu)
     return {x(dlu.x()), y(dlu.y()), x(dlu.width()), y(dlu.height())};
 }
 
+int captionWidth(const QWidget *w, const QString &caption)
+{
+    // Title bars write the caption in a bold face of about the window's font.
+    QFont titleFont = w->font();
+    titleFont.setBold(true);
+    // Room for the window's icon and its buttons beside the caption.
+    constexpr int TitleBarReserve = 160;
+    return QFontMetrics(titleFont).horizontalAdvance(caption) + TitleBarReserve;
+}
+
 } // namespace DialogUnits

@@ -1,5 +1,7 @@
 #include "MessageBoxes.h"
 
+#include "DialogUnits.h"
+
 #include "resources/Texts.h"
 
 #include <QApplication>
@@ -111,11 +113,7 @@ void fitCaption(QMessageBox &mb, const QString &caption)
     auto *grid = qobject_cast<QGridLayout *>(mb.layout());
     if (!grid)
         return;
-    QFont titleFont = mb.font();
-    titleFont.setBold(true);
-    // Room for the window's icon and its buttons beside the caption.
-    constexpr int TitleBarReserve = 160;
-    const int width = QFontMetrics(titleFont).horizontalAdvance(caption) + TitleBarReserve;
+    const int width = DialogUnits::captionWidth(&mb, caption);
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                   grid->columnCount());
 }

@@ -3,7 +3,8 @@
 #include "DatabaseInstaller.h"
 #include "TransferThread.h"
 #include "UpdatePage.h"
-#include "UpdateTexts.h"
+#include "resources/Texts.h"
+#include "resources/UpdateTexts.h"
 #include "core/ProgramSession.h"
 #include "data/CvantorZARNESet.h"
 #include "data/DataSourceError.h"
@@ -43,7 +44,7 @@ CUprocess::CUprocess(ProgramSession &session, QWidget *owner) : QDialog(owner), 
     m_status = new QLabel(UpdateTexts::StatusTemplate, this);
     ControlId::set(m_status, StatusLabel);
 
-    m_cancel = new QPushButton(UpdateTexts::CancelButton, this);
+    m_cancel = new QPushButton(Texts::CancelButton, this);
     ControlId::set(m_cancel, CancelButton);
     m_cancel->setAutoDefault(false);
     m_cancel->setMinimumWidth(DialogUnits::toPixelsX(this, 50));
@@ -69,7 +70,7 @@ CUprocess::CUprocess(ProgramSession &session, QWidget *owner) : QDialog(owner), 
         move(origin + QPoint(0, DialogUnits::toPixelsY(this, 125)));
     }
 
-    m_timer.setInterval(TimerPeriodMs);
+    m_timer.setInterval(s_timerPeriodMs);
     connect(&m_timer, &QTimer::timeout, this, &CUprocess::OnTimer);
 
     transferShared().setStatusText(UpdateTexts::Connecting);
@@ -96,7 +97,7 @@ void CUprocess::showEvent(QShowEvent *event)
     s.reset();
     s.setProgressBar(m_progress);
     m_cancel->setEnabled(true);
-    m_timer.start(TimerPeriodMs);
+    m_timer.start(s_timerPeriodMs);
 }
 
 void CUprocess::reject()
@@ -158,7 +159,7 @@ void CUprocess::OnTimer()
             s.transferStarted = 1;
             s.fileRequested = 1;
             StartTransferThread(mainView());
-            m_timer.start(TimerPeriodMs);
+            m_timer.start(s_timerPeriodMs);
         } else {
             QFile::remove(UpdateTempFile());
             finish();

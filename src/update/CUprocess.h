@@ -29,6 +29,10 @@ public:
     // Cancel: the button, Esc and the close box. Ignored while replacing.
     void reject() override;
 
+    // The timer period of the dialogs made from now on (TimerPeriodMs unless
+    // set): tests that are not about the period make it short.
+    static void setTimerPeriod(int ms) { s_timerPeriodMs = ms; }
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -38,6 +42,8 @@ private:
     void RunReplacement();
     void finish();
     QWidget *mainView() const;
+
+    static inline int s_timerPeriodMs = TimerPeriodMs;
 
     ProgramSession &m_session;
     QTimer m_timer;

@@ -1,6 +1,6 @@
 #include "DatabaseInstaller.h"
 
-#include "UpdateTexts.h"
+#include "resources/UpdateTexts.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -2,7 +2,7 @@
 
 #include "GuiThread.h"
 #include "UpdatePage.h"
-#include "UpdateTexts.h"
+#include "resources/UpdateTexts.h"
 #include "platform/Internet.h"
 #include "resources/Texts.h"
 

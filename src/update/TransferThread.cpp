@@ -3,7 +3,7 @@
 #include "GuiThread.h"
 #include "HttpDownload.h"
 #include "UpdatePage.h"
-#include "UpdateTexts.h"
+#include "resources/UpdateTexts.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Profile.h"
 

@@ -4,7 +4,7 @@
 #include "GuiThread.h"
 #include "HttpDownload.h"
 #include "UpdatePage.h"
-#include "UpdateTexts.h"
+#include "resources/UpdateTexts.h"
 #include "core/ProgramSession.h"
 #include "platform/Internet.h"
 #include "platform/MessageBoxes.h"

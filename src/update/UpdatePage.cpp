@@ -1,7 +1,7 @@
 #include "UpdatePage.h"
 
 #include "GuiThread.h"
-#include "UpdateTexts.h"
+#include "resources/UpdateTexts.h"
 #include "platform/Cp1251.h"
 #include "platform/MessageBoxes.h"
 #include "platform/ProgramFolder.h"

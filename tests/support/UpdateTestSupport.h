@@ -211,6 +211,19 @@ inline void setSite(const QString &address)
     StoredSettings::setAuthorSite(address);
 }
 
+// The settings file of a run of the program that is about its update: the
+// defaults without the reminder, `change` applied, and the author's site.
+inline void storeUpdateSettings(const QString &site, const std::function<void(SettingsRecord &)> &change = {})
+{
+    TestSupport::removeSettings();
+    StoredSettings::storeSettings([&](SettingsRecord &r) {
+        r.hideReminder = 1;
+        if (change)
+            change(r);
+    });
+    setSite(site);
+}
+
 // The questions of a check that found something, as "caption|text".
 inline QString programQuestion(const char *remote)
 {

@@ -3,7 +3,7 @@
 #include <QString>
 #include <cerrno>
 
-// The online update's own texts.
+// The online update's own texts (its dialog's cancel button is Texts::CancelButton).
 namespace UpdateTexts {
 // the update check
 inline const QString ProgramFoundCaption = QStringLiteral("Найдено обновление программы");
@@ -16,7 +16,6 @@ inline const QString AlreadyRunning = QStringLiteral("Проверка обно�
 
 // the download dialog
 inline const QString DialogCaption = QStringLiteral("Загрузка файла базы данных");
-inline const QString CancelButton = QStringLiteral("отмена");
 inline const QString ProgressLabel = QStringLiteral("ход операции:");
 inline const QString StatusTemplate = QStringLiteral("статус");
 inline const QString Connecting = QStringLiteral("Попытка соединения");
