@@ -223,12 +223,7 @@ public:
             fields[size_t(f.field)] = QString::fromUtf8(f.text);
             if (f.field2 >= 0)
                 fields[size_t(f.field2)] = QString::fromUtf8(f.text2);
-            QVariantList params;
-            QString where = FilterStatement(fields, &params);
-            where.remove(QStringLiteral("SELECT * FROM ZARNE"));
-            QStringList bound;
-            for (const QVariant &p : params)
-                bound << p.toString();
+            const auto [where, bound] = SearchFixture::filterQuery(fields);
             const QStringList expected = freshRows(file, where, bound);
             m_w.frame()->OnCommand(Cmd::FilterShow);
             COMPARE_ROWS(gridLines(m_w), expected, step + QStringLiteral(": filter %1").arg(where));

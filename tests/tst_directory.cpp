@@ -190,12 +190,7 @@ private slots:
         fields[size_t(field)] = text;
         if (field2 >= 0)
             fields[size_t(field2)] = text2;
-        QVariantList params;
-        QString where = FilterStatement(fields, &params);
-        where.remove(QStringLiteral("SELECT * FROM ZARNE"));
-        QStringList bound;
-        for (const QVariant &p : params)
-            bound << p.toString();
+        const auto [where, bound] = SearchFixture::filterQuery(fields);
         const QStringList expected = ids(m_copy, where, bound);
         w->frame()->OnCommand(Cmd::FilterShow);
         QCOMPARE(gridIds(*w), expected);

@@ -35,6 +35,15 @@ bool EditController::restoreEntry(const UndoEntry &e, UndoEntry &back)
     return true;
 }
 
+void EditController::historyStepFailed(const QString &reason, const std::deque<UndoEntry> &undoBefore,
+                                       const std::deque<UndoEntry> &redoBefore)
+{
+    takeBackGroup();
+    undoHistory = undoBefore;
+    redoHistory = redoBefore;
+    MessageBoxes::appBox(m_view.widget(), reason, QMessageBox::Critical);
+}
+
 void EditController::Undo()
 {
     auto &st = m_session;
@@ -83,11 +92,8 @@ void EditController::Undo()
             }
             transaction.commit();
         } catch (const DataSourceError &e) {
-            takeBackGroup();
-            undoHistory = undoBefore;
-            redoHistory = redoBefore;
+            historyStepFailed(e.message(), undoBefore, redoBefore);
             skipped = 0;
-            MessageBoxes::appBox(m_view.widget(), e.message(), QMessageBox::Critical);
         }
         m_groupChanges.clear();
     }
@@ -142,11 +148,8 @@ void EditController::Redo()
             }
             transaction.commit();
         } catch (const DataSourceError &e) {
-            takeBackGroup();
-            undoHistory = undoBefore;
-            redoHistory = redoBefore;
+            historyStepFailed(e.message(), undoBefore, redoBefore);
             skipped = 0;
-            MessageBoxes::appBox(m_view.widget(), e.message(), QMessageBox::Critical);
         }
         m_groupChanges.clear();
     }

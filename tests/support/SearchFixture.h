@@ -6,6 +6,7 @@
 #include "components/CGridCtrl.h"
 #include "platform/HelpViewer.h"
 #include "platform/ProgramFolder.h"
+#include "search/RecordFilter.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -20,6 +21,23 @@
 // which QTest::keyClicks cannot send), the records of a database file as plain
 // rows, the records a grid shows, and driving a modal dialog.
 namespace SearchFixture {
+
+// The filter's condition as it follows "SELECT * FROM ZARNE", with its bound
+// values as texts, to be run against the file by a reference query.
+struct FilterQuery
+{
+    QString where;
+    QStringList bound;
+};
+inline FilterQuery filterQuery(const FilterFields &fields)
+{
+    QVariantList params;
+    FilterQuery q{FilterStatement(fields, &params), {}};
+    q.where.remove(QStringLiteral("SELECT * FROM ZARNE"));
+    for (const QVariant &p : params)
+        q.bound << p.toString();
+    return q;
+}
 
 // A help topic page in the program's folder, as the help viewer finds it.
 inline void writeHelpTopic(int topic)
