@@ -381,6 +381,9 @@ void CGridCtrl::ReplaceRows(const GridRowSource &source)
     if (d->editCell.IsValid())
         d->finishEdit();
     d->model->replaceRows(source);
+    // New contents have no current cell, even where the rows only changed text.
+    if (selectionModel()->currentIndex().isValid())
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     d->anchorRow = -1;
     d->sortColumn = -1;
 }

@@ -387,9 +387,30 @@ void GridModel::removeGridRow(int row)
 
 void GridModel::replaceRows(const GridRowSource &source)
 {
-    beginResetModel();
-    store.replaceRows(source);
-    endResetModel();
+    const int oldModel = rowCount();
+    const int newModel = source.rowCount();
+    const int columns = columnCount();
+    if (columns == 0 || oldModel == 0 || newModel == 0) {
+        beginResetModel();
+        store.replaceRows(source);
+        endResetModel();
+        return;
+    }
+    // The columns stay, so the views keep their column geometry: only the rows
+    // beyond the shorter list come or go, and the rows both lists share change text.
+    if (newModel < oldModel) {
+        beginRemoveRows(QModelIndex(), newModel, oldModel - 1);
+        store.replaceRows(source);
+        endRemoveRows();
+    } else if (newModel > oldModel) {
+        beginInsertRows(QModelIndex(), oldModel, newModel - 1);
+        store.replaceRows(source);
+        endInsertRows();
+    } else {
+        store.replaceRows(source);
+    }
+    const int kept = std::min(oldModel, newModel);
+    emit dataChanged(index(0, 0), index(kept - 1, columns - 1));
 }
 
 void GridModel::reorderRows(int first, const std::vector<int> &order)
