@@ -385,6 +385,11 @@ void CGridCtrl::ReplaceRows(const GridRowSource &source)
     if (selectionModel()->currentIndex().isValid())
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     d->anchorRow = -1;
+    // The row header shows the rows' selection, which is gone; the column header
+    // changes only when it showed a sort order.
+    d->rowHeader->viewport()->update();
+    if (d->sortColumn >= 0)
+        d->columnHeader->viewport()->update();
     d->sortColumn = -1;
 }
 

@@ -144,6 +144,7 @@ int CvantorZARNEView::Loading(const DirectoryQuery &query)
     // The rows on screen stay there until their successors are ready: a grid
     // emptied for a moment would flash on every keystroke.
     bool replaced = false;
+    bool repainted = false;
     auto emptyGrid = [&] {
         m_grid.SetRowCount(1);
         st.blankRowCount = 0;
@@ -196,6 +197,8 @@ int CvantorZARNEView::Loading(const DirectoryQuery &query)
                 } else {
                     const std::vector<int> rows = set.directory().select(query);
                     m_grid.ReplaceRows(SelectedRows(set.directory(), rows));
+                    // The grid repaints what the new rows changed.
+                    repainted = true;
                     n = int(rows.size());
                 }
                 replaced = true;
@@ -216,7 +219,8 @@ int CvantorZARNEView::Loading(const DirectoryQuery &query)
         n = -1;
     }
     m_progress->hide();
-    m_grid.Refresh();
+    if (!repainted)
+        m_grid.Refresh();
     m_shownRecordCount = n;
     emit loaded(n);
     return n;
