@@ -102,13 +102,18 @@ QByteArray folded(QByteArrayView utf8)
     return out;
 }
 
+// Orders a key against a prefix the way a range search over sorted keys needs it:
+// negative when the key sorts before every key that begins with the prefix, zero
+// when it begins with the prefix, positive when it sorts after all of them.
 int comparePrefix(QByteArrayView key, QByteArrayView prefix)
 {
     const qsizetype n = std::min(key.size(), prefix.size());
     const int c = n ? std::memcmp(key.data(), prefix.data(), size_t(n)) : 0;
     if (c)
         return c;
-    return key.size() < prefix.size() ? -1 : 0; // 0: key begins with prefix
+    // Equal over the shorter length: a key shorter than the prefix is one of its
+    // beginnings and sorts before it; any other key begins with the prefix.
+    return key.size() < prefix.size() ? -1 : 0;
 }
 
 } // namespace
