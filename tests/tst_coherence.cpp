@@ -792,12 +792,7 @@ private slots:
         QVERIFY(settings.write());
         setSite(server.base());
         const QString newVersion = QStringLiteral("3.1 [30]");
-        Response page;
-        page.body = updatePage("1.0", newVersion.toUtf8(), "30", server.url(QStringLiteral("/base.zip")).toUtf8());
-        server.serve(PagePath, page);
-        Response zip;
-        zip.body = makeZip({{"vzdb.mdb", databaseBytes(30, newVersion)}});
-        server.serve(QStringLiteral("/base.zip"), zip);
+        serveDatabaseUpdate(server, 30, newVersion);
 
         MessageBoxes::clear();
         MessageBoxes::pushAnswer(QMessageBox::Yes); // the database question

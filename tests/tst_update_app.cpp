@@ -28,12 +28,7 @@ private slots:
         storeUpdateSettings(server.base());
 
         const QString newVersion = QStringLiteral("3.1 [30]");
-        Response page;
-        page.body = updatePage("1.0", newVersion.toUtf8(), "30", server.url(QStringLiteral("/base.zip")).toUtf8());
-        server.serve(PagePath, page);
-        Response zip;
-        zip.body = makeZip({{"vzdb.mdb", databaseBytes(30, newVersion)}});
-        server.serve(QStringLiteral("/base.zip"), zip);
+        serveDatabaseUpdate(server, 30, newVersion);
 
         MessageBoxes::clear();
         MessageBoxes::pushAnswer(QMessageBox::Yes); // the database question
@@ -63,12 +58,7 @@ private slots:
     {
         HttpServer server;
         storeUpdateSettings(server.base());
-        Response page;
-        page.body = updatePage("1.0", "3.1 [40000]", "40000", server.url(QStringLiteral("/base.zip")).toUtf8());
-        server.serve(PagePath, page);
-        Response zip;
-        zip.body = makeZip({{"vzdb.mdb", databaseBytes(40000, QStringLiteral("3.1 [40000]"))}});
-        server.serve(QStringLiteral("/base.zip"), zip);
+        serveDatabaseUpdate(server, 40000, QStringLiteral("3.1 [40000]"));
 
         MessageBoxes::clear();
         MessageBoxes::pushAnswer(QMessageBox::Yes);

@@ -306,6 +306,19 @@ inline QByteArray databaseBytes(int records, const QString &version)
     return bytes;
 }
 
+// The program page offering a generated database of `records` records with this
+// version, and that database's archive at /base.zip.
+inline void serveDatabaseUpdate(HttpServer &server, int records, const QString &version)
+{
+    Response page;
+    page.body = updatePage("1.0", version.toUtf8(), QByteArray::number(records),
+                           server.url(QStringLiteral("/base.zip")).toUtf8());
+    server.serve(PagePath, page);
+    Response zip;
+    zip.body = makeZip({{"vzdb.mdb", databaseBytes(records, version)}});
+    server.serve(QStringLiteral("/base.zip"), zip);
+}
+
 // ---------------------------------------------------------------- main view
 
 // The main view, with "show all" loading the directory as the real view's loading
