@@ -19,6 +19,7 @@ inline const QString CancelButton = QStringLiteral("отмена");
 inline const QString RecordsShown = QStringLiteral("Показано записей: %1  (из %2)");
 inline const QString NoDatabaseLink = QStringLiteral("Нет связи с базой данных");
 inline const QString NoConnection = QStringLiteral("Не удалось подключиться к БД!");
+inline const QString RecordLimitReached = QStringLiteral("Достигнут предел числа записей!");
 inline const QString SelectRowItem = QStringLiteral("Выделить строку");
 inline const QString BlankCounterTip = QStringLiteral("Число не внесённых в базу данных строк");
 // %1: the author's site address.

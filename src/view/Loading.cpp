@@ -188,7 +188,7 @@ int CvantorZARNEView::Loading(const DirectoryQuery &query)
             set.basePath = set.GetDatabaseName();
             if (state == State::OverLimit && query.isWholeTable()) {
                 emptyGrid();
-                MessageBoxes::appBox(this, QStringLiteral("Достигнут предел числа записей!"));
+                MessageBoxes::appBox(this, Texts::RecordLimitReached);
                 m_overLimit = true;
                 n = 0;
             } else {
@@ -242,7 +242,7 @@ int CvantorZARNEView::LoadingByStatement(const DirectoryQuery &query)
     if (!set.IsEOF()) {
         n = set.CountRecords();
         if (n == CvantorZARNESet::RecordLimit) {
-            MessageBoxes::appBox(this, QStringLiteral("Достигнут предел числа записей!"));
+            MessageBoxes::appBox(this, Texts::RecordLimitReached);
             m_overLimit = true;
             set.Close();
             return 0;
