@@ -19,7 +19,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <cstdio>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 using namespace BenchSupport;
 
@@ -190,7 +192,11 @@ int main()
         timeFigure("find_pass", pass);
     }
 
-    // The export of every row, against one buffered write of the same bytes.
+    // The export of every row, against one write of the same bytes. The export
+    // leaves its file on disk before it reports success (it is synced, then put in
+    // place), so the floor syncs its file too: a file still in the page cache is
+    // not the same result. (Until the floor left the sync out, and the figure
+    // compared a durable file with one that a power cut could still lose.)
     if (wanted("export")) {
         QByteArray bytes;
         view->grid().SaveAsText(exportPath(), QStringLiteral(","));
@@ -204,9 +210,11 @@ int main()
                     failed("export", "the export failed");
             },
             [&] {
-                FILE *out = std::fopen(floorPath.constData(), "wb");
-                std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out);
-                std::fclose(out);
+                const int out = ::open(floorPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                bool written = out >= 0 && ::write(out, bytes.constData(), size_t(bytes.size())) == bytes.size();
+                written = out >= 0 && ::fdatasync(out) == 0 && written;
+                if (out < 0 || ::close(out) != 0 || !written)
+                    failed("export", "the floor's file was not written");
             });
         timeFigure("export", ours, &floor);
     }

@@ -56,6 +56,12 @@ public:
         const GridCell &c = cell(row, col);
         return QByteArrayView(base(c) + c.offset, qsizetype(c.length));
     }
+    // The end of the buffer that holds the cell's text: a reader may look past the
+    // text up to there.
+    const char *bufferEnd(int row, int col) const
+    {
+        return cell(row, col).shared ? m_shared.constData() + m_shared.size() : m_text.data() + m_text.size();
+    }
     QString text(int row, int col) const
     {
         const GridCell &c = cell(row, col);

@@ -16,41 +16,68 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
-bool needsQuotes(QByteArrayView value, QByteArrayView separator)
+// Bytes up to `readable` (past the value, in its buffer) may be read.
+bool needsQuotes(QByteArrayView value, const char *readable, QByteArrayView separator)
 {
     const char sep = separator.size() == 1 ? separator[0] : '"';
-    for (const char c : value)
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at a time, the last block read whole where the buffer allows:
+    // most values hold none of the four.
+    const __m128i quote = _mm_set1_epi8('"'), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'),
+                  separatorByte = _mm_set1_epi8(sep);
+    for (; i < value.size(); i += 16) {
+        const qsizetype left = value.size() - i;
+        if (left < 16 && readable - (value.data() + i) < 16)
+            break;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(value.data() + i));
+        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, cr)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, separatorByte)));
+        const int in = left >= 16 ? 0xFFFF : (1 << left) - 1;
+        if (_mm_movemask_epi8(any) & in)
+            return true;
+    }
+#else
+    Q_UNUSED(readable);
+#endif
+    for (; i < value.size(); ++i) {
+        const char c = value[i];
         if (c == '"' || c == '\r' || c == '\n' || c == sep)
             return true;
+    }
     return separator.size() > 1 && value.indexOf(separator) >= 0;
 }
 
 // Writes the cp1251 text of a value as CSV has it, in quotes when `quoted`; out has
-// room for the value, or for twice the value and two quotes when quoted. (The
-// code page never takes more bytes than UTF-8.)
-char *copyText(char *out, QByteArrayView utf8, bool keepUtf8, int *unencodable)
+// room for the value, or for twice the value and two quotes when quoted, and 16
+// bytes more (the encoder reads and writes in blocks up to `readable`, the end of
+// the value's buffer). The code page never takes more bytes than UTF-8.
+char *copyText(char *out, QByteArrayView utf8, const char *readable, bool keepUtf8, int *unencodable)
 {
     if (!keepUtf8)
-        return Cp1251::encodeUtf8(out, utf8, unencodable);
+        return Cp1251::encodeUtf8(out, utf8, unencodable, readable);
     std::memcpy(out, utf8.data(), size_t(utf8.size()));
     return out + utf8.size();
 }
 
-char *writeValue(char *out, QByteArrayView value, bool quoted, bool utf8, int *unencodable)
+char *writeValue(char *out, QByteArrayView value, const char *readable, bool quoted, bool utf8, int *unencodable)
 {
     if (!quoted)
-        return copyText(out, value, utf8, unencodable);
+        return copyText(out, value, readable, utf8, unencodable);
     *out++ = '"';
     qsizetype from = 0;
     for (qsizetype q; (q = value.indexOf('"', from)) >= 0; from = q + 1) {
-        out = copyText(out, value.sliced(from, q - from), utf8, unencodable);
+        out = copyText(out, value.sliced(from, q - from), readable, utf8, unencodable);
         *out++ = '"';
         *out++ = '"';
     }
-    out = copyText(out, value.sliced(from), utf8, unencodable);
+    out = copyText(out, value.sliced(from), readable, utf8, unencodable);
     *out++ = '"';
     return out;
 }
@@ -98,7 +125,7 @@ void encodeRows(const GridStore &grid, int from, int to, const QByteArray &sep, 
 {
     const int columns = grid.columnCount();
     // Room for every value unquoted; a value in quotes asks for more when it comes.
-    qsizetype size = 64;
+    qsizetype size = 64 + 16;
     for (int r = from; r < to; ++r) {
         size += 2 + qsizetype(columns) * sep.size();
         for (int c = 2; c < columns; ++c)
@@ -110,16 +137,22 @@ void encodeRows(const GridStore &grid, int from, int to, const QByteArray &sep, 
     for (int r = from; r < to; ++r) {
         for (int c = 2; c < columns; ++c) {
             const QByteArrayView value = grid.utf8(r, c);
-            const bool quoted = needsQuotes(value, sepUtf8);
-            const qsizetype room = sep.size() + (quoted ? 2 * value.size() + 2 : value.size()) + 2;
+            const char *readable = grid.bufferEnd(r, c);
+            const bool quoted = needsQuotes(value, readable, sepUtf8);
+            // The encoder may write sixteen bytes past the text's end.
+            const qsizetype room = sep.size() + (quoted ? 2 * value.size() + 2 : value.size()) + 2 + 16;
             if (out.size() - used < room)
                 out.resize(std::max(out.size() + out.size() / 2, used + room));
             char *p = out.data() + used;
             if (c > 2) {
-                std::memcpy(p, sep.constData(), size_t(sep.size()));
-                p += sep.size();
+                if (sep.size() == 1) {
+                    *p++ = sep[0];
+                } else {
+                    std::memcpy(p, sep.constData(), size_t(sep.size()));
+                    p += sep.size();
+                }
             }
-            p = writeValue(p, value, quoted, utf8, &part.unencodable);
+            p = writeValue(p, value, readable, quoted, utf8, &part.unencodable);
             used = p - out.constData();
         }
         if (out.size() - used < 2)
@@ -163,30 +196,8 @@ bool CGridCtrl::SaveAsText(const QString &path, const QString &separator, TextEn
     const QByteArray sepUtf8 = separator.toUtf8();
     const QByteArray sep = utf8 ? sepUtf8 : Cp1251::encode(separator, &unencodable);
 
-    // A large grid is encoded in parts side by side; meanwhile the cells are only
-    // read, and this thread waits for all parts before anything else happens.
-    const int rows = RowCount();
-    const int parts = rows >= 4096 ? int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)) : 1;
-    std::vector<ExportPart> text(static_cast<size_t>(parts));
-    std::vector<std::thread> workers;
-    auto encodePart = [&](int i) {
-        encodeRows(d->store(), int(qint64(rows) * i / parts), int(qint64(rows) * (i + 1) / parts), sep, sepUtf8, utf8,
-                   text[size_t(i)]);
-    };
-    for (int i = 1; i < parts; ++i) {
-        try {
-            workers.emplace_back(encodePart, i);
-        } catch (const std::system_error &) {
-            encodePart(i); // no thread to be had: this one does it
-        }
-    }
-    encodePart(0);
-    for (std::thread &t : workers)
-        t.join();
-    for (const ExportPart &part : text)
-        unencodable += part.unencodable;
-    d->lastUnencodable = unencodable;
-
+    // The file comes first: one that cannot be made costs no encoding, and the
+    // parts are written while the later ones are still being encoded.
     QSaveFile file(path);
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -197,9 +208,34 @@ bool CGridCtrl::SaveAsText(const QString &path, const QString &separator, TextEn
                              QMessageBox::Warning);
         return false;
     }
+
+    // A large grid is encoded in parts side by side; meanwhile the cells are only
+    // read, and this thread waits for every part before anything else happens.
+    const int rows = RowCount();
+    const int parts = rows >= 4096 ? int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)) : 1;
+    std::vector<ExportPart> text(static_cast<size_t>(parts));
+    std::vector<std::thread> workers(static_cast<size_t>(parts));
+    auto encodePart = [&](int i) {
+        encodeRows(d->store(), int(qint64(rows) * i / parts), int(qint64(rows) * (i + 1) / parts), sep, sepUtf8, utf8,
+                   text[size_t(i)]);
+    };
+    for (int i = 1; i < parts; ++i) {
+        try {
+            workers[size_t(i)] = std::thread(encodePart, i);
+        } catch (const std::system_error &) {
+            encodePart(i); // no thread to be had: this one does it
+        }
+    }
+    encodePart(0);
     bool ok = true;
-    for (const ExportPart &part : text)
+    for (int i = 0; i < parts; ++i) {
+        if (workers[size_t(i)].joinable())
+            workers[size_t(i)].join();
+        const ExportPart &part = text[size_t(i)];
         ok = ok && file.write(part.bytes) == part.bytes.size();
+        unencodable += part.unencodable;
+    }
+    d->lastUnencodable = unencodable;
     if (!ok || !file.commit()) {
         MessageBoxes::appBox(this, QStringLiteral("Unable to save grid list"));
         return false;

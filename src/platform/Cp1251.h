@@ -19,8 +19,10 @@ void appendEncoded(QByteArray &out, QStringView text, int *unencodable = nullptr
 // a character the code page cannot hold.
 void appendEncodedUtf8(QByteArray &out, QByteArrayView utf8, int *unencodable = nullptr);
 // Writes the encoding of utf8 at out, which has room for utf8.size() bytes; returns
-// the end of what was written.
-char *encodeUtf8(char *out, QByteArrayView utf8, int *unencodable = nullptr);
+// the end of what was written. Given readableEnd (past the text, in the same buffer),
+// short texts are read in blocks up to there, and then out needs 16 bytes of room
+// more.
+char *encodeUtf8(char *out, QByteArrayView utf8, int *unencodable = nullptr, const char *readableEnd = nullptr);
 QString decode(QByteArrayView bytes);
 
 } // namespace Cp1251
