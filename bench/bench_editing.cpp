@@ -1,7 +1,7 @@
 // Editing as the user waits for it, on 32766 records in the real main window: one
 // committed cell, and a 10 x 10 paste with its undo, against the same
-// single-column UPDATEs by ID inside one transaction through the SQLite C API, on
-// a connection set up as the program's.
+// single-column UPDATEs by ID, one transaction per command, through the SQLite C
+// API, on a connection set up as the program's.
 
 #include "BenchSupport.h"
 
@@ -37,8 +37,14 @@ QString pasteText(int variant)
     return lines.join(QLatin1Char('\n'));
 }
 
-// The floor: `passes` times the paste's 100 single-column UPDATEs by ID, all in
-// one transaction, on an exclusive connection to a copy of the same directory.
+// The floor: `passes` times the paste's 100 single-column UPDATEs by ID, each pass
+// in a transaction of its own, on an exclusive connection to a copy of the same
+// directory. A pass is one user command (the paste, or its undo), and each must be
+// on disk by itself when it is done: the user may quit, or the power fail, between
+// the paste and the undo. So a paste with its undo is two committed groups of 100,
+// not one of 200; one transaction for both would leave the pasted texts never
+// stored, which is not the same result. (Until the floor put both passes in one
+// transaction.)
 struct Updates
 {
     sqlite3 *db = nullptr;
@@ -76,8 +82,9 @@ struct Updates
     }
     bool run(int passes)
     {
-        bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+        bool ok = true;
         for (int pass = 0; pass < passes; ++pass) {
+            ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
             ++variant;
             for (int r = 0; r < PasteSize; ++r) {
                 for (int c = 0; c < PasteSize; ++c) {
@@ -89,8 +96,9 @@ struct Updates
                     sqlite3_reset(st);
                 }
             }
+            ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
         }
-        return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+        return ok;
     }
 };
 
