@@ -102,6 +102,33 @@ private slots:
         QVERIFY(TestSupport::takeBoxes().isEmpty());
     }
 
+    // A keystroke works the command states out afresh, but the commands hear of it
+    // once, and only when one of them changes: a state cleared and set again on
+    // every keystroke would lay out and repaint the whole toolbar for nothing.
+    void aKeystrokeChangesTheCommandsAtMostOnce_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("announced");
+        QTest::addColumn<bool>("printable");
+        QTest::newRow("still finds records") << QStringLiteral("в") << 0 << true;
+        QTest::newRow("finds nothing") << QStringLiteral("щ") << 1 << false;
+    }
+    void aKeystrokeChangesTheCommandsAtMostOnce()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, announced);
+        QFETCH(bool, printable);
+        auto w = open();
+        type(box(*w), QStringLiteral("И"));
+        QVERIFY(w->flag(CommandStates::Print));
+        QSignalSpy changes(&w->session().commandStates, &CommandStates::changed);
+        type(box(*w), key);
+        QCOMPARE(changes.size(), announced);
+        QCOMPARE(w->flag(CommandStates::Print), printable);
+        QCOMPARE(w->flag(CommandStates::Export), printable);
+        QVERIFY(w->flag(CommandStates::Filter));
+    }
+
     void lettersAreMatchedWhateverTheirCase()
     {
         auto w = open();

@@ -8,7 +8,7 @@ void CommandStates::set(Flag f, bool value)
     if (m_flags[f] == v)
         return;
     m_flags[f] = v;
-    emit changed();
+    announce();
 }
 
 void CommandStates::clearAll()
@@ -19,7 +19,24 @@ void CommandStates::clearAll()
         v = 0;
     }
     if (any)
+        announce();
+}
+
+void CommandStates::announce()
+{
+    if (m_batches == 0)
         emit changed();
+}
+
+CommandStates::Batch::Batch(CommandStates &states) : m_states(states), m_before(states.m_flags)
+{
+    ++m_states.m_batches;
+}
+
+CommandStates::Batch::~Batch()
+{
+    if (--m_states.m_batches == 0 && m_states.m_flags != m_before)
+        emit m_states.changed();
 }
 
 int CommandStates::flagForCommand(int id)

@@ -38,9 +38,29 @@ public:
     // The flag that guards a command, or -1 for commands that are always enabled.
     static int flagForCommand(int commandId);
 
+    // Flags written while a Batch lives are read as written at once, but changed()
+    // comes once, as the batch ends, and only when a flag then differs from before:
+    // flags cleared and set again in one step enable nothing twice (a toolbar would
+    // otherwise lay out and repaint every button for nothing).
+    class Batch
+    {
+    public:
+        explicit Batch(CommandStates &states);
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        CommandStates &m_states;
+        std::array<int, Count> m_before;
+    };
+
 signals:
     void changed();
 
 private:
+    void announce();
+
     std::array<int, Count> m_flags{};
+    int m_batches = 0;
 };

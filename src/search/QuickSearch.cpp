@@ -34,6 +34,8 @@ void SearchController::QuickSearch(const QString &text)
     if (!text.isEmpty())
         query.conditions.push_back({CvantorZARNESet::NAME, text + QLatin1Char('%')});
     const int shown = m_view.Loading(query);
+    // The commands follow the refresh and the box's clipboard commands together.
+    const CommandStates::Batch batch(m_session.commandStates);
     m_view.CountRefresh();
     // An empty grid alone does not tell that the search ran and found nothing.
     if (shown == 0 && !text.isEmpty())

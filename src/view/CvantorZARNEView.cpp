@@ -374,21 +374,25 @@ QRect CvantorZARNEView::gridGeometry() const
 
 void CvantorZARNEView::layoutStrip()
 {
-    auto place = [this](QWidget *w, const QRect &dlu) {
+    auto rectFor = [this](QWidget *w, const QRect &dlu) {
         QRect r = DialogUnits::toPixels(this, dlu);
         r.setHeight(qMax(r.height(), w->sizeHint().height()));
-        w->setGeometry(r);
+        return r;
     };
-    place(m_quickSearch, QuickSearchRect);
-    place(m_countLabel, CountLabelRect);
-    place(m_progress, ProgressRect);
-    place(m_blankCounter, BlankCounterRect);
+    m_quickSearch->setGeometry(rectFor(m_quickSearch, QuickSearchRect));
+    m_progress->setGeometry(rectFor(m_progress, ProgressRect));
     // The texts may need more room than the form gives them in this font: the
     // counts take what they need, and the blank-row counter moves along after them.
-    m_countLabel->resize(qMax(m_countLabel->width(), m_countLabel->sizeHint().width()), m_countLabel->height());
+    // Each gets its place in one step: a label put at the form's width and widened
+    // again would be repainted with what lies under it on every count.
+    QRect count = rectFor(m_countLabel, CountLabelRect);
+    count.setWidth(qMax(count.width(), m_countLabel->sizeHint().width()));
+    m_countLabel->setGeometry(count);
     const int gap = DialogUnits::toPixelsX(this, 4);
-    m_blankCounter->move(qMax(m_blankCounter->x(), m_countLabel->geometry().right() + 1 + gap), m_blankCounter->y());
-    m_blankCounter->resize(qMax(m_blankCounter->width(), m_blankCounter->sizeHint().width()), m_blankCounter->height());
+    QRect blank = rectFor(m_blankCounter, BlankCounterRect);
+    blank.moveLeft(qMax(blank.x(), count.right() + 1 + gap));
+    blank.setWidth(qMax(blank.width(), m_blankCounter->sizeHint().width()));
+    m_blankCounter->setGeometry(blank);
 
     if (!m_gridCreated)
         return;

@@ -99,6 +99,8 @@ void CvantorZARNEView::CountRefresh()
     layoutStrip();
 
     auto &flags = st.commandStates;
+    // The flags are worked out afresh, and the commands follow once.
+    const CommandStates::Batch batch(flags);
     flags.clearAll();
     emit countsRefreshed();
     if (m_shownRecordCount > 0) {
