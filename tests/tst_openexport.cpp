@@ -181,17 +181,22 @@ private slots:
         auto w = open(0, QStringLiteral("INSERT INTO ZARNE (NAME, FAK, COMMENT) VALUES "
                                         "('Абрамов Олег', 'ФИТ', 'консультации, ауд. 5'),"
                                         "('Борисов Иван', 'МСФ', 'зовут \"Док\"'),"
-                                        "('Волков Пётр', 'ЭЭФ', 'без особых знаков')"));
+                                        "('Волков Пётр', 'ЭЭФ', 'без особых знаков'),"
+                                        "('Григорьев Антон', 'ФИТ', 'первая строка довольно длинная' || char(10) || "
+                                        "'вторая \"строка\" Ёлкина')"));
         runExport(*w);
         const QString text = Cp1251::decode(readFile(exportFile()));
         const QStringList raw = text.split(QStringLiteral("\r\n"));
         QCOMPARE(raw[1], QStringLiteral("Абрамов Олег,ФИТ,,,,,,,,,,\"консультации, ауд. 5\""));
         QCOMPARE(raw[2], QStringLiteral("Борисов Иван,МСФ,,,,,,,,,,\"зовут \"\"Док\"\"\""));
         QCOMPARE(raw[3], QStringLiteral("Волков Пётр,ЭЭФ,,,,,,,,,,без особых знаков"));
+        // What puts a long value in quotes may come after its first sixteen bytes.
+        QCOMPARE(raw[4], QStringLiteral("Григорьев Антон,ФИТ,,,,,,,,,,\"первая строка довольно длинная\n"
+                                        "вторая \"\"строка\"\" Ёлкина\""));
         // A reader of CSV gets twelve values back on every line.
         const QList<QStringList> lines = parseCsv(text);
-        QCOMPARE(lines.size(), 4);
-        for (int r = 1; r <= 3; ++r)
+        QCOMPARE(lines.size(), 5);
+        for (int r = 1; r <= 4; ++r)
             QCOMPARE(lines[r], exported(recordOf(w->grid().CellText(r, 1).toInt())));
     }
 

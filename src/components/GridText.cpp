@@ -4,6 +4,7 @@
 
 #include "GridPrivate.h"
 #include "platform/Cp1251.h"
+#include "platform/Cp1251Blocks.h"
 #include "platform/MessageBoxes.h"
 
 #include <QClipboard>
@@ -164,6 +165,81 @@ void encodeRows(const GridStore &grid, int from, int to, const QByteArray &sep, 
     out.truncate(used);
 }
 
+#ifdef VZ_CP1251_BLOCKS
+constexpr int PrefetchRows = 4;
+
+// The same text of rows [from, to) in the code page with a one-byte separator, each
+// value encoded in blocks that also look for what would put it in quotes; a value
+// that needs quotes, or holds a character the blocks do not take, goes the general
+// way from where the blocks stopped.
+VZ_CP1251_BLOCK_TARGET void encodeRowsInBlocks(const GridStore &grid, int from, int to, char sep, ExportPart &part)
+{
+    const int columns = grid.columnCount();
+    const QByteArrayView separator(&sep, 1);
+    qsizetype size = 64 + 16;
+    for (int r = from; r < to; ++r) {
+        size += 2 + qsizetype(columns);
+        for (int c = 2; c < columns; ++c)
+            size += qsizetype(grid.cell(r, c).length);
+    }
+    QByteArray &out = part.bytes;
+    out = QByteArray(size, Qt::Uninitialized);
+    char *p = out.data();
+    char *limit = p + out.size();
+    for (int r = from; r < to; ++r) {
+        // Rows come in the grid's order, their texts lie in the order they were
+        // read: a later row's texts are asked for now, so that fetching them from
+        // memory overlaps this row's work instead of stalling it.
+        if (r + PrefetchRows < to)
+            for (int c = 2; c < columns; ++c)
+                __builtin_prefetch(grid.utf8(r + PrefetchRows, c).data());
+        for (int c = 2; c < columns; ++c) {
+            const QByteArrayView value = grid.utf8(r, c);
+            const char *readable = grid.bufferEnd(r, c);
+            // The encoder may write sixteen bytes past the text's end.
+            const qsizetype room = 2 * value.size() + 2 + 1 + 2 + 16;
+            if (limit - p < room) {
+                const qsizetype used = p - out.constData();
+                out.resize(std::max(out.size() + out.size() / 2, used + room));
+                p = out.data() + used;
+                limit = out.data() + out.size();
+            }
+            if (c > 2)
+                *p++ = sep;
+            char *const start = p;
+            const auto *s = reinterpret_cast<const unsigned char *>(value.data());
+            const auto *e = s + value.size();
+            const auto *end = reinterpret_cast<const unsigned char *>(readable);
+            while (s < e) {
+                const qsizetype left = e - s;
+                const int taken = left >= 16 || end - s >= 16
+                    ? Cp1251::Blocks::encode<true>(s, left >= 16 ? 16 : int(left), p, sep)
+                    : 0;
+                if (taken > 0) {
+                    s += taken;
+                    continue;
+                }
+                const QByteArrayView rest(reinterpret_cast<const char *>(s), e - s);
+                if (taken < 0 || needsQuotes(rest, readable, separator))
+                    p = writeValue(start, value, readable, true, false, &part.unencodable);
+                else
+                    p = Cp1251::encodeUtf8(p, rest, &part.unencodable, readable);
+                break;
+            }
+        }
+        if (limit - p < 2) {
+            const qsizetype used = p - out.constData();
+            out.resize(used + 64);
+            p = out.data() + used;
+            limit = out.data() + out.size();
+        }
+        *p++ = '\r';
+        *p++ = '\n';
+    }
+    out.truncate(p - out.constData());
+}
+#endif
+
 // Pieces of one pasted line: cells end at a tab, or at a comma in a text that holds
 // no tab at all (a row copied here keeps the commas inside its cells); the separator
 // after the last cell (as the grid's own copy writes it) does not start another cell.
@@ -215,9 +291,20 @@ bool CGridCtrl::SaveAsText(const QString &path, const QString &separator, TextEn
     const int parts = rows >= 4096 ? int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)) : 1;
     std::vector<ExportPart> text(static_cast<size_t>(parts));
     std::vector<std::thread> workers(static_cast<size_t>(parts));
+#ifdef VZ_CP1251_BLOCKS
+    const bool inBlocks = !utf8 && sep.size() == 1 && sepUtf8.size() == 1 && Cp1251::blocksAvailable();
+#else
+    const bool inBlocks = false;
+#endif
     auto encodePart = [&](int i) {
-        encodeRows(d->store(), int(qint64(rows) * i / parts), int(qint64(rows) * (i + 1) / parts), sep, sepUtf8, utf8,
-                   text[size_t(i)]);
+        const int first = int(qint64(rows) * i / parts), last = int(qint64(rows) * (i + 1) / parts);
+#ifdef VZ_CP1251_BLOCKS
+        if (inBlocks) {
+            encodeRowsInBlocks(d->store(), first, last, sep[0], text[size_t(i)]);
+            return;
+        }
+#endif
+        encodeRows(d->store(), first, last, sep, sepUtf8, utf8, text[size_t(i)]);
     };
     for (int i = 1; i < parts; ++i) {
         try {

@@ -1,13 +1,11 @@
 #include "Cp1251.h"
 
+#include "Cp1251Blocks.h"
 #include "Utf8.h"
 
 #include <array>
 #include <algorithm>
 #include <cstring>
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
-#endif
 
 namespace Cp1251 {
 namespace {
@@ -137,95 +135,17 @@ inline void encodeOne(const unsigned char *&s, const unsigned char *e, char *&ou
     *out++ = char(encoded);
 }
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define VZ_CP1251_BLOCKS 1
-
-// For each set of kept bytes among eight, their places in order: the shuffle that
-// packs them to the front.
-struct PackTable
-{
-    alignas(16) quint64 order[256];
-    constexpr PackTable() : order()
-    {
-        for (int mask = 0; mask < 256; ++mask) {
-            quint64 places = 0;
-            int n = 0;
-            for (int i = 0; i < 8; ++i)
-                if (mask & (1 << i))
-                    places |= quint64(i) << (8 * n++);
-            order[mask] = places;
-        }
-    }
-};
-constexpr PackTable packTable;
-
-bool hasBlocks()
-{
-    static const bool has = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
-    return has;
-}
-
-// Up to sixteen bytes at a time while they are ASCII and А to я: every letter's
-// second byte moves by a constant to its code-page byte and the first bytes are
-// packed away. Anything else (Ё, a dash, a byte that is not UTF-8) goes one
-// character at a time. A block is read whole from s, so bytes up to `readable` may
-// be read; it may write sixteen bytes at the output position.
-__attribute__((target("ssse3,popcnt"))) char *encodeBlocks(char *out, const unsigned char *s, const unsigned char *e,
-                                                          const unsigned char *readable, int *unencodable)
+#ifdef VZ_CP1251_BLOCKS
+// Blocks while they can be taken; anything else (Ё, a dash, a byte that is not
+// UTF-8) goes one character at a time. Bytes up to `readable` may be read.
+VZ_CP1251_BLOCK_TARGET char *encodeBlocks(char *out, const unsigned char *s, const unsigned char *e,
+                                          const unsigned char *readable, int *unencodable)
 {
     while (s < e) {
         const qsizetype left = e - s;
         if (left >= 16 || readable - s >= 16) {
-            const int n = left >= 16 ? 16 : int(left);
-            const int all = n == 16 ? 0xFFFF : (1 << n) - 1;
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-            const int high = _mm_movemask_epi8(v) & all;
-            if (high == 0) {
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(out), v);
-                out += n;
-                s += n;
-                continue;
-            }
-            const __m128i isD0 = _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xD0)));
-            const __m128i isD1 = _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xD1)));
-            // s starts a character, so its first byte follows no first byte.
-            const __m128i afterD0 = _mm_slli_si128(isD0, 1);
-            const __m128i afterD1 = _mm_slli_si128(isD1, 1);
-            // 90..BF after D0 and 80..8F after D1, as unsigned distances from their start.
-            const __m128i fromD0 = _mm_add_epi8(v, _mm_set1_epi8(0x70));
-            const __m128i fromD1 = _mm_add_epi8(v, _mm_set1_epi8(char(0x80)));
-            const __m128i inD0 = _mm_cmpeq_epi8(_mm_min_epu8(fromD0, _mm_set1_epi8(0x2F)), fromD0);
-            const __m128i inD1 = _mm_cmpeq_epi8(_mm_min_epu8(fromD1, _mm_set1_epi8(0x0F)), fromD1);
-            const int firstBits = _mm_movemask_epi8(_mm_or_si128(isD0, isD1)) & all;
-            const int secondBits = _mm_movemask_epi8(_mm_or_si128(afterD0, afterD1));
-            const int goodSecond =
-                _mm_movemask_epi8(_mm_or_si128(_mm_and_si128(afterD0, inD0), _mm_and_si128(afterD1, inD1)));
-            // A byte is right when it is ASCII or a first byte and follows no first
-            // byte, or when it is a second byte in its range.
-            const int ok = (((~high | firstBits) & ~secondBits) | goodSecond) & all;
-            // The block ends where a character does: a first byte at its end waits
-            // for the next block, unless the text ends there or another first byte
-            // stands before it.
-            int taken = n;
-            if (firstBits & (1 << (n - 1))) {
-                if (n < 16 || (firstBits & 0x4000))
-                    taken = 0;
-                else
-                    taken = 15;
-            }
-            const int want = taken == 16 ? 0xFFFF : (1 << taken) - 1;
-            if (taken > 0 && (ok & want) == want) {
-                const __m128i moved = _mm_add_epi8(v, _mm_or_si128(_mm_and_si128(afterD0, _mm_set1_epi8(0x30)),
-                                                                   _mm_and_si128(afterD1, _mm_set1_epi8(0x70))));
-                const int kept = ~firstBits & want;
-                const int low = kept & 0xFF, upper = (kept >> 8) & 0xFF;
-                const __m128i lowOrder = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&packTable.order[low]));
-                const __m128i upperOrder = _mm_add_epi8(
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&packTable.order[upper])), _mm_set1_epi8(8));
-                _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_shuffle_epi8(moved, lowOrder));
-                out += __builtin_popcount(unsigned(low));
-                _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_shuffle_epi8(moved, upperOrder));
-                out += __builtin_popcount(unsigned(upper));
+            const int taken = Blocks::encode<false>(s, left >= 16 ? 16 : int(left), out);
+            if (taken > 0) {
                 s += taken;
                 continue;
             }
@@ -238,12 +158,20 @@ __attribute__((target("ssse3,popcnt"))) char *encodeBlocks(char *out, const unsi
 
 } // namespace
 
+#ifdef VZ_CP1251_BLOCKS
+bool blocksAvailable()
+{
+    static const bool has = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+    return has;
+}
+#endif
+
 char *encodeUtf8(char *out, QByteArrayView utf8, int *unencodable, const char *readableEnd)
 {
     const auto *s = reinterpret_cast<const unsigned char *>(utf8.data());
     const auto *e = s + utf8.size();
 #ifdef VZ_CP1251_BLOCKS
-    if (hasBlocks()) {
+    if (blocksAvailable()) {
         const auto *readable = readableEnd ? reinterpret_cast<const unsigned char *>(readableEnd) : e;
         return encodeBlocks(out, s, e, std::max(readable, e), unencodable);
     }
