@@ -1,6 +1,7 @@
 #include "GridPrivate.h"
 
 #include <cmath>
+#include <cstring>
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -259,22 +260,23 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
         return;
     const GridCell &cell = store.cell(row, col);
     const QPalette &pal = m_grid->palette();
+    const Colours &look = colours(pal);
     const QRect r = option.rect;
 
-    QColor background = pal.color(QPalette::Base);
+    QColor background = look.base;
     if (cell.colour != CLR_DEFAULT)
         background = GridLook::fromWindowsColour(cell.colour);
     else if (row % 2 == 0)
-        background = GridLook::alternateRow(background);
+        background = look.alternate;
     const bool selected = cell.state & GVIS_SELECTED;
     if (selected)
-        background = GridLook::selection(background, pal.color(QPalette::Highlight));
+        background = GridLook::selection(background, look.highlight);
     painter->fillRect(r, background);
 
     // On an unscaled device, moved by whole pixels at most, the two lines are the
     // same pixels as two filled one-pixel rectangles, which cost a fraction of a pen's line; scaled (high
     // density, print) the pen draws them as before.
-    const QColor line = GridLook::gridLine(pal);
+    const QColor &line = look.line;
     const QTransform &device = painter->deviceTransform();
     if (device.type() <= QTransform::TxTranslate && device.dx() == std::floor(device.dx())
         && device.dy() == std::floor(device.dy())) {
@@ -295,7 +297,7 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     }
     if (cell.length && inner.width() > 0) {
         const QStaticText &text = laidOut(store.utf8(row, col), inner.width(), option.font);
-        painter->setPen(pal.color(QPalette::Text));
+        painter->setPen(look.text);
         const QSizeF size = text.size();
         painter->drawStaticText(QPointF(inner.left(), inner.top() + std::floor((inner.height() - size.height()) / 2)),
                                 text);
@@ -320,11 +322,11 @@ const QStaticText &GridDelegate::laidOut(QByteArrayView utf8, int width, const Q
         m_laidOut.clear();
         m_laidOutFont = font;
     }
-    QByteArray key;
-    key.reserve(utf8.size() + 4);
-    key.append(utf8.data(), utf8.size());
-    key.append('\0');
-    key.append(reinterpret_cast<const char *>(&width), sizeof width);
+    QByteArray &key = m_key;
+    key.resize(utf8.size() + 1 + qsizetype(sizeof width));
+    std::memcpy(key.data(), utf8.data(), size_t(utf8.size()));
+    key[utf8.size()] = '\0';
+    std::memcpy(key.data() + utf8.size() + 1, &width, sizeof width);
     auto it = m_laidOut.find(key);
     if (it == m_laidOut.end()) {
         // Most texts fit their column: laid out once, and shortened only when not.
@@ -339,6 +341,19 @@ const QStaticText &GridDelegate::laidOut(QByteArrayView utf8, int width, const Q
         it = m_laidOut.insert(key, text);
     }
     return *it;
+}
+
+const GridDelegate::Colours &GridDelegate::colours(const QPalette &pal) const
+{
+    if (m_colours.palette != pal.cacheKey()) {
+        m_colours.palette = pal.cacheKey();
+        m_colours.base = pal.color(QPalette::Base);
+        m_colours.alternate = GridLook::alternateRow(m_colours.base);
+        m_colours.line = GridLook::gridLine(pal);
+        m_colours.text = pal.color(QPalette::Text);
+        m_colours.highlight = pal.color(QPalette::Highlight);
+    }
+    return m_colours;
 }
 
 QSize GridDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const

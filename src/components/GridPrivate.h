@@ -59,9 +59,19 @@ private:
     // laying a text out costs more than drawing it.
     const QStaticText &laidOut(QByteArrayView utf8, int width, const QFont &font) const;
 
+    // The colours every cell takes from the palette, worked out once per palette.
+    struct Colours
+    {
+        qint64 palette = -1;
+        QColor base, alternate, line, text, highlight;
+    };
+    const Colours &colours(const QPalette &pal) const;
+
     CGridCtrl *m_grid;
     mutable QHash<QByteArray, QStaticText> m_laidOut;
     mutable QFont m_laidOutFont;
+    mutable QByteArray m_key; // the look-up key, its room kept from cell to cell
+    mutable Colours m_colours;
 };
 
 // Colours of the grid's own look: its light colours on paper and on a light
