@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 
 using namespace ViewFixture;
@@ -127,6 +128,52 @@ private slots:
         QCOMPARE(w->flag(CommandStates::Print), printable);
         QCOMPARE(w->flag(CommandStates::Export), printable);
         QVERIFY(w->flag(CommandStates::Filter));
+    }
+
+    // After every keystroke the screen shows what a repaint of the whole grid
+    // shows: rows that kept their cells keep their pixels, and nothing else is left
+    // over from the answer before (rows that went, a count that grew or shrank).
+    void theScreenIsTheWholeGridRepainted_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QStringList>("then");
+        QTest::newRow("narrowing that keeps the screen") << QStringLiteral("И") << QStringList{QStringLiteral("в")};
+        QTest::newRow("narrowing below a screenful") << QStringLiteral("Ив") << QStringList{QStringLiteral("ан"),
+                                                                                           QStringLiteral("о")};
+        QTest::newRow("widening again") << QStringLiteral("Ивано") << QStringList{QStringLiteral("\b"),
+                                                                                QStringLiteral("\b"),
+                                                                                QStringLiteral("\b")};
+        QTest::newRow("another letter") << QStringLiteral("Б") << QStringList{QStringLiteral("\b"), QStringLiteral("К")};
+        QTest::newRow("nothing found") << QStringLiteral("Ив") << QStringList{QStringLiteral("щ")};
+    }
+    void theScreenIsTheWholeGridRepainted()
+    {
+        QFETCH(QString, first);
+        QFETCH(QStringList, then);
+        auto w = open();
+        QVERIFY(QTest::qWaitForWindowExposed(w->frame()));
+        QWidget *cells = w->grid().viewport();
+        QScreen *screen = w->frame()->screen();
+        const auto shown = [&] {
+            // A layout may ask for another paint once it has run.
+            for (int round = 0; round < 3; ++round)
+                QCoreApplication::processEvents();
+            const QRect area(cells->mapTo(w->frame(), QPoint(0, 0)), cells->size());
+            return screen->grabWindow(w->frame()->winId()).copy(area).toImage();
+        };
+        type(box(*w), first);
+        shown();
+        for (const QString &key : then) {
+            if (key == QStringLiteral("\b"))
+                QTest::keyClick(box(*w), Qt::Key_Backspace);
+            else
+                type(box(*w), key);
+            const QImage afterKey = shown();
+            cells->update();
+            const QImage whole = shown();
+            QVERIFY(!whole.isNull());
+            QCOMPARE(afterKey, whole);
+        }
     }
 
     void lettersAreMatchedWhateverTheirCase()

@@ -376,6 +376,31 @@ bool CGridCtrl::SetRowCount(int rows)
     return true;
 }
 
+void CGridCtrl::doItemsLayout()
+{
+    const int from = d->model->takeLayoutFrom();
+    if (from <= 0) {
+        QTableView::doItemsLayout();
+        return;
+    }
+    // What the table's own layout does, but the viewport is asked to repaint the
+    // rows from `from` down only: the rows above it were compared with their
+    // successors when they were replaced, and those that changed asked for their
+    // own repaint.
+    updateGeometries();
+    QHeaderView *rows = verticalHeader();
+    if (verticalScrollMode() == ScrollPerItem)
+        rows->setOffsetToSectionPosition(verticalScrollBar()->value());
+    else
+        rows->setOffset(verticalScrollBar()->value());
+    if (!rows->updatesEnabled())
+        rows->setUpdatesEnabled(true);
+    const int above = from - 1;
+    const int y = std::max(rowViewportPosition(above) + rowHeight(above), 0);
+    if (y < viewport()->height())
+        viewport()->update(QRect(0, y, viewport()->width(), viewport()->height() - y));
+}
+
 void CGridCtrl::ReplaceRows(const GridRowSource &source)
 {
     if (d->editCell.IsValid())

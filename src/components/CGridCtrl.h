@@ -35,6 +35,10 @@ public:
     explicit CGridCtrl(QWidget *parent = nullptr);
     ~CGridCtrl() override;
 
+    // After new rows with the same columns: the rows that kept their cells keep
+    // their pixels, and only the rows that came or went are repainted.
+    void doItemsLayout() override;
+
     // Sets the grid up as a child of parent: whole-row selection, sorting on header
     // click, hidden columns kept hidden. Returns true.
     bool CreateGrid(const QRect &rect, QWidget *parent, int id);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 // --- GridStore ---
 
@@ -340,6 +341,7 @@ Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
 
 void GridModel::setGridRowCount(int rows)
 {
+    wholeLayout();
     rows = std::max(rows, 0);
     const int oldModel = rowCount();
     const int newModel = std::max(rows - 1, 0);
@@ -367,6 +369,7 @@ void GridModel::setGridRowCount(int rows)
 
 void GridModel::setGridColumnCount(int columns)
 {
+    wholeLayout();
     beginResetModel();
     store.setColumnCount(columns);
     endResetModel();
@@ -374,6 +377,7 @@ void GridModel::setGridColumnCount(int columns)
 
 void GridModel::removeGridRow(int row)
 {
+    wholeLayout();
     if (row < 1) {
         beginResetModel();
         store.removeRow(row);
@@ -391,10 +395,21 @@ void GridModel::replaceRows(const GridRowSource &source)
     const int newModel = source.rowCount();
     const int columns = columnCount();
     if (columns == 0 || oldModel == 0 || newModel == 0) {
+        wholeLayout();
         beginResetModel();
         store.replaceRows(source);
         endResetModel();
         return;
+    }
+    // Which of the rows on screen keep their cells, found before they are replaced.
+    const RowSpan shown = shownRows();
+    std::vector<char> stays;
+    if (shown.first <= shown.last) {
+        const QByteArray bytes = source.bytes();
+        std::vector<GridSlice> slices(size_t(store.columnCount() - 1));
+        const int kept = std::min(oldModel, newModel);
+        for (int r = std::max(shown.first, 0); r <= std::min(shown.last, kept - 1); ++r)
+            stays.push_back(rowStays(r, source, bytes, r, slices) ? 1 : 0);
     }
     // The columns stay, so the views keep their column geometry: only the rows
     // beyond the shorter list come or go, and the rows both lists share change text.
@@ -410,11 +425,90 @@ void GridModel::replaceRows(const GridRowSource &source)
         store.replaceRows(source);
     }
     const int kept = std::min(oldModel, newModel);
-    emit dataChanged(index(0, 0), index(kept - 1, columns - 1));
+    // Only rows on screen cost a repaint: of those, the ones whose cells stay as
+    // they were are left out (a narrower search often keeps the whole screen).
+    const auto changed = [&](int first, int last) {
+        if (first <= last)
+            emit dataChanged(index(first, 0), index(last, columns - 1));
+    };
+    const int first = std::clamp(shown.first, 0, kept);
+    const int last = std::clamp(shown.last, first - 1, kept - 1);
+    changed(0, first - 1);
+    for (int r = first; r <= last;) {
+        if (stays[size_t(r - first)]) {
+            ++r;
+            continue;
+        }
+        int end = r;
+        while (end + 1 <= last && !stays[size_t(end + 1 - first)])
+            ++end;
+        changed(r, end);
+        r = end + 1;
+    }
+    changed(last + 1, kept - 1);
+    // With rows that came or went the view lays itself out anew and takes no
+    // notice of changed rows until then: the layout repaints from the first row on
+    // screen that changed, or else from the first row that came or went.
+    if (newModel != oldModel) {
+        int from = kept;
+        for (int r = first; r <= last; ++r) {
+            if (!stays[size_t(r - first)]) {
+                from = r;
+                break;
+            }
+        }
+        m_layoutFrom = m_layoutFrom == NoLayoutFrom ? from : std::min(m_layoutFrom, from);
+    }
+}
+
+bool GridModel::rowStays(int modelRow, const GridRowSource &source, const QByteArray &bytes, int sourceRow,
+                         std::vector<GridSlice> &slices) const
+{
+    // The cells a replaced row gets: image 0 in column 0, column 1 read-only, and
+    // every text a slice of the source's bytes; nothing selected, no colour.
+    const int columns = store.columnCount();
+    std::fill(slices.begin(), slices.end(), GridSlice());
+    source.row(sourceRow, slices.data(), columns);
+    const int row = modelRow + 1;
+    for (int c = 0; c < columns; ++c) {
+        const GridCell &cell = store.cell(row, c);
+        if (cell.colour != CLR_DEFAULT || cell.image != (c == 0 ? 0 : -1)
+            || cell.state != (c == 1 ? unsigned(GVIS_READONLY) : 0u))
+            return false;
+        if (c == 0)
+            continue;
+        const GridSlice &slice = slices[size_t(c - 1)];
+        const QByteArrayView now = slice.length > 0 ? QByteArrayView(bytes.constData() + slice.offset, slice.length)
+                                                    : QByteArrayView();
+        if (store.utf8(row, c) != now)
+            return false;
+    }
+    return true;
+}
+
+GridModel::RowSpan GridModel::shownRows() const
+{
+    // Nothing is on screen while the grid is hidden: every row counts as changed.
+    if (!m_grid->isVisible())
+        return {0, -1};
+    const int first = m_grid->rowAt(0);
+    const int last = m_grid->rowAt(m_grid->viewport()->height() - 1);
+    return {std::max(first, 0), last < 0 ? rowCount() - 1 : last};
+}
+
+int GridModel::takeLayoutFrom()
+{
+    return std::exchange(m_layoutFrom, NoLayoutFrom);
+}
+
+void GridModel::wholeLayout()
+{
+    m_layoutFrom = 0;
 }
 
 void GridModel::reorderRows(int first, const std::vector<int> &order)
 {
+    wholeLayout();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     store.reorder(first, order);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);

@@ -135,6 +135,26 @@ public:
     void reorderRows(int first, const std::vector<int> &order);
     void replaceRows(const GridRowSource &source);
 
+    // The model row from which the rows that came or went with the last
+    // replacement begin, the rows above it being repainted as they changed; 0 or
+    // less when the next layout must repaint everything. Taken once, by the layout.
+    int takeLayoutFrom();
+
 private:
+    static constexpr int NoLayoutFrom = -1;
+    struct RowSpan
+    {
+        int first;
+        int last;
+    };
+    // The model rows on screen, first > last when none.
+    RowSpan shownRows() const;
+    // Whether the model row keeps every cell when the source's row replaces it.
+    bool rowStays(int modelRow, const GridRowSource &source, const QByteArray &bytes, int sourceRow,
+                  std::vector<GridSlice> &slices) const;
+    // Any change but a replacement lays out and repaints the whole grid.
+    void wholeLayout();
+
     CGridCtrl *m_grid;
+    int m_layoutFrom = NoLayoutFrom;
 };
