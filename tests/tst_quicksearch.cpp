@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 using namespace ViewFixture;
@@ -173,6 +174,9 @@ private slots:
             const QImage whole = shown();
             QVERIFY(!whole.isNull());
             QCOMPARE(afterKey, whole);
+            // The vertical bar is there exactly when the rows do not fit.
+            const QScrollBar *bar = w->grid().verticalScrollBar();
+            QCOMPARE(bar->isVisible(), bar->maximum() > bar->minimum());
         }
     }
 
