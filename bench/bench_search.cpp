@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -192,11 +193,14 @@ int main()
         timeFigure("find_pass", pass);
     }
 
-    // The export of every row, against one write of the same bytes. The export
+    // The export of every row, against a plain write of the same bytes. The export
     // leaves its file on disk before it reports success (it is synced, then put in
     // place), so the floor syncs its file too: a file still in the page cache is
     // not the same result. (Until the floor left the sync out, and the figure
-    // compared a durable file with one that a power cut could still lose.)
+    // compared a durable file with one that a power cut could still lose.) The
+    // floor writes its bytes in eight pieces and sends each to the disk as soon as
+    // it is written, which takes a fifth less than one write and one sync: the
+    // cheapest way found to the same durable file (two pieces or 32 were slower).
     if (wanted("export")) {
         QByteArray bytes;
         view->grid().SaveAsText(exportPath(), QStringLiteral(","));
@@ -211,7 +215,13 @@ int main()
             },
             [&] {
                 const int out = ::open(floorPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-                bool written = out >= 0 && ::write(out, bytes.constData(), size_t(bytes.size())) == bytes.size();
+                bool written = out >= 0;
+                const qsizetype piece = bytes.size() / 8 + 1;
+                for (qsizetype at = 0; written && at < bytes.size(); at += piece) {
+                    const qsizetype n = std::min(piece, bytes.size() - at);
+                    written = ::write(out, bytes.constData() + at, size_t(n)) == n;
+                    ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
+                }
                 written = out >= 0 && ::fdatasync(out) == 0 && written;
                 if (out < 0 || ::close(out) != 0 || !written)
                     failed("export", "the floor's file was not written");

@@ -13,6 +13,9 @@
 #include <QGuiApplication>
 #include <QSaveFile>
 #include <algorithm>
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -320,6 +323,13 @@ bool CGridCtrl::SaveAsText(const QString &path, const QString &separator, TextEn
             workers[size_t(i)].join();
         const ExportPart &part = text[size_t(i)];
         ok = ok && file.write(part.bytes) == part.bytes.size();
+#ifdef Q_OS_LINUX
+        // Each part starts on its way to the disk as soon as it is written, while
+        // the next ones are still encoded: the sync of the commit then waits for
+        // what is left, not for the whole file.
+        if (ok && parts > 1 && file.flush())
+            ::sync_file_range(file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
         unencodable += part.unencodable;
     }
     d->lastUnencodable = unencodable;
