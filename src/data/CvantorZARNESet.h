@@ -67,6 +67,56 @@ public:
     // file, not one put in its place).
     bool IsConnectedToBasePath() const;
 
+    // --- where the directory lives ---
+    // A libpq connection URI (setting Options/databaseServer) puts the directory
+    // on a PostgreSQL server; empty, the default: the file basePath + ".mdb" as
+    // always. Takes effect at the next connection. In server mode the connection
+    // is shared with other users (no exclusive lock), no file is ever asked for,
+    // and reads are answered from the rows in memory, kept current by the
+    // server's notifications (TakeServerChanges).
+    void setServer(const QString &uri);
+    const QString &server() const { return m_server; }
+    bool isServer() const { return !m_server.isEmpty(); }
+    // What the connected user may do, read when connecting (file: everything).
+    struct Rights
+    {
+        bool edit = true;       // insert, update and delete rows of the directory
+        bool ownsTables = true; // may replace the whole directory (updates)
+    };
+    Rights rights() const;
+    // The directory in use for the caption: "user@host/database" for a server
+    // (never a password), the connected file otherwise.
+    QString displayName() const;
+    // The server connection broke; every write raises DataSourceError until a
+    // later OpenConnection() succeeds.
+    bool connectionLost() const;
+    // Connects to `uri` once and describes the outcome in the program's words
+    // ("user@host/database" and the rights, or why not); for the settings dialog.
+    static bool TestServer(const QString &uri, QString *description);
+
+    // --- conditional writes: on a server, other users write too ---
+    enum class WriteResult { Stored, NoRecord, ChangedMeanwhile };
+    // As UpdateField, but stores only while the field still holds `expected`, the
+    // text the user started from (an empty text matches an empty or NULL field).
+    // On ChangedMeanwhile nothing is written and *storedNow gets the stored text.
+    // In file mode nobody else writes: the condition is not checked.
+    WriteResult UpdateFieldIf(int id, const QString &text, int gridColumn, const QString &expected,
+                              QString *storedNow = nullptr);
+
+    // --- live changes (server) ---
+    // The socket on which the server's notifications arrive, -1 when there is
+    // none; the GUI watches it for reading.
+    int notificationSocket() const;
+    struct Changes
+    {
+        int records = 0;       // distinct records other users changed, inserted or deleted
+        bool reloaded = false; // the whole directory was read again (it was replaced)
+    };
+    // Reads what arrived on the socket and applies other users' changes to
+    // directory() (this connection's own writes are already there). Raises
+    // DataSourceError when the connection is lost.
+    Changes TakeServerChanges();
+
     // --- the whole directory in memory ---
     enum class DirectoryState { Ready, NoConnection, WrongShape, OverLimit };
     // Makes directory() current: connects when needed and, unless the copy read
@@ -193,4 +243,5 @@ private:
         bool inUse = false;
     };
     std::vector<Cached> m_cache;
+    QString m_server;
 };
