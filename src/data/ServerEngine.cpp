@@ -253,12 +253,14 @@ CvantorZARNESet::DirectoryState CvantorZARNESet::serverLoad(const std::function<
     }
     if (c.columnsOf("SELECT * FROM zarne", 0) != FieldCount)
         return DirectoryState::WrongShape;
-    const ServerConnection::Result counted = c.run("SELECT count(*) FROM zarne", {});
+    // Counting would cost a pass over the table; the server's own estimate
+    // serves the progress bar and the buffers, and the reading itself stops
+    // one record past the limit.
+    const ServerConnection::Result estimate =
+        c.run("SELECT reltuples FROM pg_class WHERE oid = to_regclass($1)", {textValue(QStringLiteral("zarne"))});
     int records = 0;
-    const QByteArrayView n = counted.value(0, 0);
-    std::from_chars(n.data(), n.data() + n.size(), records);
-    if (records >= RecordLimit)
-        return DirectoryState::OverLimit;
+    if (estimate.rows() == 1)
+        records = int(std::clamp(estimate.value(0, 0).toDouble(), 0.0, double(RecordLimit)));
 
     DirectoryRows::Batch batch;
     batch.reserve(records + 64, 192);
