@@ -389,7 +389,7 @@ bool ServerConnection::nextNotification(Notification *n)
 {
     if (!m_waiting.empty()) {
         *n = m_waiting.front();
-        m_waiting.erase(m_waiting.begin());
+        m_waiting.pop_front();
         return true;
     }
     if (!m_conn)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -121,7 +122,7 @@ private:
 
     pg_conn *m_conn = nullptr;
     QString m_uri;
-    std::vector<Notification> m_waiting;
+    std::deque<Notification> m_waiting;
     int m_epoll = -1;
     int m_wake = -1;
     int m_watched = -1;

@@ -89,17 +89,18 @@ ServerRights readRights(ServerConnection &c)
     return out;
 }
 
-// The statements the program opens, in the form the loading gives them when the
-// table is over the record limit: "SELECT * FROM ZARNE", " WHERE"/" AND" "<column>
-// LIKE ?" for each condition, " ORDER BY NAME". A server matches and orders by
-// other rules, so these are answered by the program's own.
+// The statements the program opens to match texts, in the form the loading
+// gives them when the table is over the record limit: "SELECT * FROM ZARNE",
+// " WHERE"/" AND" "<column> LIKE ?" for each condition, " ORDER BY NAME". A
+// server matches and orders by other rules (its LIKE heeds case), so these are
+// answered by the program's own, in the loading's order.
 bool asDirectoryQuery(const QString &statement, const QVariantList &params, DirectoryQuery *query)
 {
     static const QRegularExpression whole(
-        QStringLiteral("^SELECT \\* FROM ZARNE((?: (?:WHERE|AND) [A-Z_]+ LIKE \\?)*) ORDER BY NAME$"));
+        QStringLiteral("^SELECT \\* FROM ZARNE((?: (?:WHERE|AND) [A-Z_]+ LIKE \\?)*)( ORDER BY NAME)?$"));
     static const QRegularExpression condition(QStringLiteral(" (?:WHERE|AND) ([A-Z_]+) LIKE \\?"));
     const QRegularExpressionMatch m = whole.match(statement);
-    if (!m.hasMatch())
+    if (!m.hasMatch() || (m.capturedLength(1) == 0 && m.capturedLength(2) == 0))
         return false;
     int at = 0;
     for (auto it = condition.globalMatch(m.captured(1)); it.hasNext();) {
@@ -147,6 +148,11 @@ bool CvantorZARNESet::connectionLost() const
 
 bool CvantorZARNESet::TestServer(const QString &uri, QString *description)
 {
+    if (uri.trimmed().isEmpty()) {
+        if (description)
+            *description = QStringLiteral("Адрес сервера базы данных не задан.");
+        return false;
+    }
     ServerConnection c;
     QString error;
     QString said;
@@ -240,7 +246,9 @@ ServerConnection &CvantorZARNESet::server(const QString &context)
 
 CvantorZARNESet::DirectoryState CvantorZARNESet::serverLoad(const std::function<void(int, int)> &progress)
 {
-    ServerConnection &c = server(QString());
+    // Reading connects again after a loss: everything is read anew then.
+    serverConnect();
+    ServerConnection &c = *m_pg;
     if (m_directory.isCurrent()) {
         serverAbsorb();
         if (m_directory.isCurrent())
@@ -287,7 +295,8 @@ CvantorZARNESet::DirectoryState CvantorZARNESet::serverLoad(const std::function<
 
 bool CvantorZARNESet::serverOpen()
 {
-    ServerConnection &c = server(QString());
+    serverConnect();
+    ServerConnection &c = *m_pg;
     QString sql = m_statement.isEmpty() ? QStringLiteral("SELECT * FROM ZARNE") : m_statement;
 
     DirectoryQuery query;
@@ -325,11 +334,11 @@ bool CvantorZARNESet::serverOpen()
     // '?' become $1, $2 ... in order; the program's statements hold no quoted '?'.
     QByteArray statement;
     int n = 0;
-    for (const QChar ch : sql) {
-        if (ch == QLatin1Char('?'))
+    for (const char ch : sql.toUtf8()) {
+        if (ch == '?')
             statement += '$' + QByteArray::number(++n);
         else
-            statement += QString(ch).toUtf8();
+            statement += ch;
     }
     std::vector<Value> params;
     for (const QVariant &v : m_params)
@@ -499,6 +508,19 @@ void CvantorZARNESet::serverDelete()
     c.run("DELETE FROM zarne WHERE id = $1", {number(current)}, context);
     m_directory.recordsChanged({current}, DirectoryRows::Batch{});
     serverWritten(current);
+}
+
+void CvantorZARNESet::restoreAfterRollback()
+{
+    try {
+        if (m_serverOpen)
+            serverRefresh(m_writtenInTransaction);
+        else
+            m_directory.drop();
+    } catch (const DataSourceError &) {
+        m_directory.drop();
+    }
+    m_writtenInTransaction.clear();
 }
 
 int CvantorZARNESet::serverRefresh(const std::vector<int> &ids)
