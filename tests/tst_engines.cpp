@@ -568,6 +568,22 @@ private slots:
         QVERIFY(m_cluster.createDatabase(QStringLiteral("empty")));
         QVERIFY(!CvantorZARNESet::TestServer(m_cluster.uri(QStringLiteral("empty")), &description));
         QVERIFY2(description.endsWith(QStringLiteral("таблицы zarne и options не найдены.")), qPrintable(description));
+        // A user who may not even read it.
+        m_cluster.exec(QStringLiteral("DROP ROLE IF EXISTS stranger"), QStringLiteral("postgres"));
+        QVERIFY(m_cluster.createRole(QStringLiteral("stranger")));
+        const QString stranger = m_cluster.uri(m_database, QStringLiteral("stranger"));
+        QVERIFY(!CvantorZARNESet::TestServer(stranger, &description));
+        QCOMPARE(description, QStringLiteral("Соединение установлено: stranger@localhost/%1. Нет прав на чтение справочника.")
+                                  .arg(m_database));
+        CvantorZARNESet set;
+        set.setServer(stranger);
+        try {
+            set.LoadDirectory();
+            QFAIL("a directory was read without the right to");
+        } catch (const DataSourceError &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("Нет прав на чтение справочника на сервере.")),
+                     qPrintable(e.message()));
+        }
     }
 };
 

@@ -126,5 +126,6 @@ private:
     int m_epoll = -1;
     int m_wake = -1;
     int m_watched = -1;
+    bool m_reading = false; // the statement that failed only reads
     std::vector<Prepared> m_prepared;
 };

@@ -66,6 +66,7 @@ Value idArray(const std::vector<int> &ids)
 struct ServerRights
 {
     bool tables = false;
+    bool read = false;
     CvantorZARNESet::Rights rights{false, false};
 };
 
@@ -77,7 +78,8 @@ ServerRights readRights(ServerConnection &c)
     const ServerConnection::Result r = c.run(
         "SELECT has_table_privilege(z.oid, 'INSERT') AND has_table_privilege(z.oid, 'UPDATE')"
         " AND has_table_privilege(z.oid, 'DELETE'),"
-        " pg_has_role(z.relowner, 'USAGE') AND pg_has_role(o.relowner, 'USAGE')"
+        " pg_has_role(z.relowner, 'USAGE') AND pg_has_role(o.relowner, 'USAGE'),"
+        " has_table_privilege(z.oid, 'SELECT') AND has_table_privilege(o.oid, 'SELECT')"
         " FROM pg_class z, pg_class o WHERE z.oid = to_regclass($1) AND o.oid = to_regclass($2)",
         {textValue(QStringLiteral("zarne")), textValue(QStringLiteral("options"))});
     ServerRights out;
@@ -85,6 +87,7 @@ ServerRights readRights(ServerConnection &c)
         out.tables = true;
         out.rights.edit = r.value(0, 0) == "t";
         out.rights.ownsTables = r.value(0, 1) == "t";
+        out.read = r.value(0, 2) == "t";
     }
     return out;
 }
@@ -165,6 +168,8 @@ bool CvantorZARNESet::TestServer(const QString &uri, QString *description)
             said = QStringLiteral("Соединение установлено: %1.").arg(c.displayName());
             if (!r.tables) {
                 said += QStringLiteral(" На сервере нет справочника: таблицы zarne и options не найдены.");
+            } else if (!r.read) {
+                said += QStringLiteral(" Нет прав на чтение справочника.");
             } else {
                 ok = true;
                 if (r.rights.ownsTables)
