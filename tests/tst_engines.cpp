@@ -304,7 +304,9 @@ private slots:
         QCOMPARE(inMemory, stored);
         QCOMPARE(stored.size(), 299);
         QVERIFY(stored.first().startsWith(QLatin1String("<null>|")));
-        QVERIFY(stored.contains(reference(QStringLiteral("SELECT * FROM ZARNE WHERE ID = 20")).value(0).section(QLatin1Char('|'), 0, 10) + QLatin1Char('|') + odd + QLatin1Char('|') + reference(QStringLiteral("SELECT PREDMET FROM ZARNE WHERE ID = 20")).value(0)));
+        QStringList changed = reference(QStringLiteral("SELECT * FROM ZARNE WHERE ID = 20")).value(0).split(QLatin1Char('|'));
+        changed[CvantorZARNESet::COMMENT] = odd;
+        QVERIFY(stored.contains(changed.join(QLatin1Char('|'))));
         QCOMPARE(stored.filter(QStringLiteral("Аааа Первый")).size(), 1);
         QCOMPARE(stored.filter(QRegularExpression(QStringLiteral("^Новиков Новый\\|(<null>\\|){7}301\\|"))).size(), 1);
     }

@@ -122,7 +122,10 @@ public:
     int notificationSocket() const;
     struct Changes
     {
-        int records = 0;       // distinct records other users changed, inserted or deleted
+        // Distinct records other users changed, inserted or deleted, as far as the
+        // rows in memory changed with them (a record stored again unchanged is
+        // not counted; while no rows are held, every record named is).
+        int records = 0;
         bool reloaded = false; // the whole directory was read again (it was replaced)
     };
     // Reads what arrived on the socket and applies other users' changes to
