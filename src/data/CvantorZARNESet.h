@@ -16,6 +16,7 @@ struct sqlite3;
 struct sqlite3_stmt;
 class QWidget;
 class ServerConnection;
+class ServerResult;
 
 // The one recordset over table ZARNE and the reader of table OPTIONS: the program's
 // only gateway to the database file. It keeps one exclusive connection to
@@ -234,7 +235,7 @@ private:
     // The rows of a statement opened on the whole table are fetched only when
     // the cursor is first used: most callers open it only to write.
     void settle() const;
-    void serverCursorRows(const void *result);
+    void serverCursorRows(const ServerResult &result);
     int serverWriteField(const QString &text, int field, bool isNew);
     WriteResult serverUpdate(int id, const QString &text, int field, const QString *expected, QString *storedNow);
     void serverDelete();
