@@ -453,6 +453,25 @@ private slots:
         QCOMPARE(dump(*set), freshDump());
     }
 
+    void changesReadAlongWithOursStillWake()
+    {
+        // Another user's change reaches the socket; then one of our own
+        // statements reads it off the socket with its answer. The socket the GUI
+        // watches must still say that something waits.
+        auto set = fresh(QStringLiteral("server"));
+        QCOMPARE(set->LoadDirectory(), CvantorZARNESet::DirectoryState::Ready);
+        exec(QStringLiteral("UPDATE zarne SET comment = 'чужое' WHERE id = 72"));
+        QVERIFY(notified(*set));
+        QVERIFY(set->UpdateField(73, QStringLiteral("своё"), 13));
+        pollfd p{set->notificationSocket(), POLLIN, 0};
+        QCOMPARE(poll(&p, 1, 0), 1);
+        QCOMPARE(set->TakeServerChanges().records, 1);
+        QCOMPARE(dump(*set), freshDump());
+        // Everything taken: nothing waits any more.
+        p.revents = 0;
+        QCOMPARE(poll(&p, 1, 0), 0);
+    }
+
     void connectionLossAndReconnect()
     {
         auto set = fresh(QStringLiteral("server"));
