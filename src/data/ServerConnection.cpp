@@ -278,8 +278,12 @@ void ServerConnection::raise(pg_result *r, const QString &context)
 {
     const QString msg = describeFailure(r, context);
     PQclear(r);
-    if (broken() && onBroken)
-        onBroken();
+    if (broken()) {
+        if (onBroken)
+            onBroken();
+    } else {
+        keepNotifications();
+    }
     throw DataSourceError(msg);
 }
 
@@ -327,6 +331,7 @@ const ServerConnection::Described &ServerConnection::described(const QByteArray 
         raise(r, QString());
     Described p{sql, PQnfields(r)};
     PQclear(r);
+    keepNotifications();
     m_described.push_back(p);
     return m_described.back();
 }
