@@ -4,7 +4,7 @@
 # fails when the two lists differ.
 VZ_PACKAGES="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n
 libqt6svg6 libsqlite3-dev libminizip-dev zlib1g-dev libgl-dev xvfb xauth fonts-dejavu-core poppler-utils
-dpkg-dev file"
+dpkg-dev file libpq-dev postgresql-15"
 
 # The build folder (VZ_BUILD_FOLDER, default build/) and extra configure options
 # (VZ_CMAKE_ARGS), so that CI can build a second configuration beside the first.

@@ -8,12 +8,15 @@
 #include <QVariantList>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
 class QWidget;
+class ServerConnection;
+class ServerResult;
 
 // The one recordset over table ZARNE and the reader of table OPTIONS: the program's
 // only gateway to the database file. It keeps one exclusive connection to
@@ -23,6 +26,11 @@ class QWidget;
 //
 // Errors of the database itself are raised as DataSourceError; refused shapes and a
 // connection the user declined are reported by Open() returning false.
+//
+// The same recordset also works on a directory kept on a PostgreSQL server
+// (setServer): then it reads the whole table into the rows in memory at once,
+// answers the few statements the program opens with bound parameters, and keeps
+// the rows current from the server's notifications.
 class CvantorZARNESet
 {
 public:
@@ -47,13 +55,16 @@ public:
     QString filter;
 
     // --- connection ---
-    bool IsConnectionOpen() const { return m_db != nullptr; }
+    bool IsConnectionOpen() const { return m_db != nullptr || m_serverOpen; }
     // Connects to basePath + ".mdb". When that file cannot be opened as a database,
     // asks the user for another file; false when the user declines. Raises
     // DataSourceError for a file that exists but cannot be used (locked, unreadable).
+    // On a server: connects by the URI, reads the user's rights and listens for
+    // changes; raises DataSourceError (why, never with a password) when it cannot.
     bool OpenConnection();
     void CloseConnection();
-    // The database actually connected: its full path without ".mdb".
+    // The database actually connected: its full path without ".mdb" (on a server:
+    // basePath, which names no file then).
     QString GetDatabaseName() const;
     // The file actually connected.
     QString connectedFile() const { return m_file; }
@@ -67,12 +78,70 @@ public:
     // file, not one put in its place).
     bool IsConnectedToBasePath() const;
 
+    // --- where the directory lives ---
+    // A libpq connection URI (setting Options/databaseServer) puts the directory
+    // on a PostgreSQL server; empty, the default: the file basePath + ".mdb" as
+    // always. Takes effect at the next connection. In server mode the connection
+    // is shared with other users (no exclusive lock), no file is ever asked for,
+    // and reads are answered from the rows in memory, kept current by the
+    // server's notifications (TakeServerChanges).
+    void setServer(const QString &uri);
+    const QString &server() const { return m_server; }
+    bool isServer() const { return !m_server.isEmpty(); }
+    // What the connected user may do, read when connecting (file: everything).
+    struct Rights
+    {
+        bool edit = true;       // insert, update and delete rows of the directory
+        bool ownsTables = true; // may replace the whole directory (updates)
+    };
+    Rights rights() const;
+    // The directory in use for the caption: "user@host/database" for a server
+    // (never a password), the connected file otherwise.
+    QString displayName() const;
+    // The server connection broke; every write raises DataSourceError until a
+    // later OpenConnection() succeeds (LoadDirectory() and Open() connect again
+    // by themselves, and read everything anew).
+    bool connectionLost() const;
+    // Connects to `uri` once and describes the outcome in the program's words
+    // ("user@host/database" and the rights, or why not); for the settings dialog.
+    static bool TestServer(const QString &uri, QString *description);
+
+    // --- conditional writes: on a server, other users write too ---
+    enum class WriteResult { Stored, NoRecord, ChangedMeanwhile };
+    // As UpdateField, but stores only while the field still holds `expected`, the
+    // text the user started from (an empty text matches an empty or NULL field).
+    // On ChangedMeanwhile nothing is written and *storedNow gets the stored text.
+    // In file mode nobody else writes: the condition is not checked.
+    WriteResult UpdateFieldIf(int id, const QString &text, int gridColumn, const QString &expected,
+                              QString *storedNow = nullptr);
+
+    // --- live changes (server) ---
+    // The socket on which the server's notifications arrive, -1 when there is
+    // none; the GUI watches it for reading. It is readable also when this
+    // connection's own statements brought notifications along, and stays the same
+    // number across reconnections for the recordset's life.
+    int notificationSocket() const;
+    struct Changes
+    {
+        // Distinct records other users changed, inserted or deleted, as far as the
+        // rows in memory changed with them (a record stored again unchanged is
+        // not counted; while no rows are held, every record named is).
+        int records = 0;
+        bool reloaded = false; // the whole directory was read again (it was replaced)
+    };
+    // Reads what arrived on the socket and applies other users' changes to
+    // directory() (this connection's own writes are already there). Raises
+    // DataSourceError when the connection is lost.
+    Changes TakeServerChanges();
+
     // --- the whole directory in memory ---
     enum class DirectoryState { Ready, NoConnection, WrongShape, OverLimit };
     // Makes directory() current: connects when needed and, unless the copy read
     // last is still exact, counts the records first (a table over the limit is
     // not read) and reads them all. `progress(done, total)` is told now and then.
-    // Raises DataSourceError for errors of the database.
+    // Raises DataSourceError for errors of the database. On a server the copy is
+    // kept exact by applying the notifications that wait; a reading is one COPY
+    // that stops one record past the limit (its total is the server's estimate).
     DirectoryState LoadDirectory(const std::function<void(int done, int total)> &progress = {});
     DirectoryRows &directory() { return m_directory; }
     // VERSION and THANKS of the one row of OPTIONS, read by name as text. Raises
@@ -92,12 +161,12 @@ public:
     // the params in order. Returns false when no connection could be made or the
     // result has the wrong number of columns (13 for ZARNE, 2 for OPTIONS).
     bool Open(const QString &statement = QString(), const QVariantList &params = {});
-    bool IsOpen() const { return m_stmt != nullptr; }
+    bool IsOpen() const { return m_stmt != nullptr || m_serverCursor; }
     void Close();
     void Requery();
 
-    bool IsEOF() const { return !m_stmt || m_eof; }
-    bool IsBOF() const { return !m_stmt || m_bof; }
+    bool IsEOF() const;
+    bool IsBOF() const;
     void MoveFirst();
     void MoveNext();
     void MoveLast();
@@ -157,6 +226,31 @@ private:
     // more than its one field (changesBefore: the connection's total before it).
     void fieldWritten(int id, int field, QByteArrayView value, long long changesBefore);
 
+    // --- the server engine (ServerEngine.cpp) ---
+    bool serverConnect();
+    void serverDisconnect();
+    // The connection broke: everything that depended on it is let go.
+    void serverLost();
+    ServerConnection &server(const QString &context);
+    DirectoryState serverLoad(const std::function<void(int done, int total)> &progress);
+    bool serverOpen();
+    // The rows of a statement opened on the whole table are fetched only when
+    // the cursor is first used: most callers open it only to write.
+    void settle() const;
+    void serverCursorRows(const ServerResult &result);
+    int serverWriteField(const QString &text, int field, bool isNew);
+    WriteResult serverUpdate(int id, const QString &text, int field, const QString *expected, QString *storedNow);
+    void serverDelete();
+    // Brings the records `ids` of the copy in memory up to date with the server.
+    int serverRefresh(const std::vector<int> &ids);
+    // Applies other users' notifications waiting on the connection.
+    void serverAbsorb();
+    void serverWritten(int id);
+    // After a group that was not stored: the rows it wrote are read again as
+    // they are stored now (or the copy is let go when that fails). Never raises.
+    void restoreAfterRollback();
+    bool cursorOpen() const { return m_stmt != nullptr || m_serverCursor; }
+
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
     QString m_file;
@@ -174,6 +268,7 @@ private:
         QByteArray bytes;
         std::vector<quint32> start;
         std::vector<qint32> length; // -1: NULL
+        std::vector<QByteArray> names; // of a server's columns
         int count = 0;
         bool complete = false;
         void clear();
@@ -193,4 +288,16 @@ private:
         bool inUse = false;
     };
     std::vector<Cached> m_cache;
+    QString m_server;
+    std::unique_ptr<ServerConnection> m_pg;
+    bool m_serverOpen = false;
+    bool m_lost = false;
+    bool m_serverCursor = false;
+    mutable bool m_cursorPending = false;
+    QByteArray m_pendingSql;
+    QString m_connectedServer;
+    QString m_serverName;
+    Rights m_rights{false, false};
+    std::vector<int> m_writtenInTransaction;
+    Changes m_changes; // applied since TakeServerChanges() last told them
 };

@@ -40,6 +40,24 @@ QString authorSiteAddress()
     return address;
 }
 
+QString databaseServer()
+{
+    return settings().value(DatabaseServerKey).toString().trimmed();
+}
+
+bool setDatabaseServer(const QString &uri)
+{
+    QSettings s = settings();
+    if (!s.isWritable())
+        return false;
+    if (uri.trimmed().isEmpty())
+        s.remove(DatabaseServerKey);
+    else
+        s.setValue(DatabaseServerKey, uri.trimmed());
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
 QString programPageAddress()
 {
     return authorSiteAddress() + QStringLiteral("/programs/vantor_ZARNE/");

@@ -18,6 +18,12 @@ inline const QString DefaultAuthorSiteAddress = QStringLiteral("https://tesmaro.
 QString programPageAddress();
 QString referralAddress();
 
+// Where the directory lives: a libpq connection URI of a PostgreSQL server, or
+// empty (the default) for the database file. Never holds a password.
+QString databaseServer();
+bool setDatabaseServer(const QString &uri);
+inline const QString DatabaseServerKey = QStringLiteral("Options/databaseServer");
+
 inline const QString SettingsKey = QStringLiteral("Settings/Default");
 
 } // namespace Profile
