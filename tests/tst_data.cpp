@@ -1,12 +1,16 @@
 #include "TestSupport.h"
 #include "data/CvantorZARNESet.h"
 #include "data/DataSourceError.h"
+#include "data/DirectoryRows.h"
 #include "data/SqlFunctions.h"
 #include "platform/ProgramFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QCryptographicHash>
+#include <QScopeGuard>
+#include <QSet>
+#include <sqlite3.h>
 
 using TestSupport::query;
 
@@ -234,6 +238,121 @@ private slots:
         QCOMPARE(set.CountRecords(), 0);
         set.CloseConnection();
         QCOMPARE(query(file, QStringLiteral("SELECT count(*) FROM ZARNE")), QStringList{QStringLiteral("9")});
+    }
+
+    // A name prefix is answered from the folded names made at the first search;
+    // it must give the rows the statement gives, in the order of show all, before
+    // and after the rows in memory change under it.
+    void namePrefixGivesTheRowsOfTheStatement_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char *t : {"Ив", "ив", "ИВАН", "Иван", "Иванов", "Иванова", "Ё", "ё", "Е", "е", "Ёл", "ел", "ЕЖ",
+                              "ab", "AB", "Abramov", "abramova", "0", "007", "0071", "àB", "ß", "x", "Ив ", "Ив%а",
+                              "_в", "Ив_ан", "ивушкин"})
+            QTest::newRow(t) << QString::fromUtf8(t);
+    }
+    void namePrefixGivesTheRowsOfTheStatement()
+    {
+        QFETCH(QString, text);
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
+        const auto closeDb = qScopeGuard([&] { sqlite3_close(db); });
+        QVERIFY(SqlFunctions::install(db));
+        auto exec = [&](const QString &sql) {
+            return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        };
+        QVERIFY(exec(QStringLiteral("CREATE TABLE ZARNE (NAME TEXT, KAFEDRA TEXT, FAK TEXT, WORK TEXT, ZVANIE TEXT,"
+                                    " DATA_BORN TEXT, ADUCATION TEXT, TELEPHONE TEXT, ID INTEGER PRIMARY KEY,"
+                                    " EMAIL TEXT, URL TEXT, COMMENT TEXT, PREDMET TEXT)")));
+        const char *names[] = {"Иванов", "иванова", "ИВАНОВ", "Иван", "Ёлкин", "ёлкина", "Елкин", "Еж", "Abramov",
+                               "abr", "ABRAMOVA", "Ab", "007", "0071", "", "Иванов", "Ив%ан", "Ив_ан", "Ивушкин",
+                               "ÀBC", "àbc", "Straße", "Ив ан", "x"};
+        int id = 0;
+        for (const char *n : names)
+            QVERIFY(exec(QStringLiteral("INSERT INTO ZARNE (ID, NAME, FAK) VALUES (%1, '%2', 'ф')")
+                             .arg(++id).arg(QString::fromUtf8(n))));
+        QVERIFY(exec(QStringLiteral("INSERT INTO ZARNE (ID, FAK) VALUES (%1, 'ф')").arg(++id))); // a NULL name
+
+        DirectoryRows rows;
+        auto load = [&] {
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(db, "SELECT * FROM ZARNE", -1, &st, nullptr);
+            const int rc = rows.read(st, 0, 0, {});
+            sqlite3_finalize(st);
+            return rc == SQLITE_DONE;
+        };
+        QVERIFY(load());
+        const QString pattern = text + QLatin1Char('%');
+        // What the statement holds, in the order show all gives.
+        auto expected = [&] {
+            QSet<int> matching;
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(db, "SELECT ID FROM ZARNE WHERE NAME LIKE ?", -1, &st, nullptr);
+            const QByteArray p = pattern.toUtf8();
+            sqlite3_bind_text(st, 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                matching.insert(sqlite3_column_int(st, 0));
+            sqlite3_finalize(st);
+            QList<int> out;
+            for (const int r : rows.select({}))
+                if (matching.contains(rows.id(r)))
+                    out << rows.id(r);
+            return out;
+        };
+        auto answered = [&](const QString &p) {
+            DirectoryQuery q;
+            q.conditions.push_back({CvantorZARNESet::NAME, p});
+            QList<int> out;
+            for (const int r : rows.select(q))
+                out << rows.id(r);
+            return out;
+        };
+        QCOMPARE(answered(pattern), expected());
+        // The same prefix beside another condition.
+        {
+            DirectoryQuery q;
+            q.conditions.push_back({CvantorZARNESet::FAK, QStringLiteral("Ф")});
+            q.conditions.push_back({CvantorZARNESet::NAME, pattern});
+            QList<int> both;
+            for (const int r : rows.select(q))
+                both << rows.id(r);
+            QCOMPARE(both, expected());
+        }
+
+        // A name written after the folded names were made.
+        const QString written = QStringLiteral("Ивушкина");
+        QVERIFY(exec(QStringLiteral("UPDATE ZARNE SET NAME = '%1' WHERE ID = 9").arg(written)));
+        rows.fieldWritten(9, CvantorZARNESet::NAME, written.toUtf8());
+        QCOMPARE(answered(pattern), expected());
+        // Another field written keeps the names.
+        QVERIFY(exec(QStringLiteral("UPDATE ZARNE SET FAK = 'Ёж' WHERE ID = 1")));
+        rows.fieldWritten(1, CvantorZARNESet::FAK, QByteArray("Ёж"));
+        QCOMPARE(answered(pattern), expected());
+
+        // Records changed by others: one renamed, one gone, one new.
+        DirectoryRows::Batch fetched;
+        auto fetch = [&](int which) {
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(db, "SELECT * FROM ZARNE WHERE ID = ?", -1, &st, nullptr);
+            sqlite3_bind_int(st, 1, which);
+            QVERIFY(sqlite3_step(st) == SQLITE_ROW);
+            QByteArrayView values[DirectoryRows::Columns];
+            for (int c = 0; c < DirectoryRows::Columns; ++c) {
+                const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+                values[c] = t ? QByteArrayView(t, sqlite3_column_bytes(st, c)) : QByteArrayView();
+            }
+            fetched.appendRow(values);
+            sqlite3_finalize(st);
+        };
+        QVERIFY(exec(QStringLiteral("UPDATE ZARNE SET NAME = 'ёлочкин' WHERE ID = 4")));
+        QVERIFY(exec(QStringLiteral("DELETE FROM ZARNE WHERE ID = 6")));
+        QVERIFY(exec(QStringLiteral("INSERT INTO ZARNE (ID, NAME) VALUES (100, 'ИВАНОВА')")));
+        fetch(4);
+        fetch(100);
+        fetched.finish();
+        QCOMPARE(rows.recordsChanged({4, 6, 100}, fetched), 3);
+        QCOMPARE(answered(pattern), expected());
+        QCOMPARE(rows.rowCount(), id);
     }
 
     void missingFileIsNotCreated()

@@ -144,6 +144,33 @@ void DirectoryRows::drop()
     std::vector<int>().swap(m_byId);
     std::vector<int>().swap(m_order);
     m_patched.clear();
+    dropFoldedNames();
+}
+
+void DirectoryRows::dropFoldedNames()
+{
+    m_folded = QByteArray();
+    std::vector<quint32>().swap(m_foldedAt);
+}
+
+void DirectoryRows::makeFoldedNames()
+{
+    const int rows = rowCount();
+    m_folded = QByteArray();
+    // Folding keeps the length of Russian and Latin names; room for a name's worst
+    // case is made as it comes.
+    m_folded.reserve(qsizetype(rows) * 32);
+    m_foldedAt.assign(size_t(rows) + 1, 0);
+    std::vector<char> scratch(256);
+    for (int r = 0; r < rows; ++r) {
+        m_foldedAt[size_t(r)] = quint32(m_folded.size());
+        const QByteArrayView name = value(r, NameField);
+        if (scratch.size() < size_t(name.size()) * 4)
+            scratch.resize(size_t(name.size()) * 4);
+        const char *end = writeFolded(name, scratch.data());
+        m_folded.append(scratch.data(), end - scratch.data());
+    }
+    m_foldedAt[size_t(rows)] = quint32(m_folded.size());
 }
 
 int DirectoryRows::read(sqlite3_stmt *st, int expectedRows, qint64 expectedBytes,
@@ -467,6 +494,7 @@ int DirectoryRows::recordsChanged(const std::vector<int> &ids, const Batch &fetc
             order.push_back(renumbered[size_t(r)]);
     }
 
+    dropFoldedNames(); // the rows are numbered anew
     m_bytes = std::move(next.bytes);
     m_offset = std::move(next.offset);
     m_nulls = std::move(next.nulls);
@@ -544,8 +572,13 @@ void DirectoryRows::applyPatches()
     // The grid may still refer to the old buffer; the new one is made beside it.
     QByteArray bytes;
     qsizetype more = 0;
-    for (const auto &p : m_patched)
+    bool namesChanged = false;
+    for (const auto &p : m_patched) {
         more += p.second.size();
+        namesChanged = namesChanged || p.first % Columns == NameField;
+    }
+    if (namesChanged)
+        dropFoldedNames();
     bytes.reserve(m_bytes.size() + more);
     const int rows = rowCount();
     std::vector<quint32> offsets;
@@ -610,8 +643,16 @@ std::vector<int> DirectoryRows::select(const DirectoryQuery &query)
 
     std::vector<QByteArray> patterns;
     std::vector<Matcher> matchers;
+    // A plain name prefix is tested on the folded names; the other conditions as before.
+    int prefixAt = -1;
+    QByteArray needle;
     for (const DirectoryQuery::Condition &c : query.conditions) {
         patterns.push_back(c.pattern.toUtf8());
+        if (prefixAt < 0 && c.field == NameField && isPlainPrefix(patterns.back())) {
+            prefixAt = int(patterns.size()) - 1;
+            needle = folded(QByteArrayView(patterns.back()).chopped(1));
+            continue;
+        }
         Matcher m;
         m.field = c.field;
         m.pattern = patterns.back();
@@ -625,11 +666,9 @@ std::vector<int> DirectoryRows::select(const DirectoryQuery &query)
     auto first = m_order.begin(), last = m_order.end();
     // A name prefix: only the rows whose keys begin with the prefix's key can
     // match, and they stand together in the order.
-    for (size_t i = 0; i < patterns.size(); ++i) {
-        if (query.conditions[i].field != NameField || !isPlainPrefix(patterns[i]))
-            continue;
+    if (prefixAt >= 0) {
         QByteArray prefix;
-        SqlFunctions::appendSortKey(QByteArrayView(patterns[i]).chopped(1), prefix);
+        SqlFunctions::appendSortKey(QByteArrayView(patterns[size_t(prefixAt)]).chopped(1), prefix);
         QByteArray key;
         auto side = [&](int row) {
             if (length(row, NameField) < 0)
@@ -640,17 +679,29 @@ std::vector<int> DirectoryRows::select(const DirectoryQuery &query)
         };
         first = std::partition_point(m_order.begin(), m_order.end(), [&](int row) { return side(row) < 0; });
         last = std::partition_point(first, m_order.end(), [&](int row) { return side(row) == 0; });
-        break;
+        if (m_foldedAt.empty())
+            makeFoldedNames();
     }
     std::vector<char> scratch(1024);
-    for (auto it = first; it != last; ++it)
-        if (matches(*it, matchers, scratch))
+    const size_t n = size_t(needle.size());
+    for (auto it = first; it != last; ++it) {
+        if (prefixAt >= 0) {
+            // NULL LIKE anything is not true; a NULL name is never in the range anyway.
+            if (length(*it, NameField) < 0)
+                continue;
+            const QByteArrayView name = foldedName(*it);
+            if (size_t(name.size()) < n || std::memcmp(name.data(), needle.constData(), n) != 0)
+                continue;
+        }
+        if (matchers.empty() || matches(*it, matchers, scratch))
             out.push_back(*it);
+    }
     return out;
 }
 
 size_t DirectoryRows::memoryBytes() const
 {
     return size_t(m_bytes.capacity()) + m_offset.capacity() * sizeof(quint32) + m_nulls.capacity() * sizeof(quint16)
-        + (m_ids.capacity() + m_byId.capacity() + m_order.capacity()) * sizeof(int);
+        + (m_ids.capacity() + m_byId.capacity() + m_order.capacity()) * sizeof(int)
+        + size_t(m_folded.capacity()) + m_foldedAt.capacity() * sizeof(quint32);
 }
