@@ -240,9 +240,9 @@ private slots:
         QCOMPARE(query(file, QStringLiteral("SELECT count(*) FROM ZARNE")), QStringList{QStringLiteral("9")});
     }
 
-    // A name prefix is answered from the folded names made at the first search;
-    // it must give the rows the statement gives, in the order of show all, before
-    // and after the rows in memory change under it.
+    // A name prefix is answered from the rows in memory by its own test of the
+    // folded characters, not by LIKE: it must give the rows the statement gives, in
+    // the order of show all, and still after the rows in memory changed.
     void namePrefixGivesTheRowsOfTheStatement_data()
     {
         QTest::addColumn<QString>("text");

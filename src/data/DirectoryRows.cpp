@@ -117,6 +117,33 @@ int comparePrefix(QByteArrayView key, QByteArrayView prefix)
     return key.size() < prefix.size() ? -1 : 0;
 }
 
+// The characters of a text folded as like() folds them.
+std::vector<char32_t> foldedCharacters(QByteArrayView utf8)
+{
+    std::vector<char32_t> out;
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
+    const auto *e = p + utf8.size();
+    while (p < e)
+        out.push_back(SqlFunctions::fold(Utf8::next(p, e)));
+    return out;
+}
+
+// What like() answers for a pattern of plain characters and a final '%': the
+// text's first characters are the pattern's, compared folded, and the '%' takes
+// whatever follows. Stops at the first character that differs.
+bool beginsWith(QByteArrayView utf8, const std::vector<char32_t> &prefix)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
+    const auto *e = p + utf8.size();
+    for (const char32_t c : prefix) {
+        if (p == e)
+            return false;
+        if (SqlFunctions::fold(Utf8::next(p, e)) != c)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString DirectoryQuery::statement(QVariantList *params) const
@@ -144,33 +171,6 @@ void DirectoryRows::drop()
     std::vector<int>().swap(m_byId);
     std::vector<int>().swap(m_order);
     m_patched.clear();
-    dropFoldedNames();
-}
-
-void DirectoryRows::dropFoldedNames()
-{
-    m_folded = QByteArray();
-    std::vector<quint32>().swap(m_foldedAt);
-}
-
-void DirectoryRows::makeFoldedNames()
-{
-    const int rows = rowCount();
-    m_folded = QByteArray();
-    // Folding keeps the length of Russian and Latin names; room for a name's worst
-    // case is made as it comes.
-    m_folded.reserve(qsizetype(rows) * 32);
-    m_foldedAt.assign(size_t(rows) + 1, 0);
-    std::vector<char> scratch(256);
-    for (int r = 0; r < rows; ++r) {
-        m_foldedAt[size_t(r)] = quint32(m_folded.size());
-        const QByteArrayView name = value(r, NameField);
-        if (scratch.size() < size_t(name.size()) * 4)
-            scratch.resize(size_t(name.size()) * 4);
-        const char *end = writeFolded(name, scratch.data());
-        m_folded.append(scratch.data(), end - scratch.data());
-    }
-    m_foldedAt[size_t(rows)] = quint32(m_folded.size());
 }
 
 int DirectoryRows::read(sqlite3_stmt *st, int expectedRows, qint64 expectedBytes,
@@ -494,7 +494,6 @@ int DirectoryRows::recordsChanged(const std::vector<int> &ids, const Batch &fetc
             order.push_back(renumbered[size_t(r)]);
     }
 
-    dropFoldedNames(); // the rows are numbered anew
     m_bytes = std::move(next.bytes);
     m_offset = std::move(next.offset);
     m_nulls = std::move(next.nulls);
@@ -572,13 +571,8 @@ void DirectoryRows::applyPatches()
     // The grid may still refer to the old buffer; the new one is made beside it.
     QByteArray bytes;
     qsizetype more = 0;
-    bool namesChanged = false;
-    for (const auto &p : m_patched) {
+    for (const auto &p : m_patched)
         more += p.second.size();
-        namesChanged = namesChanged || p.first % Columns == NameField;
-    }
-    if (namesChanged)
-        dropFoldedNames();
     bytes.reserve(m_bytes.size() + more);
     const int rows = rowCount();
     std::vector<quint32> offsets;
@@ -643,14 +637,15 @@ std::vector<int> DirectoryRows::select(const DirectoryQuery &query)
 
     std::vector<QByteArray> patterns;
     std::vector<Matcher> matchers;
-    // A plain name prefix is tested on the folded names; the other conditions as before.
+    // A plain name prefix is tested by its own folded characters; the other
+    // conditions as before.
     int prefixAt = -1;
-    QByteArray needle;
+    std::vector<char32_t> needle;
     for (const DirectoryQuery::Condition &c : query.conditions) {
         patterns.push_back(c.pattern.toUtf8());
         if (prefixAt < 0 && c.field == NameField && isPlainPrefix(patterns.back())) {
             prefixAt = int(patterns.size()) - 1;
-            needle = folded(QByteArrayView(patterns.back()).chopped(1));
+            needle = foldedCharacters(QByteArrayView(patterns.back()).chopped(1));
             continue;
         }
         Matcher m;
@@ -679,20 +674,12 @@ std::vector<int> DirectoryRows::select(const DirectoryQuery &query)
         };
         first = std::partition_point(m_order.begin(), m_order.end(), [&](int row) { return side(row) < 0; });
         last = std::partition_point(first, m_order.end(), [&](int row) { return side(row) == 0; });
-        if (m_foldedAt.empty())
-            makeFoldedNames();
     }
     std::vector<char> scratch(1024);
-    const size_t n = size_t(needle.size());
     for (auto it = first; it != last; ++it) {
-        if (prefixAt >= 0) {
-            // NULL LIKE anything is not true; a NULL name is never in the range anyway.
-            if (length(*it, NameField) < 0)
-                continue;
-            const QByteArrayView name = foldedName(*it);
-            if (size_t(name.size()) < n || std::memcmp(name.data(), needle.constData(), n) != 0)
-                continue;
-        }
+        // NULL LIKE anything is not true (a NULL name is never in the range anyway).
+        if (prefixAt >= 0 && (length(*it, NameField) < 0 || !beginsWith(value(*it, NameField), needle)))
+            continue;
         if (matchers.empty() || matches(*it, matchers, scratch))
             out.push_back(*it);
     }
@@ -702,6 +689,5 @@ std::vector<int> DirectoryRows::select(const DirectoryQuery &query)
 size_t DirectoryRows::memoryBytes() const
 {
     return size_t(m_bytes.capacity()) + m_offset.capacity() * sizeof(quint32) + m_nulls.capacity() * sizeof(quint16)
-        + (m_ids.capacity() + m_byId.capacity() + m_order.capacity()) * sizeof(int)
-        + size_t(m_folded.capacity()) + m_foldedAt.capacity() * sizeof(quint32);
+        + (m_ids.capacity() + m_byId.capacity() + m_order.capacity()) * sizeof(int);
 }

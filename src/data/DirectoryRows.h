@@ -127,16 +127,6 @@ private:
     };
     static constexpr qsizetype MaxSeenValues = 4096;
     bool matches(int row, std::vector<Matcher> &matchers, std::vector<char> &scratch) const;
-    // The name of every row folded as like() folds it, made at the first name
-    // prefix search since the names last changed: a row then matches a plain
-    // prefix exactly when its folded name begins with the folded prefix.
-    void makeFoldedNames();
-    void dropFoldedNames();
-    QByteArrayView foldedName(int row) const
-    {
-        return QByteArrayView(m_folded.constData() + m_foldedAt[size_t(row)],
-                              m_foldedAt[size_t(row) + 1] - m_foldedAt[size_t(row)]);
-    }
 
     bool m_current = false;
     bool m_orderStale = false;
@@ -150,6 +140,4 @@ private:
     // Values written since the reading, by row * Columns + field; folded into the
     // buffer at the next selection.
     std::unordered_map<size_t, QByteArray> m_patched;
-    QByteArray m_folded;             // the folded names, row after row
-    std::vector<quint32> m_foldedAt; // rows + 1 starts once made, empty until then
 };
