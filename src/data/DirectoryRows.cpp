@@ -664,12 +664,21 @@ std::vector<int> DirectoryRows::select(const DirectoryQuery &query)
     if (prefixAt >= 0) {
         QByteArray prefix;
         SqlFunctions::appendSortKey(QByteArrayView(patterns[size_t(prefixAt)]).chopped(1), prefix);
+        // Every character has one weight, and weights are written in a prefix
+        // code: the key of a name's first characters, as many as the prefix has,
+        // stands to the prefix's key as the whole key does.
+        const qsizetype characters = qsizetype(needle.size());
         QByteArray key;
         auto side = [&](int row) {
             if (length(row, NameField) < 0)
                 return -1;
+            const QByteArrayView name = value(row, NameField);
+            const auto *p = reinterpret_cast<const unsigned char *>(name.data());
+            const auto *e = p + name.size();
+            for (qsizetype i = 0; i < characters && p < e; ++i)
+                Utf8::next(p, e);
             key.clear();
-            SqlFunctions::appendSortKey(value(row, NameField), key);
+            SqlFunctions::appendSortKey(name.first(reinterpret_cast<const char *>(p) - name.data()), key);
             return comparePrefix(key, prefix);
         };
         first = std::partition_point(m_order.begin(), m_order.end(), [&](int row) { return side(row) < 0; });
