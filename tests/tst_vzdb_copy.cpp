@@ -2,6 +2,7 @@
 // to a server and back is the same directory, value for value; a copy that fails
 // leaves the target exactly as it was; roles get the rights asked for; no
 // password is ever taken in a URI or printed.
+#include "ChangeListener.h"
 #include "DirectoryDump.h"
 #include "PgCluster.h"
 #include "TestSupport.h"
@@ -12,7 +13,6 @@
 #include <QTest>
 #include <QUrl>
 #include <libpq-fe.h>
-#include <sys/select.h>
 
 namespace {
 
@@ -66,42 +66,6 @@ QString makeSource(const QString &name, int records)
     return file;
 }
 
-// Payloads the server sent on the directory's channel to a listener.
-class Listener
-{
-public:
-    explicit Listener(const QString &uri) : m_conn(PQconnectdb(uri.toUtf8().constData()))
-    {
-        PQclear(PQexec(m_conn, "LISTEN vz_changes"));
-    }
-    ~Listener() { PQfinish(m_conn); }
-    Listener(const Listener &) = delete;
-    Listener &operator=(const Listener &) = delete;
-    // Everything that arrived; waits a little for the first.
-    QStringList take()
-    {
-        QStringList payloads;
-        for (int attempt = 0; attempt < 30; ++attempt) {
-            fd_set fds;
-            FD_ZERO(&fds);
-            FD_SET(PQsocket(m_conn), &fds);
-            timeval wait{0, 100000};
-            select(PQsocket(m_conn) + 1, &fds, nullptr, nullptr, &wait);
-            PQconsumeInput(m_conn);
-            while (PGnotify *n = PQnotifies(m_conn)) {
-                payloads << QString::fromUtf8(n->extra);
-                PQfreemem(n);
-            }
-            if (!payloads.isEmpty() && attempt > 2)
-                break;
-        }
-        return payloads;
-    }
-
-private:
-    PGconn *m_conn;
-};
-
 // The server's answer to one statement as `user`: its first value, or
 // "ERROR <state>".
 QString valueAs(const QString &uri, const char *sql)
@@ -151,7 +115,7 @@ private slots:
         const QStringList original = DirectoryDump::ofFile(source);
         QCOMPARE(original.size(), 299 + 1 + 1 + 1);
 
-        Listener listener(server);
+        ChangeListener listener(server);
         const Run up = vzdbCopy({source, server});
         QCOMPARE(up.exitCode, 0);
         QCOMPARE(up.out, QStringLiteral("скопировано записей: 299\n"));
@@ -171,7 +135,7 @@ private slots:
         // A record added on the server afterwards gets an id past every copied one.
         QCOMPARE(valueAs(server, "INSERT INTO zarne (name) VALUES ('Новая') RETURNING id"), QStringLiteral("5001"));
         // And the per-row trigger is on again.
-        Listener after(server);
+        ChangeListener after(server);
         valueAs(server, "UPDATE zarne SET name = 'x' WHERE id = 1");
         QCOMPARE(after.take(), QStringList{QStringLiteral("update 1")});
     }
