@@ -573,7 +573,9 @@ bool writeServerRows(ServerConnection &c, const Directory &d, const Options &opt
 bool writeServer(const QString &uri, const Directory &d, const Options &options, QString *error)
 {
     ServerConnection c;
-    if (!c.open(uri, error) || !c.run("BEGIN", error))
+    // A client that holds the tables in a transaction of its own is waited for, but
+    // not for ever: the copy then fails and changes nothing.
+    if (!c.open(uri, error) || !c.run("BEGIN", error) || !c.run("SET LOCAL lock_timeout = '30s'", error))
         return false;
     if (!writeServerRows(c, d, options, error)) {
         c.rollback();

@@ -7,7 +7,7 @@
 namespace ServerSettingsTexts {
 // the group on the general page
 inline const QString GroupCaption = QStringLiteral("справочник на сервере");
-inline const QString UriLabel = QStringLiteral("адрес сервера PostgreSQL (пусто - файл vzdb.mdb):");
+inline const QString UriLabel = QStringLiteral("адрес сервера PostgreSQL (пусто — файл vzdb.mdb):");
 inline const QString UriPlaceholder = QStringLiteral("postgresql://сервер/vzdb?sslmode=verify-full");
 inline const QString TestButton = QStringLiteral("проверить соединение");
 inline const QString SaveButton = QStringLiteral("сохранить");
@@ -15,7 +15,7 @@ inline const QString UriTip = QStringLiteral("Адрес справочника 
                                              "postgresql://сервер/vzdb?sslmode=verify-full\n"
                                              "Пароль в адресе не указывается");
 inline const QString TestTip = QStringLiteral("Подключиться к серверу по этому адресу\nи показать, что доступно");
-inline const QString SaveTip = QStringLiteral("Запомнить адрес; пустой адрес - справочник в файле vzdb.mdb");
+inline const QString SaveTip = QStringLiteral("Запомнить адрес; пустой адрес — справочник в файле vzdb.mdb");
 
 // what the group says
 inline const QString BoxCaption = QStringLiteral("Справочник на сервере");

@@ -35,6 +35,9 @@ CServerGroup::CServerGroup(QWidget *parent) : QGroupBox(T::GroupCaption, parent)
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("serverStatus"));
     m_status->setWordWrap(true);
+    // Room for what the server says, so the page keeps its size whatever it is.
+    m_status->setMinimumHeight(m_status->fontMetrics().lineSpacing() * 3);
+    m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto *buttons = new QHBoxLayout;
