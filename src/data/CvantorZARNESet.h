@@ -98,7 +98,8 @@ public:
     // (never a password), the connected file otherwise.
     QString displayName() const;
     // The server connection broke; every write raises DataSourceError until a
-    // later OpenConnection() succeeds.
+    // later OpenConnection() succeeds (LoadDirectory() and Open() connect again
+    // by themselves, and read everything anew).
     bool connectionLost() const;
     // Connects to `uri` once and describes the outcome in the program's words
     // ("user@host/database" and the rights, or why not); for the settings dialog.
@@ -239,6 +240,9 @@ private:
     // Applies other users' notifications waiting on the connection.
     void serverAbsorb();
     void serverWritten(int id);
+    // After a group that was not stored: the rows it wrote are read again as
+    // they are stored now (or the copy is let go when that fails). Never raises.
+    void restoreAfterRollback();
     bool cursorOpen() const { return m_stmt != nullptr || m_serverCursor; }
 
     sqlite3 *m_db = nullptr;

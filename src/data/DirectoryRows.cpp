@@ -438,10 +438,16 @@ int DirectoryRows::recordsChanged(const std::vector<int> &ids, const Batch &fetc
             take(fetched, replacement[size_t(r)]);
             continue;
         }
+        // A row's values lie together: copied at once.
+        const size_t first = size_t(r) * Columns;
+        const quint32 from = m_offset[first];
+        const quint32 to = m_offset[first + Columns];
+        const quint32 at = quint32(next.bytes.size());
+        next.bytes.append(m_bytes.constData() + from, to - from);
         for (int f = 0; f < Columns; ++f)
-            values[f] = length(r, f) < 0 ? QByteArrayView() : QByteArrayView(m_bytes.constData() + offset(r, f),
-                                                                                length(r, f));
-        next.appendRow(values);
+            next.offset.push_back(m_offset[first + size_t(f)] - from + at);
+        next.nulls.push_back(m_nulls[size_t(r)]);
+        next.ids.push_back(m_ids[size_t(r)]);
     }
     std::vector<int> toPlace;
     for (const int f : inserted) {
@@ -465,9 +471,19 @@ int DirectoryRows::recordsChanged(const std::vector<int> &ids, const Batch &fetc
     m_offset = std::move(next.offset);
     m_nulls = std::move(next.nulls);
     m_ids = std::move(next.ids);
-    m_byId.resize(m_ids.size());
-    std::iota(m_byId.begin(), m_byId.end(), 0);
-    std::sort(m_byId.begin(), m_byId.end(), [this](int a, int b) { return m_ids[size_t(a)] < m_ids[size_t(b)]; });
+    // Kept rows keep their IDs and so their order by ID; new ones are put in.
+    std::vector<int> byId;
+    byId.reserve(m_ids.size());
+    for (const int r : m_byId)
+        if (!removed[size_t(r)])
+            byId.push_back(renumbered[size_t(r)]);
+    const int kept = int(std::count(removed.begin(), removed.end(), 0));
+    for (int r = kept; r < int(m_ids.size()); ++r) {
+        const auto at = std::lower_bound(byId.begin(), byId.end(), m_ids[size_t(r)],
+                                         [this](int row, int id) { return m_ids[size_t(row)] < id; });
+        byId.insert(at, r);
+    }
+    m_byId.swap(byId);
 
     if (m_orderStale || toPlace.size() > 256) {
         sort();

@@ -17,10 +17,10 @@ QString utf8(const char *text)
 }
 
 // What the server's refusal means to the user, by its SQLSTATE.
-QString describeState(const QByteArray &state)
+QString describeState(const QByteArray &state, bool reading)
 {
     if (state == "42501")
-        return ServerConnection::noRightText();
+        return reading ? QStringLiteral("Нет прав на чтение справочника на сервере.") : ServerConnection::noRightText();
     if (state == "22001")
         return QStringLiteral("Текст длиннее 255 символов не может быть записан в базу данных.");
     if (state == "42P01" || state == "42703")
@@ -264,7 +264,7 @@ QString ServerConnection::describeFailure(pg_result *r, const QString &context) 
         msg = connectionLostText();
         detail = withoutSecrets(m_conn ? utf8(PQerrorMessage(m_conn)) : QString(), m_uri);
     } else {
-        msg = describeState(QByteArray(r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr));
+        msg = describeState(QByteArray(r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr), m_reading);
         detail = r ? utf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) : QString();
         if (detail.isEmpty())
             detail = withoutSecrets(utf8(r ? PQresultErrorMessage(r) : PQerrorMessage(m_conn)), m_uri);
@@ -288,6 +288,7 @@ void ServerConnection::raise(pg_result *r, const QString &context)
 ServerConnection::Result ServerConnection::run(const QByteArray &sql, const std::vector<Value> &params,
                                                const QString &context)
 {
+    m_reading = sql.startsWith("SELECT ") || sql.startsWith("COPY ");
     if (!m_conn)
         throw DataSourceError(connectionLostText() + (context.isEmpty() ? QString() : QLatin1Char('\n') + context));
     std::vector<const char *> values(params.size());
@@ -312,6 +313,7 @@ int ServerConnection::columnsOf(const QByteArray &sql, int paramCount)
 
 const ServerConnection::Prepared &ServerConnection::prepared(const QByteArray &sql, int paramCount)
 {
+    m_reading = sql.startsWith("SELECT ");
     for (const Prepared &p : m_prepared)
         if (p.sql == sql)
             return p;
@@ -333,6 +335,7 @@ const ServerConnection::Prepared &ServerConnection::prepared(const QByteArray &s
 
 void ServerConnection::copyOut(const QByteArray &sql, const std::function<bool(QByteArrayView row)> &row)
 {
+    m_reading = true;
     if (!m_conn)
         throw DataSourceError(connectionLostText());
     pg_result *r = PQexecParams(m_conn, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
@@ -389,7 +392,7 @@ bool ServerConnection::nextNotification(Notification *n)
 {
     if (!m_waiting.empty()) {
         *n = m_waiting.front();
-        m_waiting.erase(m_waiting.begin());
+        m_waiting.pop_front();
         return true;
     }
     if (!m_conn)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -121,9 +122,10 @@ private:
 
     pg_conn *m_conn = nullptr;
     QString m_uri;
-    std::vector<Notification> m_waiting;
+    std::deque<Notification> m_waiting;
     int m_epoll = -1;
     int m_wake = -1;
     int m_watched = -1;
+    bool m_reading = false; // the statement that failed only reads
     std::vector<Prepared> m_prepared;
 };

@@ -66,6 +66,7 @@ Value idArray(const std::vector<int> &ids)
 struct ServerRights
 {
     bool tables = false;
+    bool read = false;
     CvantorZARNESet::Rights rights{false, false};
 };
 
@@ -77,7 +78,8 @@ ServerRights readRights(ServerConnection &c)
     const ServerConnection::Result r = c.run(
         "SELECT has_table_privilege(z.oid, 'INSERT') AND has_table_privilege(z.oid, 'UPDATE')"
         " AND has_table_privilege(z.oid, 'DELETE'),"
-        " pg_has_role(z.relowner, 'USAGE') AND pg_has_role(o.relowner, 'USAGE')"
+        " pg_has_role(z.relowner, 'USAGE') AND pg_has_role(o.relowner, 'USAGE'),"
+        " has_table_privilege(z.oid, 'SELECT') AND has_table_privilege(o.oid, 'SELECT')"
         " FROM pg_class z, pg_class o WHERE z.oid = to_regclass($1) AND o.oid = to_regclass($2)",
         {textValue(QStringLiteral("zarne")), textValue(QStringLiteral("options"))});
     ServerRights out;
@@ -85,21 +87,23 @@ ServerRights readRights(ServerConnection &c)
         out.tables = true;
         out.rights.edit = r.value(0, 0) == "t";
         out.rights.ownsTables = r.value(0, 1) == "t";
+        out.read = r.value(0, 2) == "t";
     }
     return out;
 }
 
-// The statements the program opens, in the form the loading gives them when the
-// table is over the record limit: "SELECT * FROM ZARNE", " WHERE"/" AND" "<column>
-// LIKE ?" for each condition, " ORDER BY NAME". A server matches and orders by
-// other rules, so these are answered by the program's own.
+// The statements the program opens to match texts, in the form the loading
+// gives them when the table is over the record limit: "SELECT * FROM ZARNE",
+// " WHERE"/" AND" "<column> LIKE ?" for each condition, " ORDER BY NAME". A
+// server matches and orders by other rules (its LIKE heeds case), so these are
+// answered by the program's own, in the loading's order.
 bool asDirectoryQuery(const QString &statement, const QVariantList &params, DirectoryQuery *query)
 {
     static const QRegularExpression whole(
-        QStringLiteral("^SELECT \\* FROM ZARNE((?: (?:WHERE|AND) [A-Z_]+ LIKE \\?)*) ORDER BY NAME$"));
+        QStringLiteral("^SELECT \\* FROM ZARNE((?: (?:WHERE|AND) [A-Z_]+ LIKE \\?)*)( ORDER BY NAME)?$"));
     static const QRegularExpression condition(QStringLiteral(" (?:WHERE|AND) ([A-Z_]+) LIKE \\?"));
     const QRegularExpressionMatch m = whole.match(statement);
-    if (!m.hasMatch())
+    if (!m.hasMatch() || (m.capturedLength(1) == 0 && m.capturedLength(2) == 0))
         return false;
     int at = 0;
     for (auto it = condition.globalMatch(m.captured(1)); it.hasNext();) {
@@ -147,6 +151,11 @@ bool CvantorZARNESet::connectionLost() const
 
 bool CvantorZARNESet::TestServer(const QString &uri, QString *description)
 {
+    if (uri.trimmed().isEmpty()) {
+        if (description)
+            *description = QStringLiteral("Адрес сервера базы данных не задан.");
+        return false;
+    }
     ServerConnection c;
     QString error;
     QString said;
@@ -159,6 +168,8 @@ bool CvantorZARNESet::TestServer(const QString &uri, QString *description)
             said = QStringLiteral("Соединение установлено: %1.").arg(c.displayName());
             if (!r.tables) {
                 said += QStringLiteral(" На сервере нет справочника: таблицы zarne и options не найдены.");
+            } else if (!r.read) {
+                said += QStringLiteral(" Нет прав на чтение справочника.");
             } else {
                 ok = true;
                 if (r.rights.ownsTables)
@@ -240,7 +251,9 @@ ServerConnection &CvantorZARNESet::server(const QString &context)
 
 CvantorZARNESet::DirectoryState CvantorZARNESet::serverLoad(const std::function<void(int, int)> &progress)
 {
-    ServerConnection &c = server(QString());
+    // Reading connects again after a loss: everything is read anew then.
+    serverConnect();
+    ServerConnection &c = *m_pg;
     if (m_directory.isCurrent()) {
         serverAbsorb();
         if (m_directory.isCurrent())
@@ -253,12 +266,14 @@ CvantorZARNESet::DirectoryState CvantorZARNESet::serverLoad(const std::function<
     }
     if (c.columnsOf("SELECT * FROM zarne", 0) != FieldCount)
         return DirectoryState::WrongShape;
-    const ServerConnection::Result counted = c.run("SELECT count(*) FROM zarne", {});
+    // Counting would cost a pass over the table; the server's own estimate
+    // serves the progress bar and the buffers, and the reading itself stops
+    // one record past the limit.
+    const ServerConnection::Result estimate =
+        c.run("SELECT reltuples FROM pg_class WHERE oid = to_regclass($1)", {textValue(QStringLiteral("zarne"))});
     int records = 0;
-    const QByteArrayView n = counted.value(0, 0);
-    std::from_chars(n.data(), n.data() + n.size(), records);
-    if (records >= RecordLimit)
-        return DirectoryState::OverLimit;
+    if (estimate.rows() == 1)
+        records = int(std::clamp(estimate.value(0, 0).toDouble(), 0.0, double(RecordLimit)));
 
     DirectoryRows::Batch batch;
     batch.reserve(records + 64, 192);
@@ -285,7 +300,8 @@ CvantorZARNESet::DirectoryState CvantorZARNESet::serverLoad(const std::function<
 
 bool CvantorZARNESet::serverOpen()
 {
-    ServerConnection &c = server(QString());
+    serverConnect();
+    ServerConnection &c = *m_pg;
     QString sql = m_statement.isEmpty() ? QStringLiteral("SELECT * FROM ZARNE") : m_statement;
 
     DirectoryQuery query;
@@ -323,11 +339,11 @@ bool CvantorZARNESet::serverOpen()
     // '?' become $1, $2 ... in order; the program's statements hold no quoted '?'.
     QByteArray statement;
     int n = 0;
-    for (const QChar ch : sql) {
-        if (ch == QLatin1Char('?'))
+    for (const char ch : sql.toUtf8()) {
+        if (ch == '?')
             statement += '$' + QByteArray::number(++n);
         else
-            statement += QString(ch).toUtf8();
+            statement += ch;
     }
     std::vector<Value> params;
     for (const QVariant &v : m_params)
@@ -497,6 +513,19 @@ void CvantorZARNESet::serverDelete()
     c.run("DELETE FROM zarne WHERE id = $1", {number(current)}, context);
     m_directory.recordsChanged({current}, DirectoryRows::Batch{});
     serverWritten(current);
+}
+
+void CvantorZARNESet::restoreAfterRollback()
+{
+    try {
+        if (m_serverOpen)
+            serverRefresh(m_writtenInTransaction);
+        else
+            m_directory.drop();
+    } catch (const DataSourceError &) {
+        m_directory.drop();
+    }
+    m_writtenInTransaction.clear();
 }
 
 int CvantorZARNESet::serverRefresh(const std::vector<int> &ids)

@@ -12,7 +12,6 @@
 #include <QString>
 #include <libpq-fe.h>
 #include <sqlite3.h>
-#include <vector>
 
 namespace ServerDirectory {
 
@@ -27,10 +26,10 @@ inline bool copyFile(const QString &file, const QString &uri, QString *error)
     PGconn *conn = PQconnectdb(uri.toUtf8().constData());
     bool ok = PQstatus(conn) == CONNECTION_OK;
     PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
-    auto run = [&](const char *sql, int n = 0, const char *const *values = nullptr) {
+    auto run = [&](const char *sql) {
         if (!ok)
             return;
-        PGresult *r = PQexecParams(conn, sql, n, nullptr, values, nullptr, nullptr, 0);
+        PGresult *r = PQexec(conn, sql);
         const ExecStatusType s = PQresultStatus(r);
         if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) {
             ok = false;
@@ -43,25 +42,62 @@ inline bool copyFile(const QString &file, const QString &uri, QString *error)
     run("BEGIN");
     if (ok && !ServerSchema::create(conn, error))
         ok = false;
-    auto copyTable = [&](const char *select, const char *insert, int columns) {
+    auto copyTable = [&](const char *select, const char *copy, int columns) {
+        if (!ok)
+            return;
+        PGresult *r = PQexec(conn, copy);
+        ok = PQresultStatus(r) == PGRES_COPY_IN;
+        if (!ok)
+            *error = QString::fromUtf8(PQresultErrorMessage(r));
+        PQclear(r);
+        if (!ok)
+            return;
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(db, select, -1, &st, nullptr);
+        QByteArray line;
         while (ok && sqlite3_step(st) == SQLITE_ROW) {
-            std::vector<const char *> values(static_cast<size_t>(columns), nullptr);
-            for (int c = 0; c < columns; ++c)
-                values[static_cast<size_t>(c)] = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
-            run(insert, columns, values.data());
+            line.clear();
+            for (int c = 0; c < columns; ++c) {
+                if (c)
+                    line += '\t';
+                const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+                if (!t) {
+                    line += "\\N";
+                    continue;
+                }
+                for (const char *p = t; *p; ++p) {
+                    switch (*p) {
+                    case '\\': line += "\\\\"; break;
+                    case '\t': line += "\\t"; break;
+                    case '\n': line += "\\n"; break;
+                    case '\r': line += "\\r"; break;
+                    default: line += *p;
+                    }
+                }
+            }
+            line += '\n';
+            ok = PQputCopyData(conn, line.constData(), int(line.size())) == 1;
         }
+        if (!ok)
+            *error = QString::fromUtf8(PQerrorMessage(conn));
         sqlite3_finalize(st);
+        ok = PQputCopyEnd(conn, ok ? nullptr : "the copy failed") == 1 && ok;
+        while ((r = PQgetResult(conn))) {
+            if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+                ok = false;
+                *error = QString::fromUtf8(PQresultErrorMessage(r));
+            }
+            PQclear(r);
+        }
     };
     copyTable("SELECT NAME, KAFEDRA, FAK, WORK, ZVANIE, DATA_BORN, ADUCATION, TELEPHONE, ID, EMAIL, URL, COMMENT,"
               " PREDMET FROM ZARNE ORDER BY ID",
-              "INSERT INTO zarne (name, kafedra, fak, work, zvanie, data_born, aducation, telephone, id, email, url,"
-              " comment, predmet) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13)",
+              "COPY zarne (name, kafedra, fak, work, zvanie, data_born, aducation, telephone, id, email, url, comment,"
+              " predmet) FROM STDIN",
               13);
-    copyTable("SELECT VERSION, THANKS FROM OPTIONS", "INSERT INTO options (version, thanks) VALUES ($1, $2)", 2);
+    copyTable("SELECT VERSION, THANKS FROM OPTIONS", "COPY options (version, thanks) FROM STDIN", 2);
     run("SELECT setval(pg_get_serial_sequence('zarne', 'id'), coalesce(max(id), 0) + 1, false) FROM zarne");
-    run(ok ? "COMMIT" : "ROLLBACK");
+    run("COMMIT");
     PQfinish(conn);
     sqlite3_close(db);
     return ok;
