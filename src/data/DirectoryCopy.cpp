@@ -329,9 +329,8 @@ bool writeFile(const QString &file, const Directory &d, const Options &options, 
             return false;
         }
         do {
-            target = dir.filePath(QStringLiteral(".%1.vzcopy-%2")
-                                      .arg(fi.fileName())
-                                      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+            target = dir.filePath(QLatin1Char('.') + fi.fileName() + QStringLiteral(".vzcopy-")
+                                  + QString::number(QRandomGenerator::global()->generate(), 16));
         } while (QFileInfo::exists(target));
     }
     const auto dropTemporary = [&] {
@@ -375,9 +374,12 @@ bool writeFile(const QString &file, const Directory &d, const Options &options, 
 
 // ---------------------------------------------------------------- servers
 
-class ServerConnection
+class ServerSession
 {
 public:
+    ServerSession() = default;
+    ServerSession(const ServerSession &) = delete;
+    ServerSession &operator=(const ServerSession &) = delete;
     bool open(const QString &uri, QString *error)
     {
         m_conn = PQconnectdb(uri.toUtf8().constData());
@@ -391,7 +393,7 @@ public:
         }
         return true;
     }
-    ~ServerConnection() { PQfinish(m_conn); }
+    ~ServerSession() { PQfinish(m_conn); }
     pg_conn *get() const { return m_conn; }
     QString message() const { return QString::fromUtf8(PQerrorMessage(m_conn)).trimmed(); }
     bool run(const char *sql, QString *error)
@@ -433,7 +435,7 @@ bool readResult(pg_conn *conn, const char *sql, Table &table, const char *name, 
 
 bool readServer(const QString &uri, Directory &d, QString *error)
 {
-    ServerConnection c;
+    ServerSession c;
     if (!c.open(uri, error))
         return false;
     if (!c.run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", error))
@@ -468,7 +470,7 @@ void appendCopyValue(QByteArray &out, const Table &t, int row, int column)
     }
 }
 
-bool copyIn(ServerConnection &c, const Table &z, const Options &options, QString *error)
+bool copyIn(ServerSession &c, const Table &z, const Options &options, QString *error)
 {
     const QByteArray sql = "COPY zarne (" + zarneColumnList().toLower() + ") FROM STDIN";
     PGresult *r = PQexec(c.get(), sql.constData());
@@ -513,7 +515,7 @@ bool copyIn(ServerConnection &c, const Table &z, const Options &options, QString
     return ok;
 }
 
-bool insertOptions(ServerConnection &c, const Table &o, QString *error)
+bool insertOptions(ServerSession &c, const Table &o, QString *error)
 {
     for (int row = 0; row < o.rows(); ++row) {
         QByteArray values[2];
@@ -534,7 +536,7 @@ bool insertOptions(ServerConnection &c, const Table &o, QString *error)
     return true;
 }
 
-bool writeServerRows(ServerConnection &c, const Directory &d, const Options &options, QString *error)
+bool writeServerRows(ServerSession &c, const Directory &d, const Options &options, QString *error)
 {
     QString why;
     const bool present = ServerSchema::exists(c.get(), &why);
@@ -572,7 +574,7 @@ bool writeServerRows(ServerConnection &c, const Directory &d, const Options &opt
 
 bool writeServer(const QString &uri, const Directory &d, const Options &options, QString *error)
 {
-    ServerConnection c;
+    ServerSession c;
     // A client that holds the tables in a transaction of its own is waited for, but
     // not for ever: the copy then fails and changes nothing.
     if (!c.open(uri, error) || !c.run("BEGIN", error) || !c.run("SET LOCAL lock_timeout = '30s'", error))
