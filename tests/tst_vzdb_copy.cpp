@@ -323,16 +323,31 @@ private slots:
         QCOMPARE(valueAs(cluster.uri(), "SELECT to_regclass('zarne') IS NULL"), QStringLiteral("t"));
     }
 
-    void aServerThatCannotBeReachedIsNamedWithoutSecrets()
+    void aServerThatCannotServeIsNamedWithoutSecrets_data()
     {
-        const Run r = vzdbCopy({source, QStringLiteral("postgresql://vzadmin@%1:%2/nosuchdb")
-                                            .arg(QString::fromLatin1(QUrl::toPercentEncoding(cluster.socketFolder())),
-                                                 QString::number(cluster.port()))});
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<bool>("asTarget");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no such database") << "nosuchdb" << true << "не удаётся подключиться к серверу vzadmin@%1:%2/nosuchdb";
+        QTest::newRow("no directory in it") << "emptydb" << false << "на сервере vzadmin@%1:%2/emptydb нет таблиц";
+    }
+
+    void aServerThatCannotServeIsNamedWithoutSecrets()
+    {
+        QFETCH(QString, database);
+        QFETCH(bool, asTarget);
+        QFETCH(QString, message);
+        QVERIFY(cluster.createDatabase(QStringLiteral("emptydb")));
+        const QString uri = QStringLiteral("postgresql://vzadmin@%1:%2/%3")
+                                .arg(QString::fromLatin1(QUrl::toPercentEncoding(cluster.socketFolder())),
+                                     QString::number(cluster.port()), database);
+        const QString file = path(QStringLiteral("unserved.mdb"));
+        QFile::remove(file);
+        const Run r = vzdbCopy(asTarget ? QStringList{source, uri} : QStringList{uri, file});
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.err.contains(QStringLiteral("не удаётся подключиться к серверу vzadmin@%1:%2/nosuchdb")
-                                    .arg(cluster.socketFolder())
-                                    .arg(cluster.port())),
+        QVERIFY2(r.err.contains(message.arg(cluster.socketFolder(), QString::number(cluster.port()))),
                  qPrintable(r.err));
+        QVERIFY(!QFile::exists(file));
     }
 
     void usage_data()
