@@ -88,25 +88,25 @@ private slots:
                                   << "postgresql://dirhost/vzdb?sslmode=verify-full" << T::SavedServer << QString();
         QTest::newRow("by Enter, spaces around") << "  postgresql://dirhost:5433/vzdb  " << true
                                                  << "postgresql://dirhost:5433/vzdb" << T::SavedServer << QString();
-        QTest::newRow("a service file's entry") << "service=vzdir" << false << "service=vzdir" << T::SavedServer
-                                                << QString();
+        QTest::newRow("a service file's entry")
+            << "service=vzdir" << false << "service=vzdir" << T::SavedServer << QString();
         QTest::newRow("cleared: the file again") << "" << false << "" << T::SavedFile << QString();
         QTest::newRow("cleared by Enter") << "" << true << "" << T::SavedFile << QString();
         QTest::newRow("user:password@") << "postgresql://vz:Sekret-42@dirhost/vzdb" << false << old << QString()
                                         << refused;
-        QTest::newRow("user:password@ by Enter") << "postgresql://vz:Sekret-42@dirhost/vzdb" << true << old
-                                                 << QString() << refused;
-        QTest::newRow("a password parameter") << "postgresql://dirhost/vzdb?password=Sekret-42" << false << old
-                                              << QString() << refused;
-        QTest::newRow("a password keyword") << "host=dirhost dbname=vzdb password=Sekret-42" << false << old
-                                            << QString() << refused;
+        QTest::newRow("user:password@ by Enter")
+            << "postgresql://vz:Sekret-42@dirhost/vzdb" << true << old << QString() << refused;
+        QTest::newRow("a password parameter")
+            << "postgresql://dirhost/vzdb?password=Sekret-42" << false << old << QString() << refused;
+        QTest::newRow("a password keyword")
+            << "host=dirhost dbname=vzdb password=Sekret-42" << false << old << QString() << refused;
         QTest::newRow("not understood") << "postgresql://dirhost/vzdb?colour=blue" << false << old << QString()
                                         << T::BoxCaption + QLatin1Char('|')
                                                + T::NotUnderstoodBecause.arg(
                                                    QStringLiteral("invalid URI query parameter: \"colour\""));
-        QTest::newRow("not understood, with a password") << "postgresql://vz:Sekret-42@dirhost/vzdb?colour=blue" << false
-                                                         << old << QString()
-                                                         << T::BoxCaption + QLatin1Char('|') + T::NotUnderstood;
+        QTest::newRow("not understood, with a password")
+            << "postgresql://vz:Sekret-42@dirhost/vzdb?colour=blue" << false << old << QString()
+            << T::BoxCaption + QLatin1Char('|') + T::NotUnderstood;
     }
 
     void storedClearedOrRefused()
@@ -156,8 +156,10 @@ private slots:
     {
         QTest::addColumn<QString>("database");
         QTest::addColumn<QString>("mustSay");
-        QTest::newRow("a directory") << "vzdb" << "vzadmin";
-        QTest::newRow("no such database") << "nosuchdb" << "nosuchdb";
+        QTest::newRow("a directory") << "vzdb"
+                                     << "vzadmin";
+        QTest::newRow("no such database") << "nosuchdb"
+                                          << "nosuchdb";
     }
 
     void testConnectionSaysWhatTheServerAnswers()

@@ -18,12 +18,12 @@
 #include "platform/ProgramFolder.h"
 #include "platform/ShellOpen.h"
 #include "resources/ServerSettingsTexts.h"
+#include "resources/UpdateTexts.h"
 #include "settings/CTool.h"
 #include "settings/CUpdlg.h"
 #include "update/CUprocess.h"
 #include "update/UpdateCheck.h"
 #include "update/UpdatePage.h"
-#include "resources/UpdateTexts.h"
 
 #include <QDate>
 #include <QPushButton>
@@ -93,8 +93,8 @@ class TestServerUpdate : public QObject
         m_http->clearRoutes();
         m_http->resetCounts();
         Response page;
-        page.body = updatePage("1.01", NewVersion.toUtf8(), QByteArray::number(NewRecords),
-                               m_http->url(ZipPath).toUtf8());
+        page.body =
+            updatePage("1.01", NewVersion.toUtf8(), QByteArray::number(NewRecords), m_http->url(ZipPath).toUtf8());
         m_http->serve(PagePath, page);
         Response zip;
         zip.body = makeZip({{"vzdb.mdb", fileBytes(database)}});

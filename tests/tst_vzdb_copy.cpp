@@ -50,8 +50,8 @@ QString makeSource(const QString &name, int records)
 {
     const QString file = path(name);
     QFile::remove(file);
-    TestSupport::makeDatabase(file, records, QStringLiteral("3.1 [%1]").arg(records),
-                              QStringLiteral("Спасибо кафедре"), true);
+    TestSupport::makeDatabase(file, records, QStringLiteral("3.1 [%1]").arg(records), QStringLiteral("Спасибо кафедре"),
+                              true);
     const QString longText = QString(255, QChar(0x0416));
     const bool ok = TestSupport::exec(
         file, QStringLiteral("UPDATE ZARNE SET COMMENT = NULL WHERE ID % 3 = 0;"
@@ -172,29 +172,33 @@ private slots:
         QTest::addColumn<QStringList>("extra");
         QTest::addColumn<QString>("message");
 
-        const QString tooLong = QStringLiteral("UPDATE ZARNE SET KAFEDRA = '%1' WHERE ID = 3").arg(QString(256, QChar(0x0444)));
-        QTest::newRow("a text over 255 characters, server") << "server" << tooLong << QStringList()
-                                                            << "поле KAFEDRA длиной 256 символов";
-        QTest::newRow("a text over 255 characters, file") << "file" << tooLong << QStringList()
-                                                          << "поле KAFEDRA длиной 256 символов";
-        QTest::newRow("a text over 255 characters, new file") << "new file" << tooLong << QStringList()
-                                                              << "поле KAFEDRA длиной 256 символов";
-        QTest::newRow("a source that is not a database, server") << "server" << "<garbage>" << QStringList()
-                                                                 << "не является базой данных";
-        QTest::newRow("a source that is not a database, new file") << "new file" << "<garbage>" << QStringList()
-                                                                   << "не является базой данных";
-        QTest::newRow("a source without a column") << "server" << "ALTER TABLE ZARNE DROP COLUMN PREDMET"
-                                                   << QStringList() << "ZARNE не читается";
-        QTest::newRow("a source without OPTIONS") << "file" << "DROP TABLE OPTIONS" << QStringList()
-                                                  << "OPTIONS не читается";
+        const QString tooLong =
+            QStringLiteral("UPDATE ZARNE SET KAFEDRA = '%1' WHERE ID = 3").arg(QString(256, QChar(0x0444)));
+        QTest::newRow("a text over 255 characters, server")
+            << "server" << tooLong << QStringList() << "поле KAFEDRA длиной 256 символов";
+        QTest::newRow("a text over 255 characters, file")
+            << "file" << tooLong << QStringList() << "поле KAFEDRA длиной 256 символов";
+        QTest::newRow("a text over 255 characters, new file")
+            << "new file" << tooLong << QStringList() << "поле KAFEDRA длиной 256 символов";
+        QTest::newRow("a source that is not a database, server")
+            << "server"
+            << "<garbage>" << QStringList() << "не является базой данных";
+        QTest::newRow("a source that is not a database, new file")
+            << "new file"
+            << "<garbage>" << QStringList() << "не является базой данных";
+        QTest::newRow("a source without a column")
+            << "server"
+            << "ALTER TABLE ZARNE DROP COLUMN PREDMET" << QStringList() << "ZARNE не читается";
+        QTest::newRow("a source without OPTIONS") << "file"
+                                                  << "DROP TABLE OPTIONS" << QStringList() << "OPTIONS не читается";
         const QString fewer = QStringLiteral("DELETE FROM ZARNE WHERE ID > 100");
         // The rows are already in when the grant fails: all of it goes back.
-        QTest::newRow("a role that does not exist") << "server" << fewer
-                                                    << QStringList{QStringLiteral("--editors"), QStringLiteral("nobody_here")}
-                                                    << "роли nobody_here не дано право изменения";
-        QTest::newRow("roles for a file") << "file" << fewer
-                                          << QStringList{QStringLiteral("--readers"), QStringLiteral("vzreader")}
-                                          << "только на сервере";
+        QTest::newRow("a role that does not exist")
+            << "server" << fewer << QStringList{QStringLiteral("--editors"), QStringLiteral("nobody_here")}
+            << "роли nobody_here не дано право изменения";
+        QTest::newRow("roles for a file")
+            << "file" << fewer << QStringList{QStringLiteral("--readers"), QStringLiteral("vzreader")}
+            << "только на сервере";
     }
 
     void aFailureLeavesTheTargetAsItWas()
@@ -217,8 +221,8 @@ private slots:
             if (target == QLatin1String("file"))
                 TestSupport::makeDatabase(to, 12, QStringLiteral("2.0 [12]"));
         }
-        const QStringList before = target == QLatin1String("server") ? DirectoryDump::ofServer(to)
-                                                                       : DirectoryDump::ofFile(to);
+        const QStringList before =
+            target == QLatin1String("server") ? DirectoryDump::ofServer(to) : DirectoryDump::ofFile(to);
         const QStringList filesBefore = filesIn(folder);
 
         const QString from = path(QStringLiteral("broken.mdb"));
@@ -328,7 +332,8 @@ private slots:
         QTest::addColumn<QString>("database");
         QTest::addColumn<bool>("asTarget");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no such database") << "nosuchdb" << true << "не удаётся подключиться к серверу vzadmin@%1:%2/nosuchdb";
+        QTest::newRow("no such database")
+            << "nosuchdb" << true << "не удаётся подключиться к серверу vzadmin@%1:%2/nosuchdb";
         QTest::newRow("no directory in it") << "emptydb" << false << "на сервере vzadmin@%1:%2/emptydb нет таблиц";
     }
 
@@ -357,10 +362,10 @@ private slots:
         QTest::newRow("one place") << QStringList{QStringLiteral("a.mdb")};
         QTest::newRow("three places") << QStringList{QStringLiteral("a.mdb"), QStringLiteral("b.mdb"),
                                                      QStringLiteral("c.mdb")};
-        QTest::newRow("a role without a name") << QStringList{QStringLiteral("a.mdb"), QStringLiteral("b.mdb"),
-                                                              QStringLiteral("--readers")};
-        QTest::newRow("an unknown option") << QStringList{QStringLiteral("--all"), QStringLiteral("a.mdb"),
-                                                          QStringLiteral("b.mdb")};
+        QTest::newRow("a role without a name")
+            << QStringList{QStringLiteral("a.mdb"), QStringLiteral("b.mdb"), QStringLiteral("--readers")};
+        QTest::newRow("an unknown option")
+            << QStringList{QStringLiteral("--all"), QStringLiteral("a.mdb"), QStringLiteral("b.mdb")};
     }
 
     void usage()

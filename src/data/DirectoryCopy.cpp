@@ -257,8 +257,9 @@ bool writeRows(FileConnection &c, const Directory &d, const Options &options, QS
     if (!c.exec("DELETE FROM ZARNE; DELETE FROM OPTIONS", QStringLiteral("прежние записи не удаляются"), error))
         return false;
 
-    const QByteArray insert = "INSERT INTO ZARNE (" + zarneColumnList() + ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7,"
-                                                                          " ?8, ?9, ?10, ?11, ?12, ?13)";
+    const QByteArray insert = "INSERT INTO ZARNE (" + zarneColumnList()
+                              + ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7,"
+                                " ?8, ?9, ?10, ?11, ?12, ?13)";
     const Table &z = d.zarne;
     {
         Statement st(c.db(), insert.constData());
@@ -277,8 +278,9 @@ bool writeRows(FileConnection &c, const Directory &d, const Options &options, QS
                                       int(z.value(r, col).size()), SQLITE_STATIC);
             }
             if (sqlite3_step(st.get()) != SQLITE_DONE) {
-                *error = sqliteError(c.db(), QStringLiteral("запись с ID %1 не записывается")
-                                                 .arg(QString::fromUtf8(z.value(r, IdColumn))));
+                *error = sqliteError(
+                    c.db(),
+                    QStringLiteral("запись с ID %1 не записывается").arg(QString::fromUtf8(z.value(r, IdColumn))));
                 return false;
             }
             sqlite3_reset(st.get());
@@ -524,8 +526,8 @@ bool insertOptions(ServerSession &c, const Table &o, QString *error)
             values[col] = o.value(row, col).toByteArray();
             params[col] = o.isNull(row, col) ? nullptr : values[col].constData();
         }
-        PGresult *r = PQexecParams(c.get(), "INSERT INTO options (version, thanks) VALUES ($1, $2)", 2, nullptr,
-                                   params, nullptr, nullptr, 0);
+        PGresult *r = PQexecParams(c.get(), "INSERT INTO options (version, thanks) VALUES ($1, $2)", 2, nullptr, params,
+                                   nullptr, nullptr, 0);
         const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
         if (!ok)
             *error = QStringLiteral("сервер отказал: %1").arg(QString::fromUtf8(PQresultErrorMessage(r)).trimmed());

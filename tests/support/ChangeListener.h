@@ -40,4 +40,3 @@ public:
 private:
     PGconn *m_conn;
 };
-
