@@ -304,7 +304,9 @@ private slots:
         QCOMPARE(inMemory, stored);
         QCOMPARE(stored.size(), 299);
         QVERIFY(stored.first().startsWith(QLatin1String("<null>|")));
-        QVERIFY(stored.contains(reference(QStringLiteral("SELECT * FROM ZARNE WHERE ID = 20")).value(0).section(QLatin1Char('|'), 0, 10) + QLatin1Char('|') + odd + QLatin1Char('|') + reference(QStringLiteral("SELECT PREDMET FROM ZARNE WHERE ID = 20")).value(0)));
+        QStringList changed = reference(QStringLiteral("SELECT * FROM ZARNE WHERE ID = 20")).value(0).split(QLatin1Char('|'));
+        changed[CvantorZARNESet::COMMENT] = odd;
+        QVERIFY(stored.contains(changed.join(QLatin1Char('|'))));
         QCOMPARE(stored.filter(QStringLiteral("Аааа Первый")).size(), 1);
         QCOMPARE(stored.filter(QRegularExpression(QStringLiteral("^Новиков Новый\\|(<null>\\|){7}301\\|"))).size(), 1);
     }
@@ -449,6 +451,25 @@ private slots:
         QCOMPARE(takeChanges(*set, 1).records, 1);
         QCOMPARE(set->TakeServerChanges().records, 0);
         QCOMPARE(dump(*set), freshDump());
+    }
+
+    void changesReadAlongWithOursStillWake()
+    {
+        // Another user's change reaches the socket; then one of our own
+        // statements reads it off the socket with its answer. The socket the GUI
+        // watches must still say that something waits.
+        auto set = fresh(QStringLiteral("server"));
+        QCOMPARE(set->LoadDirectory(), CvantorZARNESet::DirectoryState::Ready);
+        exec(QStringLiteral("UPDATE zarne SET comment = 'чужое' WHERE id = 72"));
+        QVERIFY(notified(*set));
+        QVERIFY(set->UpdateField(73, QStringLiteral("своё"), 13));
+        pollfd p{set->notificationSocket(), POLLIN, 0};
+        QCOMPARE(poll(&p, 1, 0), 1);
+        QCOMPARE(set->TakeServerChanges().records, 1);
+        QCOMPARE(dump(*set), freshDump());
+        // Everything taken: nothing waits any more.
+        p.revents = 0;
+        QCOMPARE(poll(&p, 1, 0), 0);
     }
 
     void connectionLossAndReconnect()

@@ -427,7 +427,7 @@ void CvantorZARNESet::CommitTransaction()
         m_inTransaction = false;
         bool stored = false;
         try {
-            const ServerConnection::Result r =
+            const ServerResult r =
                 server(QStringLiteral("Изменения не записаны.")).run("COMMIT", {}, QStringLiteral("Изменения не записаны."));
             stored = r.commandTag() == "COMMIT";
         } catch (const DataSourceError &) {

@@ -109,7 +109,7 @@ void ServerConnection::keepNotifications()
     }
 }
 
-ServerConnection::Result &ServerConnection::Result::operator=(Result &&o) noexcept
+ServerResult &ServerResult::operator=(ServerResult &&o) noexcept
 {
     if (this != &o) {
         PQclear(r);
@@ -119,45 +119,39 @@ ServerConnection::Result &ServerConnection::Result::operator=(Result &&o) noexce
     return *this;
 }
 
-ServerConnection::Result::~Result()
+ServerResult::~ServerResult()
 {
     PQclear(r);
 }
 
-int ServerConnection::Result::rows() const
+int ServerResult::rows() const
 {
     return r ? PQntuples(r) : 0;
 }
 
-int ServerConnection::Result::columns() const
+int ServerResult::columns() const
 {
     return r ? PQnfields(r) : 0;
 }
 
-bool ServerConnection::Result::isNull(int row, int column) const
+bool ServerResult::isNull(int row, int column) const
 {
     return PQgetisnull(r, row, column) != 0;
 }
 
-QByteArrayView ServerConnection::Result::value(int row, int column) const
+QByteArrayView ServerResult::value(int row, int column) const
 {
     if (PQgetisnull(r, row, column))
         return {};
     return QByteArrayView(PQgetvalue(r, row, column), PQgetlength(r, row, column));
 }
 
-int ServerConnection::Result::affected() const
-{
-    const char *n = r ? PQcmdTuples(r) : nullptr;
-    return n && *n ? QByteArray(n).toInt() : 0;
-}
-
-QByteArray ServerConnection::Result::commandTag() const
+QByteArray ServerResult::commandTag() const
 {
     return r ? QByteArray(PQcmdStatus(r)) : QByteArray();
 }
 
-QByteArray ServerConnection::Result::columnName(int column) const
+QByteArray ServerResult::columnName(int column) const
 {
     return QByteArray(PQfname(r, column));
 }
@@ -222,7 +216,7 @@ void ServerConnection::close()
     if (m_conn)
         PQfinish(m_conn);
     m_conn = nullptr;
-    m_prepared.clear();
+    m_described.clear();
     m_waiting.clear();
     if (m_wake >= 0) {
         quint64 count = 0;
@@ -308,13 +302,13 @@ ServerConnection::Result ServerConnection::run(const QByteArray &sql, const std:
 
 int ServerConnection::columnsOf(const QByteArray &sql, int paramCount)
 {
-    return prepared(sql, paramCount).columns;
+    return described(sql, paramCount).columns;
 }
 
-const ServerConnection::Prepared &ServerConnection::prepared(const QByteArray &sql, int paramCount)
+const ServerConnection::Described &ServerConnection::described(const QByteArray &sql, int paramCount)
 {
     m_reading = sql.startsWith("SELECT ");
-    for (const Prepared &p : m_prepared)
+    for (const Described &p : m_described)
         if (p.sql == sql)
             return p;
     if (!m_conn)
@@ -327,10 +321,10 @@ const ServerConnection::Prepared &ServerConnection::prepared(const QByteArray &s
     r = PQdescribePrepared(m_conn, "");
     if (PQresultStatus(r) != PGRES_COMMAND_OK)
         raise(r, QString());
-    Prepared p{sql, PQnfields(r)};
+    Described p{sql, PQnfields(r)};
     PQclear(r);
-    m_prepared.push_back(p);
-    return m_prepared.back();
+    m_described.push_back(p);
+    return m_described.back();
 }
 
 void ServerConnection::copyOut(const QByteArray &sql, const std::function<bool(QByteArrayView row)> &row)

@@ -36,7 +36,7 @@ Value number(qint64 n)
 }
 
 // The directory's rows as the server holds them now, for a set of IDs.
-DirectoryRows::Batch batchOf(const ServerConnection::Result &r)
+DirectoryRows::Batch batchOf(const ServerResult &r)
 {
     DirectoryRows::Batch batch;
     if (r.columns() != DirectoryRows::Columns)
@@ -75,7 +75,7 @@ struct ServerRights
 // directory (own both tables, or be a member of their owner).
 ServerRights readRights(ServerConnection &c)
 {
-    const ServerConnection::Result r = c.run(
+    const ServerResult r = c.run(
         "SELECT has_table_privilege(z.oid, 'INSERT') AND has_table_privilege(z.oid, 'UPDATE')"
         " AND has_table_privilege(z.oid, 'DELETE'),"
         " pg_has_role(z.relowner, 'USAGE') AND pg_has_role(o.relowner, 'USAGE'),"
@@ -269,7 +269,7 @@ CvantorZARNESet::DirectoryState CvantorZARNESet::serverLoad(const std::function<
     // Counting would cost a pass over the table; the server's own estimate
     // serves the progress bar and the buffers, and the reading itself stops
     // one record past the limit.
-    const ServerConnection::Result estimate =
+    const ServerResult estimate =
         c.run("SELECT reltuples FROM pg_class WHERE oid = to_regclass($1)", {textValue(QStringLiteral("zarne"))});
     int records = 0;
     if (estimate.rows() == 1)
@@ -379,15 +379,14 @@ bool CvantorZARNESet::serverOpen()
         m_cursorPending = true;
         return true;
     }
-    const ServerConnection::Result r = c.run(statement, params);
-    serverCursorRows(&r);
+    const ServerResult r = c.run(statement, params);
+    serverCursorRows(r);
     MoveFirst();
     return true;
 }
 
-void CvantorZARNESet::serverCursorRows(const void *result)
+void CvantorZARNESet::serverCursorRows(const ServerResult &r)
 {
-    const auto &r = *static_cast<const ServerConnection::Result *>(result);
     m_rows.clear();
     m_rows.columns = r.columns();
     for (int c = 0; c < r.columns(); ++c)
@@ -412,8 +411,8 @@ void CvantorZARNESet::settle() const
         return;
     auto *self = const_cast<CvantorZARNESet *>(this);
     self->m_cursorPending = false;
-    const ServerConnection::Result r = self->server(QString()).run(m_pendingSql, {});
-    self->serverCursorRows(&r);
+    const ServerResult r = self->server(QString()).run(m_pendingSql, {});
+    self->serverCursorRows(r);
     self->m_pos = 0;
     self->m_eof = self->m_bof = m_rows.count == 0;
 }
@@ -428,12 +427,12 @@ int CvantorZARNESet::serverWriteField(const QString &value, int field, bool isNe
 {
     ServerConnection &c = server(NotStored);
     if (isNew) {
-        const ServerConnection::Result r =
+        const ServerResult r =
             field >= 0 ? c.run("INSERT INTO zarne (" + QByteArray(Columns[field]) + ") VALUES ($1) RETURNING *",
                                {textValue(value)}, NotStored)
                        : c.run("INSERT INTO zarne DEFAULT VALUES RETURNING *", {}, NotStored);
         // The cursor stands on the new record, as the server stored it.
-        serverCursorRows(&r);
+        serverCursorRows(r);
         MoveFirst();
         const int newId = id();
         m_directory.recordsChanged({newId}, batchOf(r));
@@ -463,7 +462,7 @@ CvantorZARNESet::WriteResult CvantorZARNESet::serverUpdate(int id, const QString
     std::vector<Value> params{textValue(value), number(id)};
     if (expected)
         params.push_back(textValue(*expected));
-    const ServerConnection::Result r = c.run(sql, params, NotStored);
+    const ServerResult r = c.run(sql, params, NotStored);
     if (r.rows() == 1) {
         serverWritten(id);
         // The copy takes the value as the server returned it.
@@ -477,7 +476,7 @@ CvantorZARNESet::WriteResult CvantorZARNESet::serverUpdate(int id, const QString
     }
     if (!expected)
         return WriteResult::NoRecord;
-    const ServerConnection::Result now =
+    const ServerResult now =
         c.run("SELECT " + column + " FROM zarne WHERE id = $1", {number(id)}, NotStored);
     if (now.rows() == 0)
         return WriteResult::NoRecord;
@@ -532,7 +531,7 @@ int CvantorZARNESet::serverRefresh(const std::vector<int> &ids)
 {
     if (ids.empty() || !m_directory.isCurrent())
         return 0;
-    const ServerConnection::Result r =
+    const ServerResult r =
         server(QString()).run("SELECT * FROM zarne WHERE id = ANY($1)", {idArray(ids)});
     return m_directory.recordsChanged(ids, batchOf(r));
 }
