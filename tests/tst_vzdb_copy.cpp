@@ -119,6 +119,8 @@ private slots:
         const Run up = vzdbCopy({source, server});
         QCOMPARE(up.exitCode, 0);
         QCOMPARE(up.out, QStringLiteral("скопировано записей: 299\n"));
+        // Making the schema says nothing of the server's notices.
+        QCOMPARE(up.err, QString());
         QCOMPARE(DirectoryDump::ofServer(server), original);
         // Clients are told to read everything again, not record after record.
         const QStringList told = listener.take();
@@ -270,14 +272,25 @@ private slots:
         QCOMPARE(valueAs(editor, "TRUNCATE zarne"), QStringLiteral("ERROR 42501"));
     }
 
+    void aLongCopySaysHowFarItIs_data()
+    {
+        QTest::addColumn<bool>("viaServer");
+        QTest::newRow("file to file") << false;
+        // Rows go to the server in several blocks of COPY data.
+        QTest::newRow("file to server to file") << true;
+    }
+
     void aLongCopySaysHowFarItIs()
     {
+        QFETCH(bool, viaServer);
         const QString big = path(QStringLiteral("big.mdb"));
-        QFile::remove(big);
-        TestSupport::makeDatabase(big, 6000, QStringLiteral("4.0 [6000]"));
+        if (!QFile::exists(big))
+            TestSupport::makeDatabase(big, 6000, QStringLiteral("4.0 [6000]"));
         const QString copied = path(QStringLiteral("big-copy.mdb"));
         QFile::remove(copied);
-        const Run r = vzdbCopy({big, copied});
+        QVERIFY(cluster.createDatabase(QStringLiteral("big")));
+        const QString server = cluster.uri(QStringLiteral("big"));
+        const Run r = vzdbCopy({big, viaServer ? server : copied});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, QStringLiteral("скопировано записей: 6000\n"));
         QStringList tenths;
@@ -288,6 +301,10 @@ private slots:
             seen << line.section(QLatin1Char(' '), 0, 2);
         QCOMPARE(seen, tenths);
         QVERIFY(r.err.contains(QStringLiteral("(3000 из 6000)")));
+        if (viaServer) {
+            QCOMPARE(DirectoryDump::ofServer(server), DirectoryDump::ofFile(big));
+            QCOMPARE(vzdbCopy({server, copied}).exitCode, 0);
+        }
         QCOMPARE(DirectoryDump::ofFile(copied), DirectoryDump::ofFile(big));
         // A short copy says nothing but its count.
         QFile::remove(copied);

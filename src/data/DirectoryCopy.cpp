@@ -389,6 +389,9 @@ public:
             *error = QStringLiteral("не удаётся подключиться к серверу %1: %2").arg(shown(uri), message());
             return false;
         }
+        // The server's notices (a trigger "does not exist, skipping" while the schema
+        // is made) are not the user's business.
+        PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
         if (PQsetClientEncoding(m_conn, "UTF8") != 0) {
             *error = QStringLiteral("сервер %1 не принимает текст в UTF-8: %2").arg(shown(uri), message());
             return false;
