@@ -188,8 +188,12 @@ bool ServerConnection::open(const QString &uri, int connectTimeoutSeconds, QStri
     const QByteArray timeout = QByteArray::number(connectTimeoutSeconds);
     const QByteArray dbname = uri.toUtf8();
     // Keywords before the string are defaults: the string's own settings win.
-    const char *const keywords[] = {"connect_timeout", "fallback_application_name", "dbname", nullptr};
-    const char *const values[] = {timeout.constData(), "vantorZARNE", dbname.constData(), nullptr};
+    // A server that vanishes without closing the connection (a cable pulled, a
+    // machine gone) is noticed within about half a minute, not hours later.
+    const char *const keywords[] = {"connect_timeout", "keepalives_idle", "keepalives_interval", "keepalives_count",
+                                    "tcp_user_timeout", "fallback_application_name", "dbname", nullptr};
+    const char *const values[] = {timeout.constData(), "15", "5", "3", "30000", "vantorZARNE", dbname.constData(),
+                                  nullptr};
     m_conn = PQconnectdbParams(keywords, values, 1);
     if (m_conn && PQstatus(m_conn) == CONNECTION_OK) {
         // The server's notices ("... does not exist, skipping") are for people
@@ -274,8 +278,12 @@ void ServerConnection::raise(pg_result *r, const QString &context)
 {
     const QString msg = describeFailure(r, context);
     PQclear(r);
-    if (broken() && onBroken)
-        onBroken();
+    if (broken()) {
+        if (onBroken)
+            onBroken();
+    } else {
+        keepNotifications();
+    }
     throw DataSourceError(msg);
 }
 
@@ -323,6 +331,7 @@ const ServerConnection::Described &ServerConnection::described(const QByteArray 
         raise(r, QString());
     Described p{sql, PQnfields(r)};
     PQclear(r);
+    keepNotifications();
     m_described.push_back(p);
     return m_described.back();
 }

@@ -280,7 +280,7 @@ CvantorZARNESet::DirectoryState CvantorZARNESet::serverLoad(const std::function<
     bool shaped = true;
     int rows = 0;
     // At most one record past the limit: enough to tell that the table grew over it.
-    c.copyOut("COPY (SELECT * FROM zarne LIMIT 32767) TO STDOUT", [&](QByteArrayView line) {
+    c.copyOut("COPY (SELECT * FROM zarne LIMIT " + QByteArray::number(RecordLimit) + ") TO STDOUT", [&](QByteArrayView line) {
         if (!batch.appendCopyRow(line)) {
             shaped = false;
             return false;
@@ -306,18 +306,24 @@ bool CvantorZARNESet::serverOpen()
 
     DirectoryQuery query;
     if (filter.isEmpty() && asDirectoryQuery(sql, m_params, &query)) {
-        // Over the record limit the table is not kept; it is read for this answer.
-        DirectoryRows rows;
-        DirectoryRows::Batch batch;
-        bool shaped = true;
-        c.copyOut("COPY (SELECT * FROM zarne) TO STDOUT", [&](QByteArrayView line) {
-            shaped = batch.appendCopyRow(line);
-            return shaped;
-        });
-        if (!shaped)
-            return false;
-        batch.finish();
-        rows.adopt(std::move(batch));
+        // From the rows in memory; over the record limit they are not kept, and
+        // the table is read for this answer.
+        if (m_directory.isCurrent())
+            serverAbsorb();
+        DirectoryRows read;
+        if (!m_directory.isCurrent()) {
+            DirectoryRows::Batch batch;
+            bool shaped = true;
+            c.copyOut("COPY (SELECT * FROM zarne) TO STDOUT", [&](QByteArrayView line) {
+                shaped = batch.appendCopyRow(line);
+                return shaped;
+            });
+            if (!shaped)
+                return false;
+            batch.finish();
+            read.adopt(std::move(batch));
+        }
+        DirectoryRows &rows = m_directory.isCurrent() ? m_directory : read;
         m_rows.clear();
         m_rows.columns = FieldCount;
         for (int f = 0; f < FieldCount; ++f)
