@@ -1,6 +1,13 @@
 #include "CvantorZARNEDoc.h"
 
-CvantorZARNEDoc::CvantorZARNEDoc(QObject *parent) : QObject(parent) {}
+#include "platform/Profile.h"
+
+CvantorZARNEDoc::CvantorZARNEDoc(QObject *parent) : QObject(parent)
+{
+    // Where the directory lives is read once, at start-up: a server when the
+    // settings name one, the file otherwise.
+    m_set.setServer(Profile::databaseServer());
+}
 
 void CvantorZARNEDoc::SetTitle(const QString &title)
 {

@@ -1,14 +1,17 @@
 #include "CMainTools.h"
 
 #include "CNotify.h"
+#include "CServerGroup.h"
 #include "components/MakeStaticHyperlink.h"
 #include "resources/CommandIds.h"
 #include "core/ProgramSession.h"
+#include "resources/ServerSettingsTexts.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -47,8 +50,11 @@ CMainTools::CMainTools(ProgramSession &session, QWidget *parent)
     inner->addSpacing(8);
     inner->addLayout(buttonRow);
 
+    m_server = new CServerGroup(this);
+
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);
+    layout->addWidget(m_server);
     layout->addStretch(1);
 
     connect(m_banner, &QCheckBox::clicked, this, [this] { OnCommand(BannerBox); });
@@ -60,6 +66,9 @@ CMainTools::CMainTools(ProgramSession &session, QWidget *parent)
     m_tip.AddTool(m_defaultWidths, QStringLiteral("Возврат стандартной ширины каждого столбца"));
     m_tip.AddTool(m_banner, QStringLiteral("Если Вы не хотите видеть баннер моего сайта,\n"
                                            "то можете его скрыть, установив флажок :-("));
+    m_tip.AddTool(m_server->uriEdit(), ServerSettingsTexts::UriTip);
+    m_tip.AddTool(m_server->testButton(), ServerSettingsTexts::TestTip);
+    m_tip.AddTool(m_server->saveButton(), ServerSettingsTexts::SaveTip);
     UpdateData(false);
 }
 

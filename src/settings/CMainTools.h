@@ -5,14 +5,16 @@
 
 #include <QWidget>
 
+class CServerGroup;
 class ProgramSession;
 
 class QCheckBox;
 class QLabel;
 class QPushButton;
 
-// The general page of the settings dialog: the reminder, the banner and the
-// default column widths. Its boxes take effect at once, on each click.
+// The general page of the settings dialog: the reminder, the banner, the
+// default column widths, and where the directory lives. Its boxes take effect
+// at once, on each click.
 class CMainTools : public QWidget, public CommandTarget
 {
     Q_OBJECT
@@ -29,6 +31,7 @@ public:
     void UpdateData(bool saveAndValidate);
 
     CPPToolTip &toolTip() { return m_tip; }
+    CServerGroup *serverGroup() const { return m_server; }
 
 private:
     void OnBannerBox();
@@ -41,5 +44,6 @@ private:
     QLabel *m_whatIsIt = nullptr;
     QCheckBox *m_banner = nullptr;
     QPushButton *m_defaultWidths = nullptr;
+    CServerGroup *m_server = nullptr;
     CPPToolTip m_tip;
 };

@@ -1,9 +1,11 @@
 #include "CUprocess.h"
 
 #include "DatabaseInstaller.h"
+#include "ServerUpdate.h"
 #include "TransferThread.h"
 #include "UpdatePage.h"
 #include "resources/Texts.h"
+#include "resources/ServerSettingsTexts.h"
 #include "resources/UpdateTexts.h"
 #include "core/ProgramSession.h"
 #include "data/CvantorZARNESet.h"
@@ -149,9 +151,9 @@ void CUprocess::OnTimer()
             if (!ParseUpdatePage(u.remoteBaseVersion, u.remoteRecordCount, u.remoteFileUrl, u.remoteProgVersion,
                                  mainView())) {
                 MessageBoxes::errorBox(mainView(), UpdateTexts::UpdateCaption, UpdateTexts::NoFileInfo);
-            } else if (MessageBoxes::question(mainView(), UpdateTexts::LoadCaption,
-                                              UpdateTexts::FileFoundText.arg(u.remoteBaseVersion)
-                                                  .arg(u.remoteRecordCount))) {
+            } else if (ServerUpdate::mayReplace(m_session)
+                       && MessageBoxes::question(mainView(), UpdateTexts::LoadCaption, replaceQuestion())) {
+                // A directory on a server is offered to the owner of its tables alone.
                 confirmed = 1;
             }
         }
@@ -177,8 +179,68 @@ void CUprocess::OnTimer()
     m_status->setText(s.statusText());
 }
 
+QString CUprocess::replaceQuestion() const
+{
+    const auto &u = updateState();
+    if (ServerUpdate::active(m_session))
+        return ServerSettingsTexts::ServerFileFoundText.arg(u.remoteBaseVersion, QString::number(u.remoteRecordCount),
+                                                           m_session.recordset->displayName());
+    return UpdateTexts::FileFoundText.arg(u.remoteBaseVersion).arg(u.remoteRecordCount);
+}
+
+void CUprocess::RunServerReplacement()
+{
+    auto &s = transferShared();
+    auto &st = m_session;
+    s.replacing = 1;
+    m_cancel->setEnabled(false);
+
+    const ServerUpdate::Outcome outcome = ServerUpdate::replace(st, UpdateTempFile(), st.settings.archiveOldBase != 0);
+    switch (outcome.kind) {
+    case ServerUpdate::Outcome::Replaced:
+        // Everything is read again from the server, as after a new file.
+        if (st.ownerWindow()) {
+            try {
+                st.recordset->CloseConnection();
+                st.requestShowAll();
+            } catch (const DataSourceError &e) {
+                MessageBoxes::appBox(mainView(), e.message(), QMessageBox::Warning);
+            }
+        }
+        {
+            const QDate today = QDate::currentDate();
+            st.settings.lastUpdateYear = today.year();
+            st.settings.lastUpdateMonth = today.month();
+            st.settings.lastUpdateDay = today.day();
+            st.settings.write();
+        }
+        s.replacing = 0;
+        MessageBoxes::appBox(mainView(), UpdateTexts::UpdatedTo + outcome.check.version);
+        QFile::remove(UpdateTempFile());
+        return;
+    case ServerUpdate::Outcome::NotInstalled:
+        MessageBoxes::appBox(mainView(), UpdateTexts::UnpackFailed);
+        break;
+    case ServerUpdate::Outcome::ArchiveCopyFailed:
+        MessageBoxes::appBox(mainView(), UpdateTexts::ArchiveCopyFailed.arg(outcome.error));
+        break;
+    case ServerUpdate::Outcome::CopyFailed:
+        MessageBoxes::appBox(mainView(), ServerSettingsTexts::ServerUpdateFailed.arg(outcome.error));
+        break;
+    }
+    // The server holds the old directory still; the connection was never let go.
+    s.transferFailed = 1;
+    s.replacing = 0;
+    MessageBoxes::appBox(mainView(), UpdateTexts::UpdateFailed);
+    QFile::remove(UpdateTempFile());
+}
+
 void CUprocess::RunReplacement()
 {
+    if (ServerUpdate::active(m_session)) {
+        RunServerReplacement();
+        return;
+    }
     auto &s = transferShared();
     auto &st = m_session;
     s.replacing = 1;

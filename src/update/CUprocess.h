@@ -40,6 +40,9 @@ private:
     void OnTimer();
     void OnCancel();
     void RunReplacement();
+    void RunServerReplacement();
+    // "Replace what is in use with this file?", for the file or the server.
+    QString replaceQuestion() const;
     void finish();
     QWidget *mainView() const;
 

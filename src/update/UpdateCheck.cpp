@@ -3,6 +3,7 @@
 #include "CUprocess.h"
 #include "GuiThread.h"
 #include "HttpDownload.h"
+#include "ServerUpdate.h"
 #include "UpdatePage.h"
 #include "resources/UpdateTexts.h"
 #include "core/ProgramSession.h"
@@ -92,7 +93,8 @@ int UpdateCheckThread(ProgramSession &session)
         GuiThread::call([&] { askProgramUpdate(session, session.ownerWindow()); });
         GuiThread::call([&] {
             auto &st = session;
-            if (!IsNewerBase(baseVersion, st.localBaseVersion))
+            // A directory on a server is offered to the owner of its tables alone.
+            if (!IsNewerBase(baseVersion, st.localBaseVersion) || !ServerUpdate::mayReplace(st))
                 return;
             const QString text = UpdateTexts::BaseFoundText.arg(baseVersion).arg(recordCount);
             if (!MessageBoxes::question(st.ownerWindow(), UpdateTexts::BaseFoundCaption, text))
