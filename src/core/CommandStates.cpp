@@ -11,6 +11,27 @@ void CommandStates::set(Flag f, bool value)
     emit changed();
 }
 
+void CommandStates::setEditingAllowed(bool allowed)
+{
+    if (m_editingAllowed == allowed)
+        return;
+    m_editingAllowed = allowed;
+    emit changed();
+}
+
+bool CommandStates::changesDirectory(Flag f)
+{
+    switch (f) {
+    case Cut:
+    case Paste:
+    case AddRows:
+    case DeleteRows:
+    case Undo:
+    case Redo: return true;
+    default: return false;
+    }
+}
+
 void CommandStates::clearAll()
 {
     bool any = false;

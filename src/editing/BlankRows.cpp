@@ -120,6 +120,7 @@ void EditController::DeleteSelectedRows()
                 ready = set.Open(QStringLiteral("SELECT * FROM ZARNE"));
             } catch (const DataSourceError &e) {
                 MessageBoxes::appBox(m_view.widget(), e.message(), QMessageBox::Critical);
+                m_view.dataSourceFailed();
                 return;
             }
             if (!ready) {
@@ -148,6 +149,7 @@ void EditController::DeleteSelectedRows()
             }
         } catch (const DataSourceError &e) {
             MessageBoxes::appBox(m_view.widget(), e.message(), QMessageBox::Critical);
+            m_view.dataSourceFailed();
         }
     }
     m_view.SetStatusLine(EditTexts::RowsDeleted.arg(removed));
@@ -187,6 +189,7 @@ void EditController::DeleteContextRow()
             }
         } catch (const DataSourceError &e) {
             MessageBoxes::appBox(m_view.widget(), e.message(), QMessageBox::Critical);
+            m_view.dataSourceFailed();
             return;
         }
         m_view.addShownRecords(-1);
