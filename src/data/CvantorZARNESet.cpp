@@ -1,6 +1,7 @@
 #include "CvantorZARNESet.h"
 
 #include "DataSourceError.h"
+#include "ServerConnection.h"
 #include "SqlFunctions.h"
 #include "platform/MessageBoxes.h"
 #include "platform/ProgramFolder.h"
@@ -197,6 +198,8 @@ bool CvantorZARNESet::OpenConnection()
 {
     if (m_db)
         return true;
+    if (isServer())
+        return serverConnect();
     QString file = fileToConnect();
     for (;;) {
         if (tryConnect(file) == FileState::Ok) {
@@ -226,10 +229,13 @@ void CvantorZARNESet::CloseConnection()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    serverDisconnect();
 }
 
 bool CvantorZARNESet::IsConnectedToBasePath() const
 {
+    if (isServer())
+        return m_serverOpen && m_connectedServer == m_server;
     if (!m_db || QFileInfo(fileToConnect()).absoluteFilePath() != m_file)
         return false;
     struct stat info;
@@ -282,6 +288,8 @@ void CvantorZARNESet::finalizeCached()
 CvantorZARNESet::DirectoryState CvantorZARNESet::LoadDirectory(const std::function<void(int, int)> &progress)
 {
     Close();
+    if (isServer())
+        return serverLoad(progress);
     if (!OpenConnection())
         return DirectoryState::NoConnection;
     if (m_directory.isCurrent())
@@ -397,6 +405,12 @@ void CvantorZARNESet::ReadOptions(QString *version, QString *thanks)
 
 void CvantorZARNESet::BeginTransaction()
 {
+    if (isServer()) {
+        server(QStringLiteral("Изменение не записано.")).run("BEGIN", {}, QStringLiteral("Изменение не записано."));
+        m_inTransaction = true;
+        m_writtenInTransaction.clear();
+        return;
+    }
     if (!m_db)
         throw DataSourceError(QStringLiteral("Нет соединения с базой данных."));
     checkFileInPlace(QStringLiteral("Изменение не записано."));
@@ -408,6 +422,25 @@ void CvantorZARNESet::CommitTransaction()
 {
     if (!m_inTransaction)
         return;
+    if (isServer()) {
+        // A transaction the server has given up on answers COMMIT with a rollback.
+        m_inTransaction = false;
+        bool stored = false;
+        try {
+            const ServerConnection::Result r =
+                server(QStringLiteral("Изменения не записаны.")).run("COMMIT", {}, QStringLiteral("Изменения не записаны."));
+            stored = r.commandTag() == "COMMIT";
+        } catch (const DataSourceError &) {
+            serverRefresh(m_writtenInTransaction);
+            throw;
+        }
+        if (!stored) {
+            serverRefresh(m_writtenInTransaction);
+            throw DataSourceError(QStringLiteral("Сервер отменил группу изменений целиком: изменения не записаны."));
+        }
+        m_writtenInTransaction.clear();
+        return;
+    }
     exec("COMMIT");
     m_inTransaction = false;
 }
@@ -417,6 +450,17 @@ void CvantorZARNESet::RollbackTransaction()
     if (!m_inTransaction)
         return;
     m_inTransaction = false;
+    if (isServer()) {
+        // The rows the group wrote are read again as they are stored now.
+        try {
+            server(QString()).run("ROLLBACK", {});
+            serverRefresh(m_writtenInTransaction);
+        } catch (const DataSourceError &) {
+            m_directory.drop();
+        }
+        m_writtenInTransaction.clear();
+        return;
+    }
     if (m_db)
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     // The copy was patched for writes that are no longer there.
@@ -426,6 +470,8 @@ void CvantorZARNESet::RollbackTransaction()
 
 QString CvantorZARNESet::GetDatabaseName() const
 {
+    if (isServer())
+        return basePath;
     return nameOf(m_file);
 }
 
@@ -484,6 +530,7 @@ void CvantorZARNESet::Rows::clear()
     bytes.clear();
     start.clear();
     length.clear();
+    names.clear();
     count = 0;
     complete = false;
 }
@@ -522,6 +569,8 @@ void CvantorZARNESet::finalize()
         release(m_stmt);
         m_stmt = nullptr;
     }
+    m_serverCursor = false;
+    m_cursorPending = false;
     m_rows.clear();
     m_pos = -1;
     m_eof = m_bof = true;
@@ -535,6 +584,8 @@ bool CvantorZARNESet::Open(const QString &statement, const QVariantList &params)
         return false;
     m_statement = statement;
     m_params = params;
+    if (isServer())
+        return serverOpen();
     prepare(buildStatement(), params);
 
     // Results of the wrong shape are refused. The test looks for the table name
@@ -559,6 +610,11 @@ void CvantorZARNESet::Close()
 
 void CvantorZARNESet::Requery()
 {
+    if (isServer()) {
+        finalize();
+        serverOpen();
+        return;
+    }
     if (!m_db)
         throw DataSourceError(QStringLiteral("Нет соединения с базой данных."));
     finalize();
@@ -566,10 +622,23 @@ void CvantorZARNESet::Requery()
     MoveFirst();
 }
 
+bool CvantorZARNESet::IsEOF() const
+{
+    settle();
+    return !cursorOpen() || m_eof;
+}
+
+bool CvantorZARNESet::IsBOF() const
+{
+    settle();
+    return !cursorOpen() || m_bof;
+}
+
 void CvantorZARNESet::MoveFirst()
 {
-    if (!m_stmt)
+    if (!cursorOpen())
         return;
+    settle();
     moved();
     if (m_rows.count == 0)
         fetchNext();
@@ -579,7 +648,8 @@ void CvantorZARNESet::MoveFirst()
 
 void CvantorZARNESet::MoveNext()
 {
-    if (!m_stmt || m_eof)
+    settle();
+    if (!cursorOpen() || m_eof)
         return;
     moved();
     m_bof = false;
@@ -593,8 +663,9 @@ void CvantorZARNESet::MoveNext()
 
 void CvantorZARNESet::MoveLast()
 {
-    if (!m_stmt)
+    if (!cursorOpen())
         return;
+    settle();
     moved();
     while (fetchNext()) {
     }
@@ -606,8 +677,9 @@ void CvantorZARNESet::MoveLast()
 
 int CvantorZARNESet::CountRecords()
 {
-    if (!m_stmt)
+    if (!cursorOpen())
         return -1;
+    settle();
     int n = 0;
     while (!m_eof && n < RecordLimit) {
         MoveNext();
@@ -618,7 +690,8 @@ int CvantorZARNESet::CountRecords()
 
 QByteArrayView CvantorZARNESet::cell(int column) const
 {
-    if (!m_stmt || m_eof || m_pos < 0 || m_pos >= m_rows.count || column < 0 || column >= m_rows.columns)
+    settle();
+    if (!cursorOpen() || m_eof || m_pos < 0 || m_pos >= m_rows.count || column < 0 || column >= m_rows.columns)
         return {};
     const size_t i = size_t(m_pos) * size_t(m_rows.columns) + size_t(column);
     const qint32 n = m_rows.length[i];
@@ -649,21 +722,32 @@ int CvantorZARNESet::id() const
 
 int CvantorZARNESet::columnCount() const
 {
-    return m_stmt ? m_rows.columns : 0;
+    return cursorOpen() ? m_rows.columns : 0;
 }
 
 QString CvantorZARNESet::textByName(const char *column) const
 {
-    if (!m_stmt || m_eof)
+    settle();
+    if (!cursorOpen() || m_eof)
         throw DataSourceError(QStringLiteral("Нет текущей записи."));
-    for (int i = 0; i < m_rows.columns; ++i)
-        if (qstricmp(sqlite3_column_name(m_stmt, i), column) == 0)
+    for (int i = 0; i < m_rows.columns; ++i) {
+        const char *name = m_stmt ? sqlite3_column_name(m_stmt, i) : m_rows.names[size_t(i)].constData();
+        if (qstricmp(name, column) == 0)
             return QString::fromUtf8(cell(i));
+    }
     throw DataSourceError(QStringLiteral("Столбец %1 не найден.").arg(QLatin1String(column)));
 }
 
 int CvantorZARNESet::WriteField(const QString &text, int gridColumn, bool isNew)
 {
+    if (isServer()) {
+        if (!isNew && (!cursorOpen() || IsEOF()))
+            throw DataSourceError(QStringLiteral("Нет текущей записи."));
+        if (text.size() > MaxTextLength)
+            throw DataSourceError(QStringLiteral("Текст длиннее %1 символов не может быть записан в базу данных.")
+                                      .arg(MaxTextLength));
+        return serverWriteField(text, fieldForGridColumn(gridColumn), isNew);
+    }
     if (!m_db)
         throw DataSourceError(QStringLiteral("Нет соединения с базой данных."));
     if (!isNew && (!m_stmt || m_eof))
@@ -716,6 +800,15 @@ int CvantorZARNESet::WriteField(const QString &text, int gridColumn, bool isNew)
 
 bool CvantorZARNESet::UpdateField(int id, const QString &text, int gridColumn)
 {
+    if (isServer()) {
+        if (text.size() > MaxTextLength)
+            throw DataSourceError(QStringLiteral("Текст длиннее %1 символов не может быть записан в базу данных.")
+                                      .arg(MaxTextLength));
+        const int field = fieldForGridColumn(gridColumn);
+        if (field < 0)
+            throw DataSourceError(QStringLiteral("Столбец не может быть изменён."));
+        return serverUpdate(id, text, field, nullptr, nullptr) == WriteResult::Stored;
+    }
     if (!OpenConnection())
         throw DataSourceError(QStringLiteral("Нет соединения с базой данных."));
     if (text.size() > MaxTextLength)
@@ -748,6 +841,12 @@ bool CvantorZARNESet::UpdateField(int id, const QString &text, int gridColumn)
 
 void CvantorZARNESet::Delete()
 {
+    if (isServer()) {
+        if (!cursorOpen() || IsEOF())
+            throw DataSourceError(QStringLiteral("Нет текущей записи."));
+        serverDelete();
+        return;
+    }
     if (!m_db || !m_stmt || m_eof)
         throw DataSourceError(QStringLiteral("Нет текущей записи."));
     checkFileInPlace(QStringLiteral("Запись не удалена."));

@@ -8,12 +8,14 @@
 #include <QVariantList>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
 class QWidget;
+class ServerConnection;
 
 // The one recordset over table ZARNE and the reader of table OPTIONS: the program's
 // only gateway to the database file. It keeps one exclusive connection to
@@ -23,6 +25,11 @@ class QWidget;
 //
 // Errors of the database itself are raised as DataSourceError; refused shapes and a
 // connection the user declined are reported by Open() returning false.
+//
+// The same recordset also works on a directory kept on a PostgreSQL server
+// (setServer): then it reads the whole table into the rows in memory at once,
+// answers the few statements the program opens with bound parameters, and keeps
+// the rows current from the server's notifications.
 class CvantorZARNESet
 {
 public:
@@ -47,13 +54,16 @@ public:
     QString filter;
 
     // --- connection ---
-    bool IsConnectionOpen() const { return m_db != nullptr; }
+    bool IsConnectionOpen() const { return m_db != nullptr || m_serverOpen; }
     // Connects to basePath + ".mdb". When that file cannot be opened as a database,
     // asks the user for another file; false when the user declines. Raises
     // DataSourceError for a file that exists but cannot be used (locked, unreadable).
+    // On a server: connects by the URI, reads the user's rights and listens for
+    // changes; raises DataSourceError (why, never with a password) when it cannot.
     bool OpenConnection();
     void CloseConnection();
-    // The database actually connected: its full path without ".mdb".
+    // The database actually connected: its full path without ".mdb" (on a server:
+    // basePath, which names no file then).
     QString GetDatabaseName() const;
     // The file actually connected.
     QString connectedFile() const { return m_file; }
@@ -105,7 +115,9 @@ public:
 
     // --- live changes (server) ---
     // The socket on which the server's notifications arrive, -1 when there is
-    // none; the GUI watches it for reading.
+    // none; the GUI watches it for reading. It is readable also when this
+    // connection's own statements brought notifications along, and stays the same
+    // number across reconnections for the recordset's life.
     int notificationSocket() const;
     struct Changes
     {
@@ -142,12 +154,12 @@ public:
     // the params in order. Returns false when no connection could be made or the
     // result has the wrong number of columns (13 for ZARNE, 2 for OPTIONS).
     bool Open(const QString &statement = QString(), const QVariantList &params = {});
-    bool IsOpen() const { return m_stmt != nullptr; }
+    bool IsOpen() const { return m_stmt != nullptr || m_serverCursor; }
     void Close();
     void Requery();
 
-    bool IsEOF() const { return !m_stmt || m_eof; }
-    bool IsBOF() const { return !m_stmt || m_bof; }
+    bool IsEOF() const;
+    bool IsBOF() const;
     void MoveFirst();
     void MoveNext();
     void MoveLast();
@@ -207,6 +219,28 @@ private:
     // more than its one field (changesBefore: the connection's total before it).
     void fieldWritten(int id, int field, QByteArrayView value, long long changesBefore);
 
+    // --- the server engine (ServerEngine.cpp) ---
+    bool serverConnect();
+    void serverDisconnect();
+    // The connection broke: everything that depended on it is let go.
+    void serverLost();
+    ServerConnection &server(const QString &context);
+    DirectoryState serverLoad(const std::function<void(int done, int total)> &progress);
+    bool serverOpen();
+    // The rows of a statement opened on the whole table are fetched only when
+    // the cursor is first used: most callers open it only to write.
+    void settle() const;
+    void serverCursorRows(const void *result);
+    int serverWriteField(const QString &text, int field, bool isNew);
+    WriteResult serverUpdate(int id, const QString &text, int field, const QString *expected, QString *storedNow);
+    void serverDelete();
+    // Brings the records `ids` of the copy in memory up to date with the server.
+    int serverRefresh(const std::vector<int> &ids);
+    // Applies other users' notifications waiting on the connection.
+    void serverAbsorb();
+    void serverWritten(int id);
+    bool cursorOpen() const { return m_stmt != nullptr || m_serverCursor; }
+
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
     QString m_file;
@@ -224,6 +258,7 @@ private:
         QByteArray bytes;
         std::vector<quint32> start;
         std::vector<qint32> length; // -1: NULL
+        std::vector<QByteArray> names; // of a server's columns
         int count = 0;
         bool complete = false;
         void clear();
@@ -244,4 +279,15 @@ private:
     };
     std::vector<Cached> m_cache;
     QString m_server;
+    std::unique_ptr<ServerConnection> m_pg;
+    bool m_serverOpen = false;
+    bool m_lost = false;
+    bool m_serverCursor = false;
+    mutable bool m_cursorPending = false;
+    QByteArray m_pendingSql;
+    QString m_connectedServer;
+    QString m_serverName;
+    Rights m_rights{false, false};
+    std::vector<int> m_writtenInTransaction;
+    Changes m_changes; // applied since TakeServerChanges() last told them
 };

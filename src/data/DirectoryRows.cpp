@@ -4,6 +4,7 @@
 #include "platform/Utf8.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <string.h>
@@ -135,6 +136,7 @@ void DirectoryRows::drop()
 {
     m_current = false;
     m_orderStale = false;
+    m_tieById = false;
     m_bytes = QByteArray();
     std::vector<quint32>().swap(m_offset);
     std::vector<quint16>().swap(m_nulls);
@@ -205,28 +207,302 @@ void DirectoryRows::sort()
     };
     m_order.resize(size_t(rows));
     std::iota(m_order.begin(), m_order.end(), 0);
-    std::sort(m_order.begin(), m_order.end(), [&](int a, int b) {
-        // NULL first, as SQLite orders it; then the collation; then the table's order.
-        const bool nullA = length(a, NameField) < 0, nullB = length(b, NameField) < 0;
-        if (nullA != nullB)
-            return nullA;
-        if (!nullA) {
-            const QByteArrayView ka = keyOf(a), kb = keyOf(b);
-            int c = std::memcmp(ka.data(), kb.data(), size_t(std::min(ka.size(), kb.size())));
-            if (c == 0 && ka.size() != kb.size())
-                c = ka.size() < kb.size() ? -1 : 1;
-            if (c == 0) {
-                const QByteArrayView na = value(a, NameField), nb = value(b, NameField);
-                c = std::memcmp(na.data(), nb.data(), size_t(std::min(na.size(), nb.size())));
-                if (c == 0 && na.size() != nb.size())
-                    c = na.size() < nb.size() ? -1 : 1;
-            }
-            if (c)
-                return c < 0;
-        }
-        return a < b;
-    });
+    std::sort(m_order.begin(), m_order.end(), [&](int a, int b) { return before(a, keyOf(a), b, keyOf(b)); });
     m_orderStale = false;
+}
+
+bool DirectoryRows::before(int a, QByteArrayView ka, int b, QByteArrayView kb) const
+{
+    // NULL first, as SQLite orders it; then the collation; then the name's bytes;
+    // then the table's order, or the IDs of a server's rows.
+    const bool nullA = length(a, NameField) < 0, nullB = length(b, NameField) < 0;
+    if (nullA != nullB)
+        return nullA;
+    if (!nullA) {
+        int c = std::memcmp(ka.data(), kb.data(), size_t(std::min(ka.size(), kb.size())));
+        if (c == 0 && ka.size() != kb.size())
+            c = ka.size() < kb.size() ? -1 : 1;
+        if (c == 0) {
+            const QByteArrayView na = value(a, NameField), nb = value(b, NameField);
+            c = std::memcmp(na.data(), nb.data(), size_t(std::min(na.size(), nb.size())));
+            if (c == 0 && na.size() != nb.size())
+                c = na.size() < nb.size() ? -1 : 1;
+        }
+        if (c)
+            return c < 0;
+    }
+    return m_tieById ? m_ids[size_t(a)] < m_ids[size_t(b)] : a < b;
+}
+
+void DirectoryRows::Batch::reserve(int rows, qint64 bytesPerRow)
+{
+    const size_t n = size_t(std::max(rows, 0));
+    offset.reserve(n * Columns + 1);
+    nulls.reserve(n);
+    ids.reserve(n);
+    bytes.reserve(qsizetype(std::clamp<qint64>(qint64(n) * bytesPerRow, 0, qint64(1) << 31)));
+}
+
+bool DirectoryRows::Batch::appendCopyRow(QByteArrayView line)
+{
+    const char *p = line.data();
+    const char *e = p + line.size();
+    if (e > p && e[-1] == '\n')
+        --e;
+    const qsizetype bytesBefore = bytes.size();
+    const size_t offsetsBefore = offset.size();
+    // Unescaping never makes a text longer: the row's bytes are written in place.
+    bytes.resize(bytesBefore + (e - p));
+    char *const base = bytes.data();
+    char *out = base + bytesBefore;
+    quint16 nullBits = 0;
+    int id = 0;
+    bool idRead = false;
+    auto fail = [&] {
+        bytes.truncate(bytesBefore);
+        offset.resize(offsetsBefore);
+        return false;
+    };
+    for (int c = 0; c < Columns; ++c) {
+        offset.push_back(quint32(out - base));
+        if (e - p >= 2 && p[0] == '\\' && p[1] == 'N' && (e - p == 2 || p[2] == '\t')) {
+            nullBits |= quint16(1u << c);
+            p += 2;
+        } else {
+            char *const fieldStart = out;
+            while (p < e && *p != '\t') {
+                if (*p != '\\') {
+                    *out++ = *p++;
+                    continue;
+                }
+                if (++p == e)
+                    return fail();
+                const char x = *p++;
+                switch (x) {
+                case 'b': *out++ = '\b'; break;
+                case 'f': *out++ = '\f'; break;
+                case 'n': *out++ = '\n'; break;
+                case 'r': *out++ = '\r'; break;
+                case 't': *out++ = '\t'; break;
+                case 'v': *out++ = '\v'; break;
+                case 'x': {
+                    int v = 0, digits = 0;
+                    while (digits < 2 && p < e && std::isxdigit(static_cast<unsigned char>(*p))) {
+                        const char h = *p++;
+                        v = v * 16 + (h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
+                        ++digits;
+                    }
+                    if (digits == 0)
+                        *out++ = 'x';
+                    else
+                        *out++ = char(v);
+                    break;
+                }
+                default:
+                    if (x >= '0' && x <= '7') {
+                        int v = x - '0';
+                        for (int digits = 1; digits < 3 && p < e && *p >= '0' && *p <= '7'; ++digits)
+                            v = v * 8 + (*p++ - '0');
+                        *out++ = char(v);
+                    } else {
+                        *out++ = x;
+                    }
+                }
+            }
+            if (c == IdField) {
+                const auto r = std::from_chars(fieldStart, out, id);
+                idRead = r.ec == std::errc() && r.ptr == out;
+            }
+        }
+        if (c + 1 < Columns) {
+            if (p == e || *p != '\t')
+                return fail();
+            ++p;
+        }
+    }
+    if (p != e || !idRead)
+        return fail();
+    bytes.truncate(out - base);
+    nulls.push_back(nullBits);
+    ids.push_back(id);
+    return true;
+}
+
+void DirectoryRows::Batch::appendRow(const QByteArrayView *values)
+{
+    quint16 nullBits = 0;
+    for (int c = 0; c < Columns; ++c) {
+        offset.push_back(quint32(bytes.size()));
+        if (values[c].isNull())
+            nullBits |= quint16(1u << c);
+        else
+            bytes.append(values[c].data(), values[c].size());
+    }
+    int id = 0;
+    std::from_chars(values[IdField].data(), values[IdField].data() + values[IdField].size(), id);
+    nulls.push_back(nullBits);
+    ids.push_back(id);
+}
+
+void DirectoryRows::adopt(Batch &&batch)
+{
+    drop();
+    m_bytes = std::move(batch.bytes);
+    m_offset = std::move(batch.offset);
+    m_nulls = std::move(batch.nulls);
+    m_ids = std::move(batch.ids);
+    m_tieById = true;
+    m_byId.resize(m_ids.size());
+    std::iota(m_byId.begin(), m_byId.end(), 0);
+    if (!std::is_sorted(m_ids.begin(), m_ids.end()))
+        std::sort(m_byId.begin(), m_byId.end(), [this](int a, int b) { return m_ids[size_t(a)] < m_ids[size_t(b)]; });
+    sort();
+    m_current = true;
+}
+
+bool DirectoryRows::sameRow(int row, const Batch &batch, int other) const
+{
+    if (m_nulls[size_t(row)] != batch.nulls[size_t(other)])
+        return false;
+    for (int f = 0; f < Columns; ++f) {
+        const size_t i = size_t(other) * Columns + size_t(f);
+        const QByteArrayView theirs(batch.bytes.constData() + batch.offset[i], batch.offset[i + 1] - batch.offset[i]);
+        if (value(row, f) != theirs)
+            return false;
+    }
+    return true;
+}
+
+int DirectoryRows::recordsChanged(const std::vector<int> &ids, const Batch &fetched)
+{
+    if (!m_current)
+        return 0;
+    if (!m_patched.empty())
+        applyPatches();
+    std::vector<int> wanted = ids;
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    std::unordered_map<int, int> fetchedRow;
+    for (int r = 0; r < fetched.rowCount(); ++r)
+        fetchedRow[fetched.ids[size_t(r)]] = r;
+
+    const int rows = rowCount();
+    std::vector<int> replacement(size_t(rows), -1); // old row -> its new values in `fetched`
+    std::vector<char> removed(size_t(rows), 0);
+    std::vector<char> moves(size_t(rows), 0);       // its place in the order may change
+    std::vector<int> inserted;                      // rows of `fetched`
+    int changed = 0;
+    for (const int id : wanted) {
+        const int old = rowOfId(id);
+        const auto it = fetchedRow.find(id);
+        if (old < 0 && it == fetchedRow.end())
+            continue;
+        ++changed;
+        if (old < 0) {
+            inserted.push_back(it->second);
+        } else if (it == fetchedRow.end()) {
+            removed[size_t(old)] = 1;
+        } else if (sameRow(old, fetched, it->second)) {
+            --changed;
+        } else {
+            replacement[size_t(old)] = it->second;
+            const size_t i = size_t(it->second) * Columns + NameField;
+            const bool nullNow = fetched.nulls[size_t(it->second)] & (1u << NameField);
+            const QByteArrayView nameNow(fetched.bytes.constData() + fetched.offset[i],
+                                         fetched.offset[i + 1] - fetched.offset[i]);
+            moves[size_t(old)] = nullNow != (length(old, NameField) < 0) || nameNow != value(old, NameField);
+        }
+    }
+    if (changed == 0)
+        return 0;
+
+    // The rows kept, in their order in the buffer, then the new ones.
+    Batch next;
+    next.reserve(rows + int(inserted.size()), rows ? m_bytes.size() / rows + 1 : 64);
+    std::vector<int> renumbered(size_t(rows), -1);
+    QByteArrayView values[Columns];
+    auto take = [&](const Batch &from, int r) {
+        for (int f = 0; f < Columns; ++f) {
+            const size_t i = size_t(r) * Columns + size_t(f);
+            values[f] = (from.nulls[size_t(r)] & (1u << f))
+                ? QByteArrayView()
+                : QByteArrayView(from.bytes.constData() + from.offset[i], from.offset[i + 1] - from.offset[i]);
+        }
+        next.appendRow(values);
+    };
+    for (int r = 0; r < rows; ++r) {
+        if (removed[size_t(r)])
+            continue;
+        renumbered[size_t(r)] = next.rowCount();
+        if (replacement[size_t(r)] >= 0) {
+            take(fetched, replacement[size_t(r)]);
+            continue;
+        }
+        // A row's values lie together: copied at once.
+        const size_t first = size_t(r) * Columns;
+        const quint32 from = m_offset[first];
+        const quint32 to = m_offset[first + Columns];
+        const quint32 at = quint32(next.bytes.size());
+        next.bytes.append(m_bytes.constData() + from, to - from);
+        for (int f = 0; f < Columns; ++f)
+            next.offset.push_back(m_offset[first + size_t(f)] - from + at);
+        next.nulls.push_back(m_nulls[size_t(r)]);
+        next.ids.push_back(m_ids[size_t(r)]);
+    }
+    std::vector<int> toPlace;
+    for (const int f : inserted) {
+        toPlace.push_back(next.rowCount());
+        take(fetched, f);
+    }
+    next.finish();
+
+    std::vector<int> order;
+    order.reserve(size_t(next.rowCount()));
+    for (const int r : m_order) {
+        if (removed[size_t(r)])
+            continue;
+        if (moves[size_t(r)])
+            toPlace.push_back(renumbered[size_t(r)]);
+        else
+            order.push_back(renumbered[size_t(r)]);
+    }
+
+    m_bytes = std::move(next.bytes);
+    m_offset = std::move(next.offset);
+    m_nulls = std::move(next.nulls);
+    m_ids = std::move(next.ids);
+    // Kept rows keep their IDs and so their order by ID; new ones are put in.
+    std::vector<int> byId;
+    byId.reserve(m_ids.size());
+    for (const int r : m_byId)
+        if (!removed[size_t(r)])
+            byId.push_back(renumbered[size_t(r)]);
+    const int kept = int(std::count(removed.begin(), removed.end(), 0));
+    for (int r = kept; r < int(m_ids.size()); ++r) {
+        const auto at = std::lower_bound(byId.begin(), byId.end(), m_ids[size_t(r)],
+                                         [this](int row, int id) { return m_ids[size_t(row)] < id; });
+        byId.insert(at, r);
+    }
+    m_byId.swap(byId);
+
+    if (m_orderStale || toPlace.size() > 256) {
+        sort();
+        return changed;
+    }
+    // A few rows find their places among the others, which keep their order.
+    QByteArray placedKey, otherKey;
+    for (const int row : toPlace) {
+        placedKey.clear();
+        SqlFunctions::appendSortKey(value(row, NameField), placedKey);
+        const auto at = std::upper_bound(order.begin(), order.end(), row, [&](int placed, int other) {
+            otherKey.clear();
+            SqlFunctions::appendSortKey(value(other, NameField), otherKey);
+            return before(placed, placedKey, other, otherKey);
+        });
+        order.insert(at, row);
+    }
+    m_order.swap(order);
+    return changed;
 }
 
 QByteArrayView DirectoryRows::value(int row, int field) const

@@ -53,6 +53,36 @@ public:
     int read(sqlite3_stmt *statement, int expectedRows, qint64 expectedBytes,
              const std::function<void(int)> &progress);
 
+    // Rows as a server sends them, gathered in the layout of the copy itself so
+    // that taking them over copies nothing: one buffer of their bytes, the start
+    // of every field (rows x Columns, and the end once finish() ran), a bit per
+    // NULL field and the ID of every row.
+    struct Batch
+    {
+        QByteArray bytes;
+        std::vector<quint32> offset;
+        std::vector<quint16> nulls;
+        std::vector<int> ids;
+        int rowCount() const { return int(ids.size()); }
+        void reserve(int rows, qint64 bytesPerRow);
+        // Appends one data row of COPY's text format (fields split by tabs, \N
+        // for NULL, backslash escapes; the final line feed may be there); false,
+        // and nothing appended, when it is not a row of 13 fields with an ID.
+        bool appendCopyRow(QByteArrayView line);
+        // Appends a row of 13 values (an empty view that isNull() is a NULL).
+        void appendRow(const QByteArrayView *values);
+        void finish() { offset.push_back(quint32(bytes.size())); }
+    };
+    // Takes `batch` (finished) as the whole table and sorts it. A server keeps
+    // no order of its own, so rows of byte-identical names follow their IDs.
+    void adopt(Batch &&batch);
+    // Brings the records `ids` up to date with what the server holds now:
+    // `fetched` (finished) has those still there. Changed records are replaced,
+    // new ones take their place in the order, the others leave; the order is
+    // then the one a fresh reading gives. Returns the number of records whose
+    // copy changed.
+    int recordsChanged(const std::vector<int> &ids, const Batch &fetched);
+
     int rowCount() const { return int(m_ids.size()); }
     // The rows matching the query, in the loading's order (indices for value()).
     std::vector<int> select(const DirectoryQuery &query);
@@ -81,6 +111,9 @@ public:
 
 private:
     void sort();
+    // Orders two rows as sort() does.
+    bool before(int a, QByteArrayView keyA, int b, QByteArrayView keyB) const;
+    bool sameRow(int row, const Batch &batch, int other) const;
     void applyPatches();
     int rowOfId(int id) const;
     struct Matcher
@@ -96,6 +129,7 @@ private:
 
     bool m_current = false;
     bool m_orderStale = false;
+    bool m_tieById = false; // rows of identical names: by ID (a server's rows), or in the table's order
     QByteArray m_bytes;
     std::vector<quint32> m_offset; // rows x Columns + 1: a value ends where the next begins
     std::vector<quint16> m_nulls;  // per row, a bit for each NULL field

@@ -1,0 +1,405 @@
+#include "ServerConnection.h"
+
+#include "DataSourceError.h"
+
+#include <QRegularExpression>
+#include <libpq-fe.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace {
+
+QString utf8(const char *text)
+{
+    return text ? QString::fromUtf8(text).trimmed() : QString();
+}
+
+// What the server's refusal means to the user, by its SQLSTATE.
+QString describeState(const QByteArray &state)
+{
+    if (state == "42501")
+        return ServerConnection::noRightText();
+    if (state == "22001")
+        return QStringLiteral("Текст длиннее 255 символов не может быть записан в базу данных.");
+    if (state == "42P01" || state == "42703")
+        return QStringLiteral("На сервере нет справочника или его таблицы другого вида.");
+    if (state.startsWith("23"))
+        return QStringLiteral("Сервер отказался записать изменение: оно нарушает правила базы данных.");
+    if (state == "40001" || state == "40P01" || state == "55P03")
+        return QStringLiteral("База данных занята другим пользователем: изменение не записано, повторите его.");
+    if (state.startsWith("08") || state.startsWith("57P"))
+        return ServerConnection::connectionLostText();
+    if (state == "25P02")
+        return QStringLiteral("Предыдущее изменение группы не записано: группа отменена целиком.");
+    return QStringLiteral("Ошибка базы данных на сервере.");
+}
+
+} // namespace
+
+QString ServerConnection::connectionLostText()
+{
+    return QStringLiteral("Соединение с сервером базы данных потеряно: изменения не могут быть записаны, "
+                          "пока оно не будет восстановлено.");
+}
+
+QString ServerConnection::noRightText()
+{
+    return QStringLiteral("Нет прав на изменение справочника: сервер разрешает этому пользователю только чтение.");
+}
+
+ServerConnection::~ServerConnection()
+{
+    close();
+    if (m_epoll >= 0)
+        ::close(m_epoll);
+    if (m_wake >= 0)
+        ::close(m_wake);
+}
+
+int ServerConnection::notificationFd()
+{
+    if (m_epoll < 0) {
+        m_epoll = epoll_create1(EPOLL_CLOEXEC);
+        m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (m_epoll >= 0 && m_wake >= 0) {
+            epoll_event ev{};
+            ev.events = EPOLLIN;
+            ev.data.fd = m_wake;
+            epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wake, &ev);
+        }
+        watchSocket();
+    }
+    return m_epoll;
+}
+
+void ServerConnection::watchSocket()
+{
+    if (m_epoll < 0)
+        return;
+    const int fd = socket();
+    if (fd == m_watched)
+        return;
+    if (m_watched >= 0)
+        epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_watched, nullptr);
+    m_watched = -1;
+    if (fd >= 0) {
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.fd = fd;
+        if (epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev) == 0)
+            m_watched = fd;
+    }
+}
+
+void ServerConnection::keepNotifications()
+{
+    if (!m_conn)
+        return;
+    bool kept = false;
+    while (PGnotify *note = PQnotifies(m_conn)) {
+        m_waiting.push_back({note->be_pid, QByteArray(note->relname), QByteArray(note->extra)});
+        PQfreemem(note);
+        kept = true;
+    }
+    if (kept && m_wake >= 0) {
+        const quint64 one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_wake, &one, sizeof one);
+    }
+}
+
+ServerConnection::Result &ServerConnection::Result::operator=(Result &&o) noexcept
+{
+    if (this != &o) {
+        PQclear(r);
+        r = o.r;
+        o.r = nullptr;
+    }
+    return *this;
+}
+
+ServerConnection::Result::~Result()
+{
+    PQclear(r);
+}
+
+int ServerConnection::Result::rows() const
+{
+    return r ? PQntuples(r) : 0;
+}
+
+int ServerConnection::Result::columns() const
+{
+    return r ? PQnfields(r) : 0;
+}
+
+bool ServerConnection::Result::isNull(int row, int column) const
+{
+    return PQgetisnull(r, row, column) != 0;
+}
+
+QByteArrayView ServerConnection::Result::value(int row, int column) const
+{
+    if (PQgetisnull(r, row, column))
+        return {};
+    return QByteArrayView(PQgetvalue(r, row, column), PQgetlength(r, row, column));
+}
+
+int ServerConnection::Result::affected() const
+{
+    const char *n = r ? PQcmdTuples(r) : nullptr;
+    return n && *n ? QByteArray(n).toInt() : 0;
+}
+
+QByteArray ServerConnection::Result::commandTag() const
+{
+    return r ? QByteArray(PQcmdStatus(r)) : QByteArray();
+}
+
+QByteArray ServerConnection::Result::columnName(int column) const
+{
+    return QByteArray(PQfname(r, column));
+}
+
+QString ServerConnection::withoutSecrets(const QString &message, const QString &uri)
+{
+    QString text = message;
+    if (!uri.isEmpty())
+        text.replace(uri, QStringLiteral("…"));
+    // The password as libpq reads it from the string, wherever it is repeated.
+    const QByteArray raw = uri.toUtf8();
+    if (PQconninfoOption *options = PQconninfoParse(raw.constData(), nullptr)) {
+        for (PQconninfoOption *o = options; o->keyword; ++o) {
+            if (o->val && *o->val && qstrcmp(o->keyword, "password") == 0) {
+                const QString secret = QString::fromUtf8(o->val);
+                text.replace(secret, QStringLiteral("…"));
+            }
+        }
+        PQconninfoFree(options);
+    }
+    // And in whatever form a malformed string might have been echoed.
+    static const QRegularExpression userInfo(QStringLiteral("(://[^:/@\\s]*):[^@\\s]*@"));
+    static const QRegularExpression keyword(QStringLiteral("(password\\s*=\\s*)('[^']*'|\\S+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    text.replace(userInfo, QStringLiteral("\\1:…@"));
+    text.replace(keyword, QStringLiteral("\\1…"));
+    return text;
+}
+
+bool ServerConnection::open(const QString &uri, int connectTimeoutSeconds, QString *error)
+{
+    close();
+    m_uri = uri;
+    const QByteArray timeout = QByteArray::number(connectTimeoutSeconds);
+    const QByteArray dbname = uri.toUtf8();
+    // Keywords before the string are defaults: the string's own settings win.
+    const char *const keywords[] = {"connect_timeout", "fallback_application_name", "dbname", nullptr};
+    const char *const values[] = {timeout.constData(), "vantorZARNE", dbname.constData(), nullptr};
+    m_conn = PQconnectdbParams(keywords, values, 1);
+    if (m_conn && PQstatus(m_conn) == CONNECTION_OK) {
+        // The server's notices ("... does not exist, skipping") are for people
+        // at a console, not for the program's users.
+        PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
+        watchSocket();
+        return true;
+    }
+    if (error) {
+        const QString reason = withoutSecrets(m_conn ? utf8(PQerrorMessage(m_conn)) : QString(), uri);
+        *error = QStringLiteral("Не удаётся подключиться к серверу базы данных.");
+        if (!reason.isEmpty())
+            *error += QStringLiteral("\n(") + reason + QLatin1Char(')');
+    }
+    close();
+    return false;
+}
+
+void ServerConnection::close()
+{
+    if (m_watched >= 0 && m_epoll >= 0)
+        epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_watched, nullptr);
+    m_watched = -1;
+    if (m_conn)
+        PQfinish(m_conn);
+    m_conn = nullptr;
+    m_prepared.clear();
+    m_waiting.clear();
+    if (m_wake >= 0) {
+        quint64 count = 0;
+        [[maybe_unused]] const ssize_t n = ::read(m_wake, &count, sizeof count);
+    }
+}
+
+bool ServerConnection::broken() const
+{
+    return !m_conn || PQstatus(m_conn) == CONNECTION_BAD;
+}
+
+int ServerConnection::socket() const
+{
+    return m_conn ? PQsocket(m_conn) : -1;
+}
+
+int ServerConnection::backendPid() const
+{
+    return m_conn ? PQbackendPID(m_conn) : 0;
+}
+
+QString ServerConnection::displayName() const
+{
+    if (!m_conn)
+        return {};
+    QString host = QString::fromUtf8(PQhost(m_conn));
+    if (host.isEmpty() || host.startsWith(QLatin1Char('/')) || host.startsWith(QLatin1Char('@')))
+        host = QStringLiteral("localhost");
+    return QString::fromUtf8(PQuser(m_conn)) + QLatin1Char('@') + host + QLatin1Char('/') +
+           QString::fromUtf8(PQdb(m_conn));
+}
+
+QString ServerConnection::describeFailure(pg_result *r, const QString &context) const
+{
+    QString msg;
+    QString detail;
+    if (broken()) {
+        msg = connectionLostText();
+        detail = withoutSecrets(m_conn ? utf8(PQerrorMessage(m_conn)) : QString(), m_uri);
+    } else {
+        msg = describeState(QByteArray(r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr));
+        detail = r ? utf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) : QString();
+        if (detail.isEmpty())
+            detail = withoutSecrets(utf8(r ? PQresultErrorMessage(r) : PQerrorMessage(m_conn)), m_uri);
+    }
+    if (!context.isEmpty())
+        msg += QLatin1Char('\n') + context;
+    if (!detail.isEmpty())
+        msg += QStringLiteral("\n(") + detail + QLatin1Char(')');
+    return msg;
+}
+
+void ServerConnection::raise(pg_result *r, const QString &context)
+{
+    const QString msg = describeFailure(r, context);
+    PQclear(r);
+    if (broken() && onBroken)
+        onBroken();
+    throw DataSourceError(msg);
+}
+
+ServerConnection::Result ServerConnection::run(const QByteArray &sql, const std::vector<Value> &params,
+                                               const QString &context)
+{
+    if (!m_conn)
+        throw DataSourceError(connectionLostText() + (context.isEmpty() ? QString() : QLatin1Char('\n') + context));
+    std::vector<const char *> values(params.size());
+    std::vector<int> lengths(params.size());
+    for (size_t i = 0; i < params.size(); ++i) {
+        values[i] = params[i].null ? nullptr : params[i].text.constData();
+        lengths[i] = int(params[i].text.size());
+    }
+    pg_result *r = PQexecParams(m_conn, sql.constData(), int(params.size()), nullptr, values.data(), lengths.data(),
+                                nullptr, 0);
+    const ExecStatusType status = PQresultStatus(r);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        raise(r, context);
+    keepNotifications();
+    return Result(r);
+}
+
+int ServerConnection::columnsOf(const QByteArray &sql, int paramCount)
+{
+    return prepared(sql, paramCount).columns;
+}
+
+const ServerConnection::Prepared &ServerConnection::prepared(const QByteArray &sql, int paramCount)
+{
+    for (const Prepared &p : m_prepared)
+        if (p.sql == sql)
+            return p;
+    if (!m_conn)
+        throw DataSourceError(connectionLostText());
+    // The unnamed statement: described, never kept on the server.
+    pg_result *r = PQprepare(m_conn, "", sql.constData(), paramCount, nullptr);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK)
+        raise(r, QString());
+    PQclear(r);
+    r = PQdescribePrepared(m_conn, "");
+    if (PQresultStatus(r) != PGRES_COMMAND_OK)
+        raise(r, QString());
+    Prepared p{sql, PQnfields(r)};
+    PQclear(r);
+    m_prepared.push_back(p);
+    return m_prepared.back();
+}
+
+void ServerConnection::copyOut(const QByteArray &sql, const std::function<bool(QByteArrayView row)> &row)
+{
+    if (!m_conn)
+        throw DataSourceError(connectionLostText());
+    pg_result *r = PQexecParams(m_conn, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    if (PQresultStatus(r) != PGRES_COPY_OUT)
+        raise(r, QString());
+    PQclear(r);
+    bool keep = true;
+    for (;;) {
+        char *buffer = nullptr;
+        const int n = PQgetCopyData(m_conn, &buffer, 0);
+        if (n < 0)
+            break;
+        if (keep)
+            keep = row(QByteArrayView(buffer, n));
+        PQfreemem(buffer);
+    }
+    // The end of the copy, or why it ended early.
+    bool failed = false;
+    pg_result *failure = nullptr;
+    while ((r = PQgetResult(m_conn))) {
+        if (PQresultStatus(r) != PGRES_COMMAND_OK && !failed) {
+            failed = true;
+            failure = r;
+            continue;
+        }
+        PQclear(r);
+    }
+    if (failed || broken())
+        raise(failure, QString());
+    keepNotifications();
+}
+
+void ServerConnection::consumeInput()
+{
+    if (m_wake >= 0) {
+        quint64 count = 0;
+        [[maybe_unused]] const ssize_t n = ::read(m_wake, &count, sizeof count);
+    }
+    if (!m_conn || !PQconsumeInput(m_conn) || broken())
+        raise(nullptr, QString());
+    // A server that goes away says so first, which libpq takes for a notice;
+    // the end of the connection follows right behind. Still readable after
+    // everything was read means that end.
+    for (int i = 0; i < 3; ++i) {
+        pollfd p{PQsocket(m_conn), POLLIN, 0};
+        if (::poll(&p, 1, 0) != 1)
+            break;
+        if (!PQconsumeInput(m_conn) || broken())
+            raise(nullptr, QString());
+    }
+}
+
+bool ServerConnection::nextNotification(Notification *n)
+{
+    if (!m_waiting.empty()) {
+        *n = m_waiting.front();
+        m_waiting.erase(m_waiting.begin());
+        return true;
+    }
+    if (!m_conn)
+        return false;
+    PGnotify *note = PQnotifies(m_conn);
+    if (!note)
+        return false;
+    n->pid = note->be_pid;
+    n->channel = QByteArray(note->relname);
+    n->payload = QByteArray(note->extra);
+    PQfreemem(note);
+    return true;
+}

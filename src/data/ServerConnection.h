@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+// One connection to a directory on a PostgreSQL server through libpq. Every
+// statement is prepared once per connection and sent with its parameters bound
+// (as text); nothing the user typed is ever spliced into SQL. Errors come back
+// as the program's own Russian texts: a broken connection is told apart from
+// a refused right and from any other refusal, and no text ever holds the
+// password of the connection string.
+class ServerConnection
+{
+public:
+    ServerConnection() = default;
+    ~ServerConnection();
+    ServerConnection(const ServerConnection &) = delete;
+    ServerConnection &operator=(const ServerConnection &) = delete;
+
+    // Connects to a libpq URI or connection string; waits at most
+    // `connectTimeoutSeconds` for the server unless the string sets its own.
+    // False with *error set (the program's words and libpq's reason) otherwise.
+    bool open(const QString &uri, int connectTimeoutSeconds, QString *error);
+    void close();
+    bool isOpen() const { return m_conn != nullptr; }
+    pg_conn *handle() const { return m_conn; }
+    // The connection broke: the statement that found it out failed, and so does
+    // every later one.
+    bool broken() const;
+    int socket() const;
+    int backendPid() const;
+    // "user@host/database"; a host given as a socket folder shows as "localhost".
+    QString displayName() const;
+
+    // A parameter: text, or NULL.
+    struct Value
+    {
+        QByteArray text;
+        bool null = false;
+    };
+    // Owns a result.
+    struct Result
+    {
+        pg_result *r = nullptr;
+        Result() = default;
+        explicit Result(pg_result *res) : r(res) {}
+        Result(Result &&o) noexcept : r(o.r) { o.r = nullptr; }
+        Result &operator=(Result &&o) noexcept;
+        ~Result();
+        int rows() const;
+        int columns() const;
+        bool isNull(int row, int column) const;
+        QByteArrayView value(int row, int column) const;
+        int affected() const;
+        // The command's tag as the server gave it ("COMMIT", "ROLLBACK", ...).
+        QByteArray commandTag() const;
+        QByteArray columnName(int column) const;
+    };
+    // Runs a statement with `$1`.. `$n` bound to `params` (types left to the
+    // server, which infers them from the statement). Raises DataSourceError with
+    // `context` added when the server refuses or the connection breaks.
+    Result run(const QByteArray &sql, const std::vector<Value> &params, const QString &context = QString());
+    // The number of columns the statement returns, asked of the server without
+    // running it (0 for one that returns none).
+    int columnsOf(const QByteArray &sql, int paramCount);
+    // Runs "COPY ... TO STDOUT" and hands every data row (text format, its final
+    // line feed included) to `row`, which returns false to stop keeping rows (the
+    // rest is read and dropped). Raises DataSourceError as run() does.
+    void copyOut(const QByteArray &sql, const std::function<bool(QByteArrayView row)> &row);
+
+    // Reads what the server sent meanwhile without waiting; raises
+    // DataSourceError when the connection broke.
+    void consumeInput();
+    // A descriptor that is readable while notifications wait: those on the
+    // socket, and those that arrived along with the answer to a statement of
+    // ours (libpq has read them off the socket already). The same for the
+    // object's life, also across reconnections.
+    int notificationFd();
+    // Takes the next notification that arrived; false when none is waiting.
+    struct Notification
+    {
+        int pid = 0;
+        QByteArray channel;
+        QByteArray payload;
+    };
+    bool nextNotification(Notification *n);
+
+    // The error text of a failed statement or connection, without the password.
+    QString describeFailure(pg_result *r, const QString &context) const;
+    // A message of libpq with every copy of the password and of the connection
+    // string taken out.
+    static QString withoutSecrets(const QString &message, const QString &uri);
+
+    // Told when a statement found the connection broken, before it raises.
+    std::function<void()> onBroken;
+
+    // The program's texts for the two failures a user can do something about.
+    static QString connectionLostText();
+    static QString noRightText();
+
+private:
+    struct Prepared
+    {
+        QByteArray sql;
+        int columns = 0;
+    };
+    const Prepared &prepared(const QByteArray &sql, int paramCount);
+    [[noreturn]] void raise(pg_result *r, const QString &context);
+
+    // Notifications libpq read along with the answer to a statement are kept
+    // here, and the wake-up descriptor is set, so that the GUI hears of them.
+    void keepNotifications();
+    void watchSocket();
+
+    pg_conn *m_conn = nullptr;
+    QString m_uri;
+    std::vector<Notification> m_waiting;
+    int m_epoll = -1;
+    int m_wake = -1;
+    int m_watched = -1;
+    std::vector<Prepared> m_prepared;
+};

@@ -1,0 +1,106 @@
+#pragma once
+
+// Puts the rows of a directory file into a server database for the tests that
+// run against both engines: the server's schema, both tables copied with their
+// IDs, the identity continuing after the highest one, as the file's does.
+// Plain libpq and SQLite, so that the tests do not depend on the program's own
+// copying.
+
+#include "data/ServerSchema.h"
+
+#include <QFile>
+#include <QString>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+namespace ServerDirectory {
+
+inline bool copyFile(const QString &file, const QString &uri, QString *error)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        *error = QStringLiteral("cannot open ") + file;
+        sqlite3_close(db);
+        return false;
+    }
+    PGconn *conn = PQconnectdb(uri.toUtf8().constData());
+    bool ok = PQstatus(conn) == CONNECTION_OK;
+    PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
+    auto run = [&](const char *sql) {
+        if (!ok)
+            return;
+        PGresult *r = PQexec(conn, sql);
+        const ExecStatusType s = PQresultStatus(r);
+        if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) {
+            ok = false;
+            *error = QString::fromUtf8(PQresultErrorMessage(r));
+        }
+        PQclear(r);
+    };
+    if (!ok)
+        *error = QString::fromUtf8(PQerrorMessage(conn));
+    run("BEGIN");
+    if (ok && !ServerSchema::create(conn, error))
+        ok = false;
+    auto copyTable = [&](const char *select, const char *copy, int columns) {
+        if (!ok)
+            return;
+        PGresult *r = PQexec(conn, copy);
+        ok = PQresultStatus(r) == PGRES_COPY_IN;
+        if (!ok)
+            *error = QString::fromUtf8(PQresultErrorMessage(r));
+        PQclear(r);
+        if (!ok)
+            return;
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, select, -1, &st, nullptr);
+        QByteArray line;
+        while (ok && sqlite3_step(st) == SQLITE_ROW) {
+            line.clear();
+            for (int c = 0; c < columns; ++c) {
+                if (c)
+                    line += '\t';
+                const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+                if (!t) {
+                    line += "\\N";
+                    continue;
+                }
+                for (const char *p = t; *p; ++p) {
+                    switch (*p) {
+                    case '\\': line += "\\\\"; break;
+                    case '\t': line += "\\t"; break;
+                    case '\n': line += "\\n"; break;
+                    case '\r': line += "\\r"; break;
+                    default: line += *p;
+                    }
+                }
+            }
+            line += '\n';
+            ok = PQputCopyData(conn, line.constData(), int(line.size())) == 1;
+        }
+        if (!ok)
+            *error = QString::fromUtf8(PQerrorMessage(conn));
+        sqlite3_finalize(st);
+        ok = PQputCopyEnd(conn, ok ? nullptr : "the copy failed") == 1 && ok;
+        while ((r = PQgetResult(conn))) {
+            if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+                ok = false;
+                *error = QString::fromUtf8(PQresultErrorMessage(r));
+            }
+            PQclear(r);
+        }
+    };
+    copyTable("SELECT NAME, KAFEDRA, FAK, WORK, ZVANIE, DATA_BORN, ADUCATION, TELEPHONE, ID, EMAIL, URL, COMMENT,"
+              " PREDMET FROM ZARNE ORDER BY ID",
+              "COPY zarne (name, kafedra, fak, work, zvanie, data_born, aducation, telephone, id, email, url, comment,"
+              " predmet) FROM STDIN",
+              13);
+    copyTable("SELECT VERSION, THANKS FROM OPTIONS", "COPY options (version, thanks) FROM STDIN", 2);
+    run("SELECT setval(pg_get_serial_sequence('zarne', 'id'), coalesce(max(id), 0) + 1, false) FROM zarne");
+    run("COMMIT");
+    PQfinish(conn);
+    sqlite3_close(db);
+    return ok;
+}
+
+} // namespace ServerDirectory
