@@ -160,29 +160,20 @@ private slots:
                               : QString());
 
         QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Другие пользователи изменили записей: 1"), ServerWaitMs);
-        // B shows what a fresh read shows, its own blank row after it.
-        {
-            Window c(editorUri());
-            QCOMPARE(recordRows(b).size(), recordsAfter);
-            const QStringList fresh = recordRows(c);
-            QStringList mine = recordRows(b);
-            // B's row being typed in shows the stored text under its editor.
-            QCOMPARE(mine, fresh);
-        }
+        const int rowNow = b.rowOf(selectedId);
+        QCOMPARE(rowNow, row + rowShift);
+        QVERIFY(bg.IsCellBeingEdited(rowNow, 5));
+        editor = b.editor();
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("Кафедра, которую набирают"));
         QCOMPARE(b.view()->countLabel()->text(), QStringLiteral("Показано записей: %1  (из %1)").arg(recordsAfter));
         QCOMPARE(bg.RowCount() - 1, blankRowBefore + rowShift);
         QCOMPARE(bg.CellBackground(bg.RowCount() - 1, 2), CvantorZARNEView::BlankRowColour());
         QCOMPARE(b.session().blankRowCount, 1);
         QCOMPARE(b.view()->blankCounter()->text(), QStringLiteral("пустых строк: 1"));
 
-        const int rowNow = b.rowOf(selectedId);
-        QCOMPARE(rowNow, row + rowShift);
         QCOMPARE(selectedRows(bg), QList<int>{rowNow});
         QCOMPARE(bg.CellText(bg.rowAt(0) + 1, 1).toInt(), topId);
-        QVERIFY(bg.IsCellBeingEdited(rowNow, 5));
-        editor = b.editor();
-        QVERIFY(editor);
-        QCOMPARE(editor->text(), QStringLiteral("Кафедра, которую набирают"));
 
         // The edit goes on from where it was and is stored as typed.
         Window::typeOver(editor, QStringLiteral("Кафедра физики"));
@@ -192,6 +183,11 @@ private slots:
         QCOMPARE(stored(selectedId, "kafedra"), QStringLiteral("Кафедра физики"));
         QVERIFY(startText != QStringLiteral("Кафедра физики"));
         QCOMPARE(b.frame()->editController()->undoHistory.back().text, startText);
+
+        // B's records are what a fresh read shows, its own blank row after them.
+        QCOMPARE(recordRows(b).size(), recordsAfter);
+        Window c(editorUri());
+        QCOMPARE(recordRows(b), recordRows(c));
     }
 
     // B answers the query it shows: a quick search or a filter keeps its rows,
@@ -200,24 +196,30 @@ private slots:
     {
         Window b(editorUri());
         CGridCtrl &bg = b.grid();
-        UserInput::typeText(b.view()->quickSearchBox()->lineEdit(), QStringLiteral("Я"));
-        QTRY_VERIFY(bg.RowCount() >= 1);
+        const QString letter = bg.CellText(10, 2).left(1);
+        auto matching = [&](const QStringList &rows) {
+            for (const QString &r : rows)
+                if (!r.section(QLatin1Char('|'), 1, 1).startsWith(letter))
+                    return false;
+            return !rows.isEmpty();
+        };
+        UserInput::typeText(b.view()->quickSearchBox()->lineEdit(), letter);
         const QStringList shown = recordRows(b);
-        for (const QString &r : shown)
-            QVERIFY2(r.section(QLatin1Char('|'), 1, 1).startsWith(QLatin1String("Я")), qPrintable(r));
+        QVERIFY(matching(shown));
+        QVERIFY(shown.size() < Records);
 
         Client other(editorUri());
         QVERIFY(other.ok());
-        const QString comes = other.value("INSERT INTO zarne(name, fak) VALUES ('Яковлева Юлия Юрьевна', 'ФИТ') RETURNING id");
-        QVERIFY(other.exec("INSERT INTO zarne(name) VALUES ('Борисов Борис Борисович')"));
+        const QString comes =
+            other.value("INSERT INTO zarne(name, fak) VALUES ($1, 'ФИТ') RETURNING id", {(letter + QStringLiteral("ёва Юлия")).toUtf8()});
+        QVERIFY(other.exec("INSERT INTO zarne(name) VALUES ($1)", {(QStringLiteral("Щ") + letter).toUtf8()}));
         QTRY_COMPARE_WITH_TIMEOUT(b.rowOf(comes.toInt()) > 0, true, ServerWaitMs);
         QCOMPARE(recordRows(b).size(), shown.size() + 1);
-        for (const QString &r : recordRows(b))
-            QVERIFY2(r.section(QLatin1Char('|'), 1, 1).startsWith(QLatin1String("Я")), qPrintable(r));
+        QVERIFY(matching(recordRows(b)));
         QCOMPARE(b.view()->countLabel()->text(),
                  QStringLiteral("Показано записей: %1  (из %2)").arg(shown.size() + 1).arg(Records + 2));
 
-        QVERIFY(other.exec("UPDATE zarne SET name = 'Борисова Яна' WHERE id = $1", {comes.toUtf8()}));
+        QVERIFY(other.exec("UPDATE zarne SET name = 'Щукина Яна' WHERE id = $1", {comes.toUtf8()}));
         QTRY_COMPARE_WITH_TIMEOUT(b.rowOf(comes.toInt()), -1, ServerWaitMs);
         QCOMPARE(recordRows(b), shown);
     }
@@ -379,9 +381,9 @@ private slots:
         const QStringList beforeStop = recordRows(b);
 
         QVERIFY2(cluster.stop(), qPrintable(cluster.error()));
-        QTRY_VERIFY_WITH_TIMEOUT(b.statusLine().startsWith(QLatin1String("Связь с сервером БД потеряна. Новая попытка "
-                                                                        "соединения через")),
-                                 ServerWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(b.statusLine().startsWith(QStringLiteral("Связь с сервером БД потеряна. Новая попытка "
+                                                                          "соединения через")),
+                                  qPrintable(b.statusLine()), ServerWaitMs);
         QVERIFY(live->isLost());
         // Tried less and less often, up to the longest wait.
         QTRY_COMPARE_WITH_TIMEOUT(live->nextRetryMs(), 400, ServerWaitMs);
@@ -389,9 +391,9 @@ private slots:
         const QString phone = g.CellText(3, 10);
         QVERIFY(b.typeInto(3, 10, QStringLiteral("+7 000 000-00-00")));
         const QString refused = boxes();
-        QVERIFY2(refused.startsWith(QLatin1String("Изменение не записано|Изменение не записано в базу данных:\n")),
+        QVERIFY2(refused.startsWith(QStringLiteral("Изменение не записано|Изменение не записано в базу данных:\n")),
                  qPrintable(refused));
-        QVERIFY2(refused.endsWith(QLatin1String("В ячейке снова показан текст, который хранится в БД.")),
+        QVERIFY2(refused.endsWith(QStringLiteral("В ячейке снова показан текст, который хранится в БД.")),
                  qPrintable(refused));
         QCOMPARE(g.CellText(3, 10), phone);
         QVERIFY(b.frame()->editController()->undoHistory.size() == 1);

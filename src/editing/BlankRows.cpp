@@ -110,6 +110,7 @@ void EditController::DeleteSelectedRows()
 
     CvantorZARNESet &set = m_view.recordset();
     int removed = 0;
+    bool failed = false;
     {
         ProgressStrip progress(m_view, n);
         RecordsetUse use(set);
@@ -149,7 +150,7 @@ void EditController::DeleteSelectedRows()
             }
         } catch (const DataSourceError &e) {
             MessageBoxes::appBox(m_view.widget(), e.message(), QMessageBox::Critical);
-            m_view.dataSourceFailed();
+            failed = true;
         }
     }
     m_view.SetStatusLine(EditTexts::RowsDeleted.arg(removed));
@@ -157,6 +158,8 @@ void EditController::DeleteSelectedRows()
     m_view.CountRefresh();
     if (st.blankRowCount > 0)
         m_view.setBlankCounterShown(true);
+    if (failed)
+        m_view.dataSourceFailed();
 }
 
 void EditController::DeleteContextRow()

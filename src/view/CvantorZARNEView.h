@@ -67,6 +67,9 @@ public:
     // been typed so far. The order stays a header click's sort when there was
     // one. Returns the records shown; -1 when no answer could be given.
     int RefreshRows();
+    // Other users' changes shown: from memory, or by the loading when the rows in
+    // memory cannot answer (the directory was dropped there).
+    void ShowServerChanges();
     // After the connection came back: the rows read again, or not (then the
     // loading says why).
     void ReloadAfterReconnect(bool read);
@@ -180,6 +183,7 @@ private:
     bool runCommand(int id);
     void startServerWork();
     void applyRights();
+    void loadQueryAgain();
     int idOfRow(int row) const;
     void rememberAnswer(const DirectoryQuery &query, const DirectoryRows &rows, const std::vector<int> &answer);
     const QByteArray &sortKeyOf(int row);

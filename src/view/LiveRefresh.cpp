@@ -117,7 +117,7 @@ void LiveRefresh::showPending()
     m_pending = false;
     m_pendingRecords = 0;
     m_pendingReload = false;
-    m_view.RefreshRows();
+    m_view.ShowServerChanges();
     m_view.SetStatusLine(reloaded ? ServerTexts::OthersReplaced : ServerTexts::OthersChanged.arg(records));
     emit changesShown(records, reloaded);
 }

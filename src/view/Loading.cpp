@@ -461,21 +461,31 @@ int CvantorZARNEView::RefreshRows()
     return records;
 }
 
+void CvantorZARNEView::ShowServerChanges()
+{
+    if (RefreshRows() < 0)
+        loadQueryAgain();
+}
+
 void CvantorZARNEView::ReloadAfterReconnect(bool read)
 {
-    auto &st = m_session;
     applyRights();
-    if (read && RefreshRows() >= 0)
-        return;
-    // Nothing shown yet, or a directory that cannot be answered from memory: the
+    if (!read || RefreshRows() < 0)
+        loadQueryAgain();
+}
+
+void CvantorZARNEView::loadQueryAgain()
+{
+    // Nothing answered from memory yet, or a directory that cannot be: the
     // loading of the query the grid showed, with its messages.
+    auto &st = m_session;
     if (!m_queryAnswered) {
         ShowAll();
         return;
     }
     const DirectoryQuery query = m_query;
     const int n = Loading(query);
-    if (query.isWholeTable())
+    if (query.isWholeTable() || n < 0)
         st.totalRecordCount = n;
     CountRefresh();
 }
