@@ -218,6 +218,12 @@ public:
     CvantorZARNESet &recordset() const { return m_doc->recordset(); }
     QString statusLine() const { return m_frame->statusLine(); }
     QString caption() const { return m_frame->windowTitle(); }
+    // Lets the event loop paint what the last step changed.
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
 
     bool enabled(int id) const
     {
