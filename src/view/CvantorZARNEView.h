@@ -90,6 +90,8 @@ public:
     void makeRecordRow(int row) override;
     void setBlankCounterShown(bool shown) override;
     static QColor BlankRowColour() { return QColor(117, 140, 197); }
+    // The same as the grid keeps a cell's colour.
+    static constexpr quint32 BlankRowColourValue = 0xC58C75;
     void SelectionUpdate() override;
     void SelectRowCells(int row, bool add, bool moveFocus) override;
     void DeselectRowCells(int row);

@@ -309,7 +309,7 @@ int CvantorZARNEView::RefreshRows()
     std::vector<int> keyOf(size_t(std::max(rowsBefore, 1)), 0);
     int blanks = 0;
     for (int r = 1; r < rowsBefore; ++r)
-        keyOf[size_t(r)] = isBlankRow(r) ? -(++blanks) : idOfRow(r);
+        keyOf[size_t(r)] = g.CellBackColor(r, 1) == BlankRowColourValue ? -(++blanks) : idOfRow(r);
     auto keyAt = [&](int row) { return row >= 1 && row < rowsBefore ? keyOf[size_t(row)] : 0; };
 
     const CGridCtrl::SuspendedEdit edit = g.SuspendEdit();
@@ -409,9 +409,14 @@ int CvantorZARNEView::RefreshRows()
         rowOfKey.emplace(key, -1);
     rowOfKey.erase(0);
     if (!rowOfKey.empty()) {
+        // Unsorted, the rows are where the list put them; a sort moved them.
         int blank = 0;
         for (int r = 1; r < g.RowCount(); ++r) {
-            const int key = isBlankRow(r) ? -(++blank) : idOfRow(r);
+            int key;
+            if (sortColumn >= 1)
+                key = g.CellBackColor(r, 1) == BlankRowColourValue ? -(++blank) : idOfRow(r);
+            else
+                key = rows[size_t(r - 1)] < 0 ? -(++blank) : directory.id(rows[size_t(r - 1)]);
             if (const auto it = rowOfKey.find(key); it != rowOfKey.end())
                 it->second = r;
         }
