@@ -245,6 +245,10 @@ private slots:
             << "undo" << QStringLiteral("Изменение не записано|Другие пользователи изменили или удалили записи (1), "
                                         "пока вы работали.\nЭти изменения не отменены; в их ячейках показан текст, "
                                         "который хранится в БД сейчас.");
+        QTest::newRow("redo of a cell they changed since")
+            << "redo" << QStringLiteral("Изменение не записано|Другие пользователи изменили или удалили записи (1), "
+                                        "пока вы работали.\nЭти изменения не возвращены; в их ячейках показан текст, "
+                                        "который хранится в БД сейчас.");
         QTest::newRow("paste over a cell they changed")
             << "paste" << QStringLiteral("Изменение не записано|Изменение не записано в базу данных:\nдругой "
                                          "пользователь изменил или удалил одну из записей, пока вы их правили.\n\n"
@@ -266,11 +270,15 @@ private slots:
         const QString theirs = QStringLiteral("Профессор");
         EditController &edits = *b.frame()->editController();
 
-        if (how == QLatin1String("undo")) {
+        if (how == QLatin1String("undo") || how == QLatin1String("redo")) {
             QVERIFY(b.typeInto(row, 6, QStringLiteral("Доцент кафедры")));
+            if (how == QLatin1String("redo")) {
+                QVERIFY(b.command(Cmd::Undo));
+                QCOMPARE(stored(id, "work"), before);
+            }
             QVERIFY(other.exec("UPDATE zarne SET work = $1 WHERE id = $2", {theirs.toUtf8(), key}));
             QTRY_COMPARE_WITH_TIMEOUT(bg.CellText(row, 6), theirs, ServerWaitMs);
-            QVERIFY(b.command(Cmd::Undo));
+            QVERIFY(b.command(how == QLatin1String("undo") ? Cmd::Undo : Cmd::Redo));
         } else if (how == QLatin1String("paste")) {
             QApplication::clipboard()->setText(QStringLiteral("Ассистент\tКандидат наук"));
             b.click(row, 6);
@@ -314,7 +322,55 @@ private slots:
             QCOMPARE(bg.CellText(row, 6), theirs);
         }
         QVERIFY(edits.undoHistory.empty());
+        QVERIFY(edits.redoHistory.empty());
         QVERIFY(!b.enabled(Cmd::Undo));
+        QVERIFY(!b.enabled(Cmd::Redo));
+    }
+
+    // Someone replaces the whole directory (as an update does): it is read again.
+    void aReplacedDirectoryIsReadAgain()
+    {
+        Window b(editorUri());
+        QVERIFY(b.command(Cmd::AddRow));
+        Client admin(cluster.uri());
+        QVERIFY(admin.exec("BEGIN"));
+        QVERIFY(admin.exec("TRUNCATE zarne"));
+        QVERIFY(admin.exec("INSERT INTO zarne(name, fak) VALUES ('Петров Пётр', 'ФИТ'), ('Иванов Иван', 'ФЭН')"));
+        QVERIFY(admin.exec("UPDATE options SET version = '9.0 [2]'"));
+        QVERIFY(admin.exec("COMMIT"));
+        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Справочник на сервере заменён целиком: записи загружены заново"),
+                                  ServerWaitMs);
+        QCOMPARE(recordRows(b).size(), 2);
+        QCOMPARE(b.grid().CellText(1, 2), QStringLiteral("Иванов Иван"));
+        QCOMPARE(b.grid().CellText(2, 2), QStringLiteral("Петров Пётр"));
+        QCOMPARE(b.session().blankRowCount, 1);
+        QCOMPARE(b.grid().RowCount(), 4);
+        QCOMPARE(b.session().localBaseVersion, QStringLiteral("9.0 [2]"));
+        QCOMPARE(b.view()->countLabel()->text(), QStringLiteral("Показано записей: 2  (из 2)"));
+        QCOMPARE(boxes(), QString());
+    }
+
+    // A server that is away when the program starts is tried again until it answers.
+    void theServerIsAwayAtStart()
+    {
+        QVERIFY2(cluster.stop(), qPrintable(cluster.error()));
+        Window b(editorUri());
+        const QString failed = boxes();
+        QVERIFY2(failed.startsWith(QStringLiteral("Ошибка|Не удалось установить соединение с базой данных.")),
+                 qPrintable(failed));
+        QCOMPARE(b.view()->countLabel()->text(), QStringLiteral("Нет связи с базой данных"));
+        LiveRefresh *live = b.view()->liveRefresh();
+        QVERIFY(live && live->isLost());
+        live->setRetryDelays(50, 200);
+        QVERIFY(b.statusLine().startsWith(QStringLiteral("Связь с сервером БД потеряна.")));
+
+        QVERIFY2(cluster.start(), qPrintable(cluster.error()));
+        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Связь с сервером БД восстановлена, записи загружены заново"),
+                                  ServerWaitMs);
+        QCOMPARE(recordRows(b).size(), Records);
+        QCOMPARE(b.view()->countLabel()->text(), QStringLiteral("Показано записей: %1  (из %1)").arg(Records));
+        QCOMPARE(b.caption(), QStringLiteral("vantor ZARNE - ") + b.recordset().displayName());
+        QCOMPARE(boxes(), QString());
     }
 
     void aReaderChangesNothing()

@@ -68,8 +68,9 @@ public:
     // one. Returns the records shown; -1 when no answer could be given.
     int RefreshRows();
     // Other users' changes shown: from memory, or by the loading when the rows in
-    // memory cannot answer (the directory was dropped there).
-    void ShowServerChanges();
+    // memory cannot answer (the directory was dropped there). `replaced`: the
+    // whole directory was replaced, its options too.
+    void ShowServerChanges(bool replaced);
     // After the connection came back: the rows read again, or not (then the
     // loading says why).
     void ReloadAfterReconnect(bool read);

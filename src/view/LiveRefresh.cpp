@@ -84,8 +84,15 @@ void LiveRefresh::stopWatching()
 
 void LiveRefresh::takeChanges()
 {
-    if (m_lost)
+    if (m_lost) {
+        // A write connected again before the next try: the directory is read
+        // again now rather than then.
+        if (m_set.IsConnectionOpen() && !m_set.connectionLost()) {
+            m_retryTimer.stop();
+            retry();
+        }
         return;
+    }
     try {
         // Whatever has arrived is read now, also while the grid must wait: the
         // socket stays ready for reading until it is.
@@ -117,7 +124,7 @@ void LiveRefresh::showPending()
     m_pending = false;
     m_pendingRecords = 0;
     m_pendingReload = false;
-    m_view.ShowServerChanges();
+    m_view.ShowServerChanges(reloaded);
     m_view.SetStatusLine(reloaded ? ServerTexts::OthersReplaced : ServerTexts::OthersChanged.arg(records));
     emit changesShown(records, reloaded);
 }

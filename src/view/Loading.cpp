@@ -466,8 +466,17 @@ int CvantorZARNEView::RefreshRows()
     return records;
 }
 
-void CvantorZARNEView::ShowServerChanges()
+void CvantorZARNEView::ShowServerChanges(bool replaced)
 {
+    if (replaced) {
+        // A directory replaced as a whole may come with other options.
+        try {
+            recordset().ReadOptions(&m_session.localBaseVersion, &m_session.thanksText);
+        } catch (const DataSourceError &) {
+            dataSourceFailed();
+            return;
+        }
+    }
     if (RefreshRows() < 0)
         loadQueryAgain();
 }
