@@ -222,6 +222,17 @@ private slots:
         QVERIFY(other.exec("UPDATE zarne SET name = 'Щукина Яна' WHERE id = $1", {comes.toUtf8()}));
         QTRY_COMPARE_WITH_TIMEOUT(b.rowOf(comes.toInt()), -1, ServerWaitMs);
         QCOMPARE(recordRows(b), shown);
+
+        // A change to a record that has left the rows shown since is undone all the same.
+        const QByteArray id = bg.CellText(1, 1).toUtf8();
+        const QString faculty = bg.CellText(1, 3);
+        QVERIFY(b.typeInto(1, 3, QStringLiteral("Военный факультет")));
+        QVERIFY(other.exec("UPDATE zarne SET name = 'Щукин Семён' WHERE id = $1", {id}));
+        QTRY_COMPARE_WITH_TIMEOUT(b.rowOf(id.toInt()), -1, ServerWaitMs);
+        QVERIFY(b.command(Cmd::Undo));
+        QCOMPARE(stored(id.toInt(), "fak"), faculty);
+        QCOMPARE(b.statusLine(), QStringLiteral("к работе готов"));
+        QCOMPARE(boxes(), QString());
     }
 
     // Another user's change meets this user's: nothing of theirs is overwritten,

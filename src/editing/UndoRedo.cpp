@@ -25,7 +25,9 @@ bool EditController::restoreEntry(const UndoEntry &e, UndoEntry &back)
     CGridCtrl &grid = m_view.grid();
     CvantorZARNESet &set = m_view.recordset();
     const int row = FindRowById(e.ID);
-    if (row < 0)
+    // On a server a record may have left the rows shown (another user's change
+    // took it out of the query): it is put back all the same.
+    if (row < 0 && !set.isServer())
         return false;
     // The record by its key, written where it is, and only while it holds what
     // this change stored: a record that is gone, or that another user changed
@@ -35,16 +37,18 @@ bool EditController::restoreEntry(const UndoEntry &e, UndoEntry &back)
     if (result != CvantorZARNESet::WriteResult::Stored) {
         if (set.isServer()) {
             ++m_changedMeanwhile;
-            if (result == CvantorZARNESet::WriteResult::ChangedMeanwhile)
+            if (result == CvantorZARNESet::WriteResult::ChangedMeanwhile && row >= 0)
                 grid.SetCellText(row, e.column, storedNow);
         }
         return false;
     }
     back = e;
-    back.text = grid.CellText(row, e.column);
+    back.text = row >= 0 ? grid.CellText(row, e.column) : e.after;
     back.after = e.text;
-    m_groupChanges.push_back({row, e.column, back.text});
-    grid.SetCellText(row, e.column, e.text);
+    if (row >= 0) {
+        m_groupChanges.push_back({row, e.column, back.text});
+        grid.SetCellText(row, e.column, e.text);
+    }
     return true;
 }
 
