@@ -30,19 +30,20 @@ class TestEngines : public QObject
     QString m_database;
 
     // A fresh copy of the directory for one test, and a recordset on it.
-    std::unique_ptr<CvantorZARNESet> fresh(const QString &engine)
+    std::unique_ptr<CvantorZARNESet> fresh(const QString &engine, const QString &from = QString())
     {
+        const QString source = from.isEmpty() ? m_template : from;
         if (engine == QLatin1String("file")) {
             m_file = TestSupport::root() + QStringLiteral("/engines%1.mdb").arg(++m_databases);
             QFile::remove(m_file);
-            if (!QFile::copy(m_template, m_file))
+            if (!QFile::copy(source, m_file))
                 qFatal("cannot copy the directory file");
             m_database.clear();
         } else {
             m_database = QStringLiteral("vz%1").arg(++m_databases);
             QString error;
             if (!m_cluster.createDatabase(m_database) ||
-                !ServerDirectory::copyFile(m_template, m_cluster.uri(m_database), &error))
+                !ServerDirectory::copyFile(source, m_cluster.uri(m_database), &error))
                 qFatal("cannot put the directory on the server: %s %s", qPrintable(m_cluster.error()),
                        qPrintable(error));
             // A row's new version goes to the end of the table: the server's
@@ -101,10 +102,11 @@ class TestEngines : public QObject
 
     // The answer the file itself gives through SQLite, with the program's LIKE
     // and collation: the reference for both engines.
-    QStringList reference(const QString &sql, const QStringList &params = {}) const
+    QStringList reference(const QString &sql, const QStringList &params = {}, const QString &from = QString()) const
     {
         sqlite3 *db = nullptr;
-        sqlite3_open_v2(QFile::encodeName(m_template).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2(QFile::encodeName(from.isEmpty() ? m_template : from).constData(), &db, SQLITE_OPEN_READONLY,
+                        nullptr);
         SqlFunctions::install(db);
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr);
@@ -221,6 +223,48 @@ private slots:
         const QString sql = query.statement(&params).replace(QStringLiteral("SELECT *"), QStringLiteral("SELECT ID"));
         const QStringList expected = reference(sql + QStringLiteral(" ORDER BY NAME COLLATE VZRU, ID"), patterns);
         QCOMPARE(ids(*set, query), expected);
+        // The same statement opened as such: matched by the same rules.
+        QVariantList bound;
+        const QString statement = query.statement(&bound);
+        QVERIFY(set->Open(statement, bound));
+        QCOMPARE(set->CountRecords(), expected.size());
+    }
+
+    void overTheLimit_data() { engines(); }
+    void overTheLimit()
+    {
+        // A table over the record limit is not held in memory; the loading then
+        // opens its statement, answered by the same rules on both engines.
+        QFETCH(QString, engine);
+        const QString big = TestSupport::root() + QStringLiteral("/big.mdb");
+        if (!QFile::exists(big))
+            TestSupport::makeDatabase(big, CvantorZARNESet::RecordLimit);
+        auto set = fresh(engine, big);
+        QCOMPARE(set->LoadDirectory(), CvantorZARNESet::DirectoryState::OverLimit);
+        DirectoryQuery query;
+        query.conditions.push_back({CvantorZARNESet::NAME, QStringLiteral("иВ%")});
+        QVariantList params;
+        const QString statement = query.statement(&params) + QStringLiteral(" ORDER BY NAME");
+        QVERIFY(set->Open(statement, params));
+        QStringList names, ids;
+        for (set->MoveFirst(); !set->IsEOF(); set->MoveNext()) {
+            names << set->text(CvantorZARNESet::NAME);
+            ids << QString::number(set->id());
+        }
+        const QStringList expected = reference(
+            QStringLiteral("SELECT NAME, ID FROM ZARNE WHERE NAME LIKE ? ORDER BY NAME COLLATE VZRU, ID"),
+            {QStringLiteral("иВ%")}, big);
+        QVERIFY(expected.size() > 100);
+        QStringList expectedNames, expectedIds;
+        for (const QString &row : expected) {
+            expectedNames << row.section(QLatin1Char('|'), 0, 0);
+            expectedIds << row.section(QLatin1Char('|'), 1, 1);
+        }
+        QCOMPARE(names, expectedNames);
+        // Records of one name may come in either order from the file.
+        ids.sort();
+        expectedIds.sort();
+        QCOMPARE(ids, expectedIds);
     }
 
     void writes_data() { engines(); }
@@ -260,7 +304,9 @@ private slots:
         QCOMPARE(inMemory, stored);
         QCOMPARE(stored.size(), 299);
         QVERIFY(stored.first().startsWith(QLatin1String("<null>|")));
-        QVERIFY(stored.contains(reference(QStringLiteral("SELECT * FROM ZARNE WHERE ID = 20")).value(0).section(QLatin1Char('|'), 0, 10) + QLatin1Char('|') + odd + QLatin1Char('|') + reference(QStringLiteral("SELECT PREDMET FROM ZARNE WHERE ID = 20")).value(0)));
+        QStringList changed = reference(QStringLiteral("SELECT * FROM ZARNE WHERE ID = 20")).value(0).split(QLatin1Char('|'));
+        changed[CvantorZARNESet::COMMENT] = odd;
+        QVERIFY(stored.contains(changed.join(QLatin1Char('|'))));
         QCOMPARE(stored.filter(QStringLiteral("Аааа Первый")).size(), 1);
         QCOMPARE(stored.filter(QRegularExpression(QStringLiteral("^Новиков Новый\\|(<null>\\|){7}301\\|"))).size(), 1);
     }
@@ -407,6 +453,25 @@ private slots:
         QCOMPARE(dump(*set), freshDump());
     }
 
+    void changesReadAlongWithOursStillWake()
+    {
+        // Another user's change reaches the socket; then one of our own
+        // statements reads it off the socket with its answer. The socket the GUI
+        // watches must still say that something waits.
+        auto set = fresh(QStringLiteral("server"));
+        QCOMPARE(set->LoadDirectory(), CvantorZARNESet::DirectoryState::Ready);
+        exec(QStringLiteral("UPDATE zarne SET comment = 'чужое' WHERE id = 72"));
+        QVERIFY(notified(*set));
+        QVERIFY(set->UpdateField(73, QStringLiteral("своё"), 13));
+        pollfd p{set->notificationSocket(), POLLIN, 0};
+        QCOMPARE(poll(&p, 1, 0), 1);
+        QCOMPARE(set->TakeServerChanges().records, 1);
+        QCOMPARE(dump(*set), freshDump());
+        // Everything taken: nothing waits any more.
+        p.revents = 0;
+        QCOMPARE(poll(&p, 1, 0), 0);
+    }
+
     void connectionLossAndReconnect()
     {
         auto set = fresh(QStringLiteral("server"));
@@ -524,6 +589,22 @@ private slots:
         QVERIFY(m_cluster.createDatabase(QStringLiteral("empty")));
         QVERIFY(!CvantorZARNESet::TestServer(m_cluster.uri(QStringLiteral("empty")), &description));
         QVERIFY2(description.endsWith(QStringLiteral("таблицы zarne и options не найдены.")), qPrintable(description));
+        // A user who may not even read it.
+        m_cluster.exec(QStringLiteral("DROP ROLE IF EXISTS stranger"), QStringLiteral("postgres"));
+        QVERIFY(m_cluster.createRole(QStringLiteral("stranger")));
+        const QString stranger = m_cluster.uri(m_database, QStringLiteral("stranger"));
+        QVERIFY(!CvantorZARNESet::TestServer(stranger, &description));
+        QCOMPARE(description, QStringLiteral("Соединение установлено: stranger@localhost/%1. Нет прав на чтение справочника.")
+                                  .arg(m_database));
+        CvantorZARNESet set;
+        set.setServer(stranger);
+        try {
+            set.LoadDirectory();
+            QFAIL("a directory was read without the right to");
+        } catch (const DataSourceError &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("Нет прав на чтение справочника на сервере.")),
+                     qPrintable(e.message()));
+        }
     }
 };
 

@@ -427,15 +427,15 @@ void CvantorZARNESet::CommitTransaction()
         m_inTransaction = false;
         bool stored = false;
         try {
-            const ServerConnection::Result r =
+            const ServerResult r =
                 server(QStringLiteral("Изменения не записаны.")).run("COMMIT", {}, QStringLiteral("Изменения не записаны."));
             stored = r.commandTag() == "COMMIT";
         } catch (const DataSourceError &) {
-            serverRefresh(m_writtenInTransaction);
+            restoreAfterRollback();
             throw;
         }
         if (!stored) {
-            serverRefresh(m_writtenInTransaction);
+            restoreAfterRollback();
             throw DataSourceError(QStringLiteral("Сервер отменил группу изменений целиком: изменения не записаны."));
         }
         m_writtenInTransaction.clear();
@@ -451,14 +451,11 @@ void CvantorZARNESet::RollbackTransaction()
         return;
     m_inTransaction = false;
     if (isServer()) {
-        // The rows the group wrote are read again as they are stored now.
         try {
             server(QString()).run("ROLLBACK", {});
-            serverRefresh(m_writtenInTransaction);
         } catch (const DataSourceError &) {
-            m_directory.drop();
         }
-        m_writtenInTransaction.clear();
+        restoreAfterRollback();
         return;
     }
     if (m_db)

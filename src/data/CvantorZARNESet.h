@@ -16,6 +16,7 @@ struct sqlite3;
 struct sqlite3_stmt;
 class QWidget;
 class ServerConnection;
+class ServerResult;
 
 // The one recordset over table ZARNE and the reader of table OPTIONS: the program's
 // only gateway to the database file. It keeps one exclusive connection to
@@ -98,7 +99,8 @@ public:
     // (never a password), the connected file otherwise.
     QString displayName() const;
     // The server connection broke; every write raises DataSourceError until a
-    // later OpenConnection() succeeds.
+    // later OpenConnection() succeeds (LoadDirectory() and Open() connect again
+    // by themselves, and read everything anew).
     bool connectionLost() const;
     // Connects to `uri` once and describes the outcome in the program's words
     // ("user@host/database" and the rights, or why not); for the settings dialog.
@@ -121,7 +123,10 @@ public:
     int notificationSocket() const;
     struct Changes
     {
-        int records = 0;       // distinct records other users changed, inserted or deleted
+        // Distinct records other users changed, inserted or deleted, as far as the
+        // rows in memory changed with them (a record stored again unchanged is
+        // not counted; while no rows are held, every record named is).
+        int records = 0;
         bool reloaded = false; // the whole directory was read again (it was replaced)
     };
     // Reads what arrived on the socket and applies other users' changes to
@@ -230,7 +235,7 @@ private:
     // The rows of a statement opened on the whole table are fetched only when
     // the cursor is first used: most callers open it only to write.
     void settle() const;
-    void serverCursorRows(const void *result);
+    void serverCursorRows(const ServerResult &result);
     int serverWriteField(const QString &text, int field, bool isNew);
     WriteResult serverUpdate(int id, const QString &text, int field, const QString *expected, QString *storedNow);
     void serverDelete();
@@ -239,6 +244,9 @@ private:
     // Applies other users' notifications waiting on the connection.
     void serverAbsorb();
     void serverWritten(int id);
+    // After a group that was not stored: the rows it wrote are read again as
+    // they are stored now (or the copy is let go when that fails). Never raises.
+    void restoreAfterRollback();
     bool cursorOpen() const { return m_stmt != nullptr || m_serverCursor; }
 
     sqlite3 *m_db = nullptr;

@@ -37,7 +37,8 @@ struct DirectoryQuery
 //
 // The copy is only as good as its owner keeps it: the recordset holds it while
 // its exclusive connection is open, patches it for every field it writes and
-// drops it for anything else that changes the table.
+// drops it for anything else that changes the table. On a server, where others
+// write too, it also brings the records other users changed up to date.
 class DirectoryRows
 {
 public:

@@ -17,10 +17,10 @@ QString utf8(const char *text)
 }
 
 // What the server's refusal means to the user, by its SQLSTATE.
-QString describeState(const QByteArray &state)
+QString describeState(const QByteArray &state, bool reading)
 {
     if (state == "42501")
-        return ServerConnection::noRightText();
+        return reading ? QStringLiteral("Нет прав на чтение справочника на сервере.") : ServerConnection::noRightText();
     if (state == "22001")
         return QStringLiteral("Текст длиннее 255 символов не может быть записан в базу данных.");
     if (state == "42P01" || state == "42703")
@@ -109,7 +109,7 @@ void ServerConnection::keepNotifications()
     }
 }
 
-ServerConnection::Result &ServerConnection::Result::operator=(Result &&o) noexcept
+ServerResult &ServerResult::operator=(ServerResult &&o) noexcept
 {
     if (this != &o) {
         PQclear(r);
@@ -119,45 +119,39 @@ ServerConnection::Result &ServerConnection::Result::operator=(Result &&o) noexce
     return *this;
 }
 
-ServerConnection::Result::~Result()
+ServerResult::~ServerResult()
 {
     PQclear(r);
 }
 
-int ServerConnection::Result::rows() const
+int ServerResult::rows() const
 {
     return r ? PQntuples(r) : 0;
 }
 
-int ServerConnection::Result::columns() const
+int ServerResult::columns() const
 {
     return r ? PQnfields(r) : 0;
 }
 
-bool ServerConnection::Result::isNull(int row, int column) const
+bool ServerResult::isNull(int row, int column) const
 {
     return PQgetisnull(r, row, column) != 0;
 }
 
-QByteArrayView ServerConnection::Result::value(int row, int column) const
+QByteArrayView ServerResult::value(int row, int column) const
 {
     if (PQgetisnull(r, row, column))
         return {};
     return QByteArrayView(PQgetvalue(r, row, column), PQgetlength(r, row, column));
 }
 
-int ServerConnection::Result::affected() const
-{
-    const char *n = r ? PQcmdTuples(r) : nullptr;
-    return n && *n ? QByteArray(n).toInt() : 0;
-}
-
-QByteArray ServerConnection::Result::commandTag() const
+QByteArray ServerResult::commandTag() const
 {
     return r ? QByteArray(PQcmdStatus(r)) : QByteArray();
 }
 
-QByteArray ServerConnection::Result::columnName(int column) const
+QByteArray ServerResult::columnName(int column) const
 {
     return QByteArray(PQfname(r, column));
 }
@@ -194,8 +188,12 @@ bool ServerConnection::open(const QString &uri, int connectTimeoutSeconds, QStri
     const QByteArray timeout = QByteArray::number(connectTimeoutSeconds);
     const QByteArray dbname = uri.toUtf8();
     // Keywords before the string are defaults: the string's own settings win.
-    const char *const keywords[] = {"connect_timeout", "fallback_application_name", "dbname", nullptr};
-    const char *const values[] = {timeout.constData(), "vantorZARNE", dbname.constData(), nullptr};
+    // A server that vanishes without closing the connection (a cable pulled, a
+    // machine gone) is noticed within about half a minute, not hours later.
+    const char *const keywords[] = {"connect_timeout", "keepalives_idle", "keepalives_interval", "keepalives_count",
+                                    "tcp_user_timeout", "fallback_application_name", "dbname", nullptr};
+    const char *const values[] = {timeout.constData(), "15", "5", "3", "30000", "vantorZARNE", dbname.constData(),
+                                  nullptr};
     m_conn = PQconnectdbParams(keywords, values, 1);
     if (m_conn && PQstatus(m_conn) == CONNECTION_OK) {
         // The server's notices ("... does not exist, skipping") are for people
@@ -222,7 +220,7 @@ void ServerConnection::close()
     if (m_conn)
         PQfinish(m_conn);
     m_conn = nullptr;
-    m_prepared.clear();
+    m_described.clear();
     m_waiting.clear();
     if (m_wake >= 0) {
         quint64 count = 0;
@@ -264,7 +262,7 @@ QString ServerConnection::describeFailure(pg_result *r, const QString &context) 
         msg = connectionLostText();
         detail = withoutSecrets(m_conn ? utf8(PQerrorMessage(m_conn)) : QString(), m_uri);
     } else {
-        msg = describeState(QByteArray(r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr));
+        msg = describeState(QByteArray(r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr), m_reading);
         detail = r ? utf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) : QString();
         if (detail.isEmpty())
             detail = withoutSecrets(utf8(r ? PQresultErrorMessage(r) : PQerrorMessage(m_conn)), m_uri);
@@ -280,14 +278,19 @@ void ServerConnection::raise(pg_result *r, const QString &context)
 {
     const QString msg = describeFailure(r, context);
     PQclear(r);
-    if (broken() && onBroken)
-        onBroken();
+    if (broken()) {
+        if (onBroken)
+            onBroken();
+    } else {
+        keepNotifications();
+    }
     throw DataSourceError(msg);
 }
 
 ServerConnection::Result ServerConnection::run(const QByteArray &sql, const std::vector<Value> &params,
                                                const QString &context)
 {
+    m_reading = sql.startsWith("SELECT ") || sql.startsWith("COPY ");
     if (!m_conn)
         throw DataSourceError(connectionLostText() + (context.isEmpty() ? QString() : QLatin1Char('\n') + context));
     std::vector<const char *> values(params.size());
@@ -307,12 +310,13 @@ ServerConnection::Result ServerConnection::run(const QByteArray &sql, const std:
 
 int ServerConnection::columnsOf(const QByteArray &sql, int paramCount)
 {
-    return prepared(sql, paramCount).columns;
+    return described(sql, paramCount).columns;
 }
 
-const ServerConnection::Prepared &ServerConnection::prepared(const QByteArray &sql, int paramCount)
+const ServerConnection::Described &ServerConnection::described(const QByteArray &sql, int paramCount)
 {
-    for (const Prepared &p : m_prepared)
+    m_reading = sql.startsWith("SELECT ");
+    for (const Described &p : m_described)
         if (p.sql == sql)
             return p;
     if (!m_conn)
@@ -325,14 +329,16 @@ const ServerConnection::Prepared &ServerConnection::prepared(const QByteArray &s
     r = PQdescribePrepared(m_conn, "");
     if (PQresultStatus(r) != PGRES_COMMAND_OK)
         raise(r, QString());
-    Prepared p{sql, PQnfields(r)};
+    Described p{sql, PQnfields(r)};
     PQclear(r);
-    m_prepared.push_back(p);
-    return m_prepared.back();
+    keepNotifications();
+    m_described.push_back(p);
+    return m_described.back();
 }
 
 void ServerConnection::copyOut(const QByteArray &sql, const std::function<bool(QByteArrayView row)> &row)
 {
+    m_reading = true;
     if (!m_conn)
         throw DataSourceError(connectionLostText());
     pg_result *r = PQexecParams(m_conn, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
@@ -389,7 +395,7 @@ bool ServerConnection::nextNotification(Notification *n)
 {
     if (!m_waiting.empty()) {
         *n = m_waiting.front();
-        m_waiting.erase(m_waiting.begin());
+        m_waiting.pop_front();
         return true;
     }
     if (!m_conn)

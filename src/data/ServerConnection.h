@@ -3,19 +3,39 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <deque>
 #include <functional>
-#include <memory>
 #include <vector>
 
 struct pg_conn;
 struct pg_result;
 
+// A result of a statement, owned; values as text.
+class ServerResult
+{
+public:
+    ServerResult() = default;
+    explicit ServerResult(pg_result *res) : r(res) {}
+    ServerResult(ServerResult &&o) noexcept : r(o.r) { o.r = nullptr; }
+    ServerResult &operator=(ServerResult &&o) noexcept;
+    ~ServerResult();
+    int rows() const;
+    int columns() const;
+    bool isNull(int row, int column) const;
+    QByteArrayView value(int row, int column) const;
+    // The command's tag as the server gave it ("COMMIT", "ROLLBACK", ...).
+    QByteArray commandTag() const;
+    QByteArray columnName(int column) const;
+
+private:
+    pg_result *r = nullptr;
+};
+
 // One connection to a directory on a PostgreSQL server through libpq. Every
-// statement is prepared once per connection and sent with its parameters bound
-// (as text); nothing the user typed is ever spliced into SQL. Errors come back
-// as the program's own Russian texts: a broken connection is told apart from
-// a refused right and from any other refusal, and no text ever holds the
-// password of the connection string.
+// statement is sent with its parameters bound (as text); nothing the user typed
+// is ever spliced into SQL. Errors come back as the program's own Russian texts:
+// a broken connection is told apart from a refused right and from any other
+// refusal, and no text ever holds the password of the connection string.
 class ServerConnection
 {
 public:
@@ -30,7 +50,6 @@ public:
     bool open(const QString &uri, int connectTimeoutSeconds, QString *error);
     void close();
     bool isOpen() const { return m_conn != nullptr; }
-    pg_conn *handle() const { return m_conn; }
     // The connection broke: the statement that found it out failed, and so does
     // every later one.
     bool broken() const;
@@ -45,24 +64,7 @@ public:
         QByteArray text;
         bool null = false;
     };
-    // Owns a result.
-    struct Result
-    {
-        pg_result *r = nullptr;
-        Result() = default;
-        explicit Result(pg_result *res) : r(res) {}
-        Result(Result &&o) noexcept : r(o.r) { o.r = nullptr; }
-        Result &operator=(Result &&o) noexcept;
-        ~Result();
-        int rows() const;
-        int columns() const;
-        bool isNull(int row, int column) const;
-        QByteArrayView value(int row, int column) const;
-        int affected() const;
-        // The command's tag as the server gave it ("COMMIT", "ROLLBACK", ...).
-        QByteArray commandTag() const;
-        QByteArray columnName(int column) const;
-    };
+    using Result = ServerResult;
     // Runs a statement with `$1`.. `$n` bound to `params` (types left to the
     // server, which infers them from the statement). Raises DataSourceError with
     // `context` added when the server refuses or the connection breaks.
@@ -106,12 +108,13 @@ public:
     static QString noRightText();
 
 private:
-    struct Prepared
+    // The shape of a statement, asked once per connection.
+    struct Described
     {
         QByteArray sql;
         int columns = 0;
     };
-    const Prepared &prepared(const QByteArray &sql, int paramCount);
+    const Described &described(const QByteArray &sql, int paramCount);
     [[noreturn]] void raise(pg_result *r, const QString &context);
 
     // Notifications libpq read along with the answer to a statement are kept
@@ -121,9 +124,10 @@ private:
 
     pg_conn *m_conn = nullptr;
     QString m_uri;
-    std::vector<Notification> m_waiting;
+    std::deque<Notification> m_waiting;
     int m_epoll = -1;
     int m_wake = -1;
     int m_watched = -1;
-    std::vector<Prepared> m_prepared;
+    bool m_reading = false; // the statement that failed only reads
+    std::vector<Described> m_described;
 };

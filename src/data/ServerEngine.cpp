@@ -36,7 +36,7 @@ Value number(qint64 n)
 }
 
 // The directory's rows as the server holds them now, for a set of IDs.
-DirectoryRows::Batch batchOf(const ServerConnection::Result &r)
+DirectoryRows::Batch batchOf(const ServerResult &r)
 {
     DirectoryRows::Batch batch;
     if (r.columns() != DirectoryRows::Columns)
@@ -66,6 +66,7 @@ Value idArray(const std::vector<int> &ids)
 struct ServerRights
 {
     bool tables = false;
+    bool read = false;
     CvantorZARNESet::Rights rights{false, false};
 };
 
@@ -74,10 +75,11 @@ struct ServerRights
 // directory (own both tables, or be a member of their owner).
 ServerRights readRights(ServerConnection &c)
 {
-    const ServerConnection::Result r = c.run(
+    const ServerResult r = c.run(
         "SELECT has_table_privilege(z.oid, 'INSERT') AND has_table_privilege(z.oid, 'UPDATE')"
         " AND has_table_privilege(z.oid, 'DELETE'),"
-        " pg_has_role(z.relowner, 'USAGE') AND pg_has_role(o.relowner, 'USAGE')"
+        " pg_has_role(z.relowner, 'USAGE') AND pg_has_role(o.relowner, 'USAGE'),"
+        " has_table_privilege(z.oid, 'SELECT') AND has_table_privilege(o.oid, 'SELECT')"
         " FROM pg_class z, pg_class o WHERE z.oid = to_regclass($1) AND o.oid = to_regclass($2)",
         {textValue(QStringLiteral("zarne")), textValue(QStringLiteral("options"))});
     ServerRights out;
@@ -85,21 +87,23 @@ ServerRights readRights(ServerConnection &c)
         out.tables = true;
         out.rights.edit = r.value(0, 0) == "t";
         out.rights.ownsTables = r.value(0, 1) == "t";
+        out.read = r.value(0, 2) == "t";
     }
     return out;
 }
 
-// The statements the program opens, in the form the loading gives them when the
-// table is over the record limit: "SELECT * FROM ZARNE", " WHERE"/" AND" "<column>
-// LIKE ?" for each condition, " ORDER BY NAME". A server matches and orders by
-// other rules, so these are answered by the program's own.
+// The statements the program opens to match texts, in the form the loading
+// gives them when the table is over the record limit: "SELECT * FROM ZARNE",
+// " WHERE"/" AND" "<column> LIKE ?" for each condition, " ORDER BY NAME". A
+// server matches and orders by other rules (its LIKE heeds case), so these are
+// answered by the program's own, in the loading's order.
 bool asDirectoryQuery(const QString &statement, const QVariantList &params, DirectoryQuery *query)
 {
     static const QRegularExpression whole(
-        QStringLiteral("^SELECT \\* FROM ZARNE((?: (?:WHERE|AND) [A-Z_]+ LIKE \\?)*) ORDER BY NAME$"));
+        QStringLiteral("^SELECT \\* FROM ZARNE((?: (?:WHERE|AND) [A-Z_]+ LIKE \\?)*)( ORDER BY NAME)?$"));
     static const QRegularExpression condition(QStringLiteral(" (?:WHERE|AND) ([A-Z_]+) LIKE \\?"));
     const QRegularExpressionMatch m = whole.match(statement);
-    if (!m.hasMatch())
+    if (!m.hasMatch() || (m.capturedLength(1) == 0 && m.capturedLength(2) == 0))
         return false;
     int at = 0;
     for (auto it = condition.globalMatch(m.captured(1)); it.hasNext();) {
@@ -147,6 +151,11 @@ bool CvantorZARNESet::connectionLost() const
 
 bool CvantorZARNESet::TestServer(const QString &uri, QString *description)
 {
+    if (uri.trimmed().isEmpty()) {
+        if (description)
+            *description = QStringLiteral("Адрес сервера базы данных не задан.");
+        return false;
+    }
     ServerConnection c;
     QString error;
     QString said;
@@ -159,6 +168,8 @@ bool CvantorZARNESet::TestServer(const QString &uri, QString *description)
             said = QStringLiteral("Соединение установлено: %1.").arg(c.displayName());
             if (!r.tables) {
                 said += QStringLiteral(" На сервере нет справочника: таблицы zarne и options не найдены.");
+            } else if (!r.read) {
+                said += QStringLiteral(" Нет прав на чтение справочника.");
             } else {
                 ok = true;
                 if (r.rights.ownsTables)
@@ -240,7 +251,9 @@ ServerConnection &CvantorZARNESet::server(const QString &context)
 
 CvantorZARNESet::DirectoryState CvantorZARNESet::serverLoad(const std::function<void(int, int)> &progress)
 {
-    ServerConnection &c = server(QString());
+    // Reading connects again after a loss: everything is read anew then.
+    serverConnect();
+    ServerConnection &c = *m_pg;
     if (m_directory.isCurrent()) {
         serverAbsorb();
         if (m_directory.isCurrent())
@@ -256,7 +269,7 @@ CvantorZARNESet::DirectoryState CvantorZARNESet::serverLoad(const std::function<
     // Counting would cost a pass over the table; the server's own estimate
     // serves the progress bar and the buffers, and the reading itself stops
     // one record past the limit.
-    const ServerConnection::Result estimate =
+    const ServerResult estimate =
         c.run("SELECT reltuples FROM pg_class WHERE oid = to_regclass($1)", {textValue(QStringLiteral("zarne"))});
     int records = 0;
     if (estimate.rows() == 1)
@@ -267,7 +280,7 @@ CvantorZARNESet::DirectoryState CvantorZARNESet::serverLoad(const std::function<
     bool shaped = true;
     int rows = 0;
     // At most one record past the limit: enough to tell that the table grew over it.
-    c.copyOut("COPY (SELECT * FROM zarne LIMIT 32767) TO STDOUT", [&](QByteArrayView line) {
+    c.copyOut("COPY (SELECT * FROM zarne LIMIT " + QByteArray::number(RecordLimit) + ") TO STDOUT", [&](QByteArrayView line) {
         if (!batch.appendCopyRow(line)) {
             shaped = false;
             return false;
@@ -287,23 +300,30 @@ CvantorZARNESet::DirectoryState CvantorZARNESet::serverLoad(const std::function<
 
 bool CvantorZARNESet::serverOpen()
 {
-    ServerConnection &c = server(QString());
+    serverConnect();
+    ServerConnection &c = *m_pg;
     QString sql = m_statement.isEmpty() ? QStringLiteral("SELECT * FROM ZARNE") : m_statement;
 
     DirectoryQuery query;
     if (filter.isEmpty() && asDirectoryQuery(sql, m_params, &query)) {
-        // Over the record limit the table is not kept; it is read for this answer.
-        DirectoryRows rows;
-        DirectoryRows::Batch batch;
-        bool shaped = true;
-        c.copyOut("COPY (SELECT * FROM zarne) TO STDOUT", [&](QByteArrayView line) {
-            shaped = batch.appendCopyRow(line);
-            return shaped;
-        });
-        if (!shaped)
-            return false;
-        batch.finish();
-        rows.adopt(std::move(batch));
+        // From the rows in memory; over the record limit they are not kept, and
+        // the table is read for this answer.
+        if (m_directory.isCurrent())
+            serverAbsorb();
+        DirectoryRows read;
+        if (!m_directory.isCurrent()) {
+            DirectoryRows::Batch batch;
+            bool shaped = true;
+            c.copyOut("COPY (SELECT * FROM zarne) TO STDOUT", [&](QByteArrayView line) {
+                shaped = batch.appendCopyRow(line);
+                return shaped;
+            });
+            if (!shaped)
+                return false;
+            batch.finish();
+            read.adopt(std::move(batch));
+        }
+        DirectoryRows &rows = m_directory.isCurrent() ? m_directory : read;
         m_rows.clear();
         m_rows.columns = FieldCount;
         for (int f = 0; f < FieldCount; ++f)
@@ -325,11 +345,11 @@ bool CvantorZARNESet::serverOpen()
     // '?' become $1, $2 ... in order; the program's statements hold no quoted '?'.
     QByteArray statement;
     int n = 0;
-    for (const QChar ch : sql) {
-        if (ch == QLatin1Char('?'))
+    for (const char ch : sql.toUtf8()) {
+        if (ch == '?')
             statement += '$' + QByteArray::number(++n);
         else
-            statement += QString(ch).toUtf8();
+            statement += ch;
     }
     std::vector<Value> params;
     for (const QVariant &v : m_params)
@@ -365,15 +385,14 @@ bool CvantorZARNESet::serverOpen()
         m_cursorPending = true;
         return true;
     }
-    const ServerConnection::Result r = c.run(statement, params);
-    serverCursorRows(&r);
+    const ServerResult r = c.run(statement, params);
+    serverCursorRows(r);
     MoveFirst();
     return true;
 }
 
-void CvantorZARNESet::serverCursorRows(const void *result)
+void CvantorZARNESet::serverCursorRows(const ServerResult &r)
 {
-    const auto &r = *static_cast<const ServerConnection::Result *>(result);
     m_rows.clear();
     m_rows.columns = r.columns();
     for (int c = 0; c < r.columns(); ++c)
@@ -398,8 +417,8 @@ void CvantorZARNESet::settle() const
         return;
     auto *self = const_cast<CvantorZARNESet *>(this);
     self->m_cursorPending = false;
-    const ServerConnection::Result r = self->server(QString()).run(m_pendingSql, {});
-    self->serverCursorRows(&r);
+    const ServerResult r = self->server(QString()).run(m_pendingSql, {});
+    self->serverCursorRows(r);
     self->m_pos = 0;
     self->m_eof = self->m_bof = m_rows.count == 0;
 }
@@ -414,12 +433,12 @@ int CvantorZARNESet::serverWriteField(const QString &value, int field, bool isNe
 {
     ServerConnection &c = server(NotStored);
     if (isNew) {
-        const ServerConnection::Result r =
+        const ServerResult r =
             field >= 0 ? c.run("INSERT INTO zarne (" + QByteArray(Columns[field]) + ") VALUES ($1) RETURNING *",
                                {textValue(value)}, NotStored)
                        : c.run("INSERT INTO zarne DEFAULT VALUES RETURNING *", {}, NotStored);
         // The cursor stands on the new record, as the server stored it.
-        serverCursorRows(&r);
+        serverCursorRows(r);
         MoveFirst();
         const int newId = id();
         m_directory.recordsChanged({newId}, batchOf(r));
@@ -449,7 +468,7 @@ CvantorZARNESet::WriteResult CvantorZARNESet::serverUpdate(int id, const QString
     std::vector<Value> params{textValue(value), number(id)};
     if (expected)
         params.push_back(textValue(*expected));
-    const ServerConnection::Result r = c.run(sql, params, NotStored);
+    const ServerResult r = c.run(sql, params, NotStored);
     if (r.rows() == 1) {
         serverWritten(id);
         // The copy takes the value as the server returned it.
@@ -463,7 +482,7 @@ CvantorZARNESet::WriteResult CvantorZARNESet::serverUpdate(int id, const QString
     }
     if (!expected)
         return WriteResult::NoRecord;
-    const ServerConnection::Result now =
+    const ServerResult now =
         c.run("SELECT " + column + " FROM zarne WHERE id = $1", {number(id)}, NotStored);
     if (now.rows() == 0)
         return WriteResult::NoRecord;
@@ -501,11 +520,24 @@ void CvantorZARNESet::serverDelete()
     serverWritten(current);
 }
 
+void CvantorZARNESet::restoreAfterRollback()
+{
+    try {
+        if (m_serverOpen)
+            serverRefresh(m_writtenInTransaction);
+        else
+            m_directory.drop();
+    } catch (const DataSourceError &) {
+        m_directory.drop();
+    }
+    m_writtenInTransaction.clear();
+}
+
 int CvantorZARNESet::serverRefresh(const std::vector<int> &ids)
 {
     if (ids.empty() || !m_directory.isCurrent())
         return 0;
-    const ServerConnection::Result r =
+    const ServerResult r =
         server(QString()).run("SELECT * FROM zarne WHERE id = ANY($1)", {idArray(ids)});
     return m_directory.recordsChanged(ids, batchOf(r));
 }
