@@ -315,7 +315,8 @@ bool CvantorZARNEView::runCommand(int id)
 void CvantorZARNEView::startServerWork()
 {
     m_live = new LiveRefresh(recordset(), *this);
-    // An edited cell that was stored may have brought other users' changes along.
+    // A stored cell may have connected again after a loss: the directory is then
+    // read again at once, not at the next try.
     connect(&m_grid, &CGridCtrl::editFinished, m_live,
             [this] { QTimer::singleShot(0, m_live, &LiveRefresh::takeChanges); });
     if (recordset().connectionLost() || m_session.totalRecordCount < 0) {

@@ -208,7 +208,10 @@ int CvantorZARNEView::Loading(const DirectoryQuery &query)
                     // The grid repaints what the new rows changed.
                     repainted = true;
                     n = int(rows.size());
-                    rememberAnswer(query, set.directory(), rows);
+                    // On a server, other users' changes are brought in by
+                    // answering this query again.
+                    if (set.isServer())
+                        rememberAnswer(query, set.directory(), rows);
                 }
                 replaced = true;
                 st.blankRowCount = 0;
