@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
@@ -233,6 +234,31 @@ private slots:
         QCOMPARE(stored(id.toInt(), "fak"), faculty);
         QCOMPARE(b.statusLine(), QStringLiteral("к работе готов"));
         QCOMPARE(boxes(), QString());
+    }
+
+    // A grid sorted by a header click stays sorted by it, a changed record in its
+    // new place.
+    void aSortedGridStaysSorted()
+    {
+        Window b(editorUri());
+        CGridCtrl &bg = b.grid();
+        QHeaderView *header = bg.horizontalHeader();
+        const int section = 3 - 1; // the faculty
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, 5));
+        QCOMPARE(bg.SortColumn(), 3);
+        const int id = bg.CellText(2, 1).toInt();
+        b.click(2, 0);
+
+        Client other(editorUri());
+        QVERIFY(other.exec("UPDATE zarne SET fak = 'ЯЯЯ' WHERE id = $1", {QByteArray::number(id)}));
+        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Другие пользователи изменили записей: 1"), ServerWaitMs);
+        QCOMPARE(bg.SortColumn(), 3);
+        QVERIFY(bg.SortAscending());
+        for (int r = 2; r < bg.RowCount(); ++r)
+            QVERIFY2(CvantorZARNEView::CompareTexts(bg.CellText(r - 1, 3), bg.CellText(r, 3)) <= 0, qPrintable(QString::number(r)));
+        QCOMPARE(b.rowOf(id), bg.RowCount() - 1);
+        QCOMPARE(selectedRows(bg), QList<int>{bg.RowCount() - 1});
     }
 
     // Another user's change meets this user's: nothing of theirs is overwritten,

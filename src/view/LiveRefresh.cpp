@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QSocketNotifier>
 #include <QWidget>
+#include <functional>
 
 namespace {
 
