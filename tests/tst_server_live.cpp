@@ -236,6 +236,39 @@ private slots:
         QCOMPARE(boxes(), QString());
     }
 
+    // While the row menu is open its row stays where it is: other users' changes
+    // are taken in at once and shown once the menu has closed.
+    void changesWaitWhileTheRowMenuIsOpen()
+    {
+        Window b(editorUri());
+        CGridCtrl &g = b.grid();
+        const int id = g.CellText(4, 1).toInt();
+        const QPoint at = g.CellRect(4, 3).center();
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, g.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(g.viewport(), &menu);
+        QVERIFY(b.view()->contextMenu()->isVisible());
+        QCOMPARE(b.view()->contextRow(), 4);
+
+        Client other(editorUri());
+        QVERIFY(other.exec("DELETE FROM zarne WHERE id = $1", {QByteArray::number(g.CellText(1, 1).toInt())}));
+        QVERIFY(other.exec("UPDATE zarne SET fak = 'ФЭН' WHERE id = $1", {QByteArray::number(id)}));
+        DirectoryRows &rows = b.recordset().directory();
+        auto heard = [&] {
+            for (int r = 0; r < rows.rowCount(); ++r)
+                if (rows.id(r) == id)
+                    return rows.value(r, CvantorZARNESet::FAK) == QByteArrayView("ФЭН");
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(heard(), ServerWaitMs);
+        QCOMPARE(b.rowOf(id), 4);
+        QVERIFY(g.CellText(4, 3) != QStringLiteral("ФЭН"));
+
+        b.view()->contextMenu()->hide();
+        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Другие пользователи изменили записей: 2"), ServerWaitMs);
+        QCOMPARE(b.rowOf(id), 3);
+        QCOMPARE(g.CellText(3, 3), QStringLiteral("ФЭН"));
+    }
+
     // A grid sorted by a header click stays sorted by it, a changed record in its
     // new place.
     void aSortedGridStaysSorted()
