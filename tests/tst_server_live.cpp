@@ -489,6 +489,21 @@ private slots:
         Client other(editorUri());
         QVERIFY(other.exec("UPDATE zarne SET fak = 'ФЭН' WHERE id = $1", {g.CellText(4, 1).toUtf8()}));
         QTRY_COMPARE_WITH_TIMEOUT(g.CellText(4, 3), QStringLiteral("ФЭН"), ServerWaitMs);
+
+        // The quick-search box is the reader's own: its text can be cut and pasted.
+        QLineEdit *search = r.view()->quickSearchBox()->lineEdit();
+        r.frame()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(r.frame()));
+        search->setFocus();
+        QTRY_VERIFY(r.view()->quickSearchFocused());
+        QVERIFY(r.enabled(Cmd::Cut));
+        QVERIFY(r.enabled(Cmd::Paste));
+        QVERIFY(r.command(Cmd::Paste));
+        QCOMPARE(search->text(), QStringLiteral("вставка"));
+        g.setFocus();
+        QTRY_VERIFY(!r.view()->quickSearchFocused());
+        QVERIFY(!r.enabled(Cmd::Cut));
+        QVERIFY(!r.enabled(Cmd::Paste));
     }
 
     // The server stops in the middle of a session and starts again: the window

@@ -19,11 +19,20 @@ void CommandStates::setEditingAllowed(bool allowed)
     emit changed();
 }
 
-bool CommandStates::changesDirectory(Flag f)
+void CommandStates::setTextFocus(bool focused)
+{
+    if (m_textFocus == focused)
+        return;
+    m_textFocus = focused;
+    if (!m_editingAllowed)
+        emit changed();
+}
+
+bool CommandStates::changesDirectory(Flag f) const
 {
     switch (f) {
     case Cut:
-    case Paste:
+    case Paste: return !m_textFocus;
     case AddRows:
     case DeleteRows:
     case Undo:

@@ -41,8 +41,12 @@ public:
     // true until the connection says otherwise.
     void setEditingAllowed(bool allowed);
     bool editingAllowed() const { return m_editingAllowed; }
-    // Cut, paste, adding and deleting rows, undo and redo.
-    static bool changesDirectory(Flag f);
+    // The clipboard commands work on the text of a box that has the focus (the
+    // quick search), not on the directory.
+    void setTextFocus(bool focused);
+    // Cut, paste (unless a text box has the focus), adding and deleting rows, undo
+    // and redo.
+    bool changesDirectory(Flag f) const;
 
     // The flag that guards a command, or -1 for commands that are always enabled.
     static int flagForCommand(int commandId);
@@ -53,4 +57,5 @@ signals:
 private:
     std::array<int, Count> m_flags{};
     bool m_editingAllowed = true;
+    bool m_textFocus = false;
 };

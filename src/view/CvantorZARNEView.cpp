@@ -336,6 +336,12 @@ void CvantorZARNEView::applyRights()
         SetStatusLine(ServerTexts::ReadOnly);
 }
 
+void CvantorZARNEView::setQuickSearchFocused(bool focused)
+{
+    m_quickSearchFocus = focused;
+    m_session.commandStates.setTextFocus(focused);
+}
+
 bool CvantorZARNEView::rowsHeld() const
 {
     return m_commandDepth > 0 || QApplication::activeModalWidget() || QApplication::activePopupWidget();

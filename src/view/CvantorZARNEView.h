@@ -115,7 +115,7 @@ public:
     void progressStep() override;
     void progressEnded() override;
     bool quickSearchFocused() const override { return m_quickSearchFocus; }
-    void setQuickSearchFocused(bool focused) override { m_quickSearchFocus = focused; }
+    void setQuickSearchFocused(bool focused) override;
     void setBannerShown(bool shown) override;
 
     // --- printing ---
