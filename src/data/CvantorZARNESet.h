@@ -139,7 +139,9 @@ public:
     // Makes directory() current: connects when needed and, unless the copy read
     // last is still exact, counts the records first (a table over the limit is
     // not read) and reads them all. `progress(done, total)` is told now and then.
-    // Raises DataSourceError for errors of the database.
+    // Raises DataSourceError for errors of the database. On a server the copy is
+    // kept exact by applying the notifications that wait; a reading is one COPY
+    // that stops one record past the limit (its total is the server's estimate).
     DirectoryState LoadDirectory(const std::function<void(int done, int total)> &progress = {});
     DirectoryRows &directory() { return m_directory; }
     // VERSION and THANKS of the one row of OPTIONS, read by name as text. Raises
