@@ -191,6 +191,37 @@ private slots:
         QCOMPARE(recordRows(b), recordRows(c));
     }
 
+    // A new record being typed into a blank row keeps its editor and its place
+    // after the records, and is stored as typed.
+    void aBlankRowBeingTypedInStaysOpen()
+    {
+        Window b(editorUri());
+        CGridCtrl &bg = b.grid();
+        QVERIFY(b.command(Cmd::AddRow));
+        QVERIFY(b.command(Cmd::AddRow));
+        const int blank = bg.RowCount() - 2;
+        QLineEdit *editor = b.openEditor(blank, 2);
+        QVERIFY(editor);
+        Window::typeOver(editor, QStringLiteral("Новиков Никита"));
+
+        Client other(editorUri());
+        QVERIFY(other.exec("INSERT INTO zarne(name) VALUES ('Аабаев Азат')"));
+        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Другие пользователи изменили записей: 1"), ServerWaitMs);
+        QCOMPARE(bg.RowCount() - 2, blank + 1);
+        QVERIFY(bg.IsCellBeingEdited(blank + 1, 2));
+        QCOMPARE(b.editor()->text(), QStringLiteral("Новиков Никита"));
+        QCOMPARE(b.session().blankRowCount, 2);
+
+        QTest::keyClick(b.editor(), Qt::Key_Return);
+        QCOMPARE(b.statusLine(), QStringLiteral("Запись добавлена в БД"));
+        const int id = bg.CellText(blank + 1, 1).toInt();
+        QVERIFY(id > Records);
+        QCOMPARE(stored(id, "name"), QStringLiteral("Новиков Никита"));
+        QCOMPARE(b.session().blankRowCount, 1);
+        QCOMPARE(b.view()->countLabel()->text(), QStringLiteral("Показано записей: %1  (из %1)").arg(Records + 2));
+        QCOMPARE(boxes(), QString());
+    }
+
     // B answers the query it shows: a quick search or a filter keeps its rows,
     // records that come to match appear in it and those that stop matching go.
     void theShownQueryIsAnsweredAgain()
