@@ -418,6 +418,58 @@ void CGridCtrl::ReplaceRows(const GridRowSource &source)
     d->sortColumn = -1;
 }
 
+CGridCtrl::SuspendedEdit CGridCtrl::SuspendEdit()
+{
+    SuspendedEdit edit;
+    if (!d->editCell.IsValid() || state() != QAbstractItemView::EditingState)
+        return edit;
+    auto *line = qobject_cast<QLineEdit *>(indexWidget(d->indexOf(d->editCell.row, d->editCell.col)));
+    if (!line)
+        return edit;
+    edit.cell = d->editCell;
+    edit.text = line->text();
+    edit.cursor = line->cursorPosition();
+    if (line->hasSelectedText()) {
+        edit.selectionStart = line->selectionStart();
+        edit.selectionLength = int(line->selectedText().size());
+    }
+    edit.replace = d->editReplace;
+    edit.hadFocus = line->hasFocus();
+    d->commitPending = false;
+    d->commitText.clear();
+    QTableView::closeEditor(line, QAbstractItemDelegate::NoHint);
+    d->editCell = CCellID();
+    return edit;
+}
+
+bool CGridCtrl::ResumeEdit(const SuspendedEdit &edit, int row, int col)
+{
+    if (!edit.cell.IsValid() || !IsCellEditable(row, col) || ColumnWidth(col) <= 0
+        || state() == QAbstractItemView::EditingState)
+        return false;
+    const QModelIndex index = d->indexOf(row, col);
+    d->editCell = CCellID(row, col);
+    d->editReplace = edit.replace;
+    d->commitPending = false;
+    if (currentIndex() != index)
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    // The table view's own opening, past the owner's notification.
+    if (!QTableView::edit(index, QAbstractItemView::AllEditTriggers, nullptr)) {
+        d->editCell = CCellID();
+        return false;
+    }
+    if (auto *line = qobject_cast<QLineEdit *>(indexWidget(index))) {
+        line->setText(edit.text);
+        if (edit.selectionStart >= 0)
+            line->setSelection(edit.selectionStart, edit.selectionLength);
+        else
+            line->setCursorPosition(edit.cursor);
+        if (!edit.hadFocus)
+            line->clearFocus();
+    }
+    return true;
+}
+
 bool CGridCtrl::SetColumnCount(int columns)
 {
     if (columns < 0)

@@ -88,6 +88,27 @@ public:
     bool IsCellBeingEdited(int row, int col) const;
     bool IsCellEditable(int row, int col) const;
 
+    // An edit in progress, taken out of the grid while its rows are replaced under
+    // it and given back where its cell is afterwards: what has been typed so far,
+    // the cursor and the selected part of the text.
+    struct SuspendedEdit
+    {
+        CCellID cell; // invalid: nothing was being edited
+        QString text;
+        int cursor = 0;
+        int selectionStart = -1;
+        int selectionLength = 0;
+        bool replace = false;
+        bool hadFocus = false;
+    };
+    // Closes the editor without storing its text and without telling the owner:
+    // the edit is not over, only away while the rows change.
+    SuspendedEdit SuspendEdit();
+    // Opens the editor again on (row, col) with what SuspendEdit took, again without
+    // a notification: the owner still has the edit that began before. An invalid
+    // cell, or one that cannot be edited, drops the edit.
+    bool ResumeEdit(const SuspendedEdit &edit, int row, int col);
+
     // --- columns ---
     int ColumnWidth(int col) const;
     bool SetColumnWidth(int col, int width); // 0 hides the column

@@ -11,6 +11,36 @@ void CommandStates::set(Flag f, bool value)
     announce();
 }
 
+void CommandStates::setEditingAllowed(bool allowed)
+{
+    if (m_editingAllowed == allowed)
+        return;
+    m_editingAllowed = allowed;
+    emit changed();
+}
+
+void CommandStates::setTextFocus(bool focused)
+{
+    if (m_textFocus == focused)
+        return;
+    m_textFocus = focused;
+    if (!m_editingAllowed)
+        emit changed();
+}
+
+bool CommandStates::changesDirectory(Flag f) const
+{
+    switch (f) {
+    case Cut:
+    case Paste: return !m_textFocus;
+    case AddRows:
+    case DeleteRows:
+    case Undo:
+    case Redo: return true;
+    default: return false;
+    }
+}
+
 void CommandStates::clearAll()
 {
     bool any = false;

@@ -30,10 +30,23 @@ public:
         Count
     };
 
-    int get(Flag f) const { return m_flags[f]; }
-    bool on(Flag f) const { return m_flags[f] != 0; }
+    // A flag as it takes effect: the commands that change the directory stay off
+    // for a user who may only read it, whatever their own flag says.
+    int get(Flag f) const { return m_flags[f] != 0 && (m_editingAllowed || !changesDirectory(f)) ? 1 : 0; }
+    bool on(Flag f) const { return get(f) != 0; }
     void set(Flag f, bool value);
     void clearAll();
+
+    // Whether this user may change the directory (a server can allow only reading);
+    // true until the connection says otherwise.
+    void setEditingAllowed(bool allowed);
+    bool editingAllowed() const { return m_editingAllowed; }
+    // The clipboard commands work on the text of a box that has the focus (the
+    // quick search), not on the directory.
+    void setTextFocus(bool focused);
+    // Cut, paste (unless a text box has the focus), adding and deleting rows, undo
+    // and redo.
+    bool changesDirectory(Flag f) const;
 
     // The flag that guards a command, or -1 for commands that are always enabled.
     static int flagForCommand(int commandId);
@@ -63,4 +76,6 @@ private:
 
     std::array<int, Count> m_flags{};
     int m_batches = 0;
+    bool m_editingAllowed = true;
+    bool m_textFocus = false;
 };

@@ -110,6 +110,7 @@ void EditController::DeleteSelectedRows()
 
     CvantorZARNESet &set = m_view.recordset();
     int removed = 0;
+    bool failed = false;
     {
         ProgressStrip progress(m_view, n);
         RecordsetUse use(set);
@@ -120,6 +121,7 @@ void EditController::DeleteSelectedRows()
                 ready = set.Open(QStringLiteral("SELECT * FROM ZARNE"));
             } catch (const DataSourceError &e) {
                 MessageBoxes::appBox(m_view.widget(), e.message(), QMessageBox::Critical);
+                m_view.dataSourceFailed();
                 return;
             }
             if (!ready) {
@@ -148,6 +150,7 @@ void EditController::DeleteSelectedRows()
             }
         } catch (const DataSourceError &e) {
             MessageBoxes::appBox(m_view.widget(), e.message(), QMessageBox::Critical);
+            failed = true;
         }
     }
     m_view.SetStatusLine(EditTexts::RowsDeleted.arg(removed));
@@ -155,6 +158,8 @@ void EditController::DeleteSelectedRows()
     m_view.CountRefresh();
     if (st.blankRowCount > 0)
         m_view.setBlankCounterShown(true);
+    if (failed)
+        m_view.dataSourceFailed();
 }
 
 void EditController::DeleteContextRow()
@@ -187,6 +192,7 @@ void EditController::DeleteContextRow()
             }
         } catch (const DataSourceError &e) {
             MessageBoxes::appBox(m_view.widget(), e.message(), QMessageBox::Critical);
+            m_view.dataSourceFailed();
             return;
         }
         m_view.addShownRecords(-1);

@@ -8,6 +8,7 @@
 #include "data/DataSourceError.h"
 #include "platform/MessageBoxes.h"
 #include "core/CleaningRule.h"
+#include "resources/ServerTexts.h"
 
 using namespace EditSupport;
 
@@ -15,6 +16,14 @@ int EditController::BeginEdit(int row, int col)
 {
     m_editStartText = m_view.grid().CellText(row, col);
     return 0;
+}
+
+bool EditController::editRefused()
+{
+    if (m_session.commandStates.editingAllowed())
+        return false;
+    m_view.SetStatusLine(ServerTexts::ReadOnly);
+    return true;
 }
 
 int EditController::EndEdit(int row, int col)
@@ -52,9 +61,17 @@ int EditController::EndEdit(int row, int col)
                 notStored(row, col, storedText, Texts::NoConnection);
                 return 0;
             }
-            // The record by its key: written at once where it is, not read first.
-            if (set.UpdateField(id, text, col)) {
+            // The record by its key: written at once where it is, not read first,
+            // and only while it still holds the text the edit started from (on a
+            // server, other users write too).
+            QString storedNow;
+            const auto result = set.UpdateFieldIf(id, text, col, storedText, &storedNow);
+            if (result == CvantorZARNESet::WriteResult::Stored) {
                 m_view.SetStatusLine(EditTexts::RecordUpdated);
+            } else if (set.isServer()) {
+                changedMeanwhile(row, col, result == CvantorZARNESet::WriteResult::ChangedMeanwhile ? storedNow : storedText,
+                                 result == CvantorZARNESet::WriteResult::ChangedMeanwhile);
+                return 0;
             } else if (MessageBoxes::question(m_view.widget(), EditTexts::RecordGoneCaption, EditTexts::RecordGoneQuestion,
                                               QMessageBox::NoIcon)) {
                 if (!set.Open(QStringLiteral("SELECT * FROM ZARNE"))) {
@@ -84,6 +101,7 @@ int EditController::EndEdit(int row, int col)
         }
     } catch (const DataSourceError &e) {
         notStored(row, col, storedText, e.message());
+        m_view.dataSourceFailed();
         return 0;
     }
     // The cells changed above repaint themselves.
@@ -93,6 +111,7 @@ int EditController::EndEdit(int row, int col)
     entry.column = col;
     entry.text = storedText;
     ApplyCleaningRule(entry.text);
+    entry.after = text;
     if (!m_batchEditActive) {
         redoHistory.clear();
         st.commandStates.set(CommandStates::Redo, false);
@@ -117,4 +136,25 @@ void EditController::notStored(int row, int col, const QString &storedText, cons
         return;
     }
     MessageBoxes::errorBox(m_view.widget(), EditTexts::NotStoredCaption, EditTexts::NotStored.arg(reason));
+}
+
+// Another user changed or deleted the record since the edit began: nothing is
+// written over their change. The cell shows what is stored now (a deleted
+// record's row goes when their change arrives) and nothing is recorded; a group
+// is taken back whole, with one box for all of it.
+void EditController::changedMeanwhile(int row, int col, const QString &storedNow, bool changed)
+{
+    CGridCtrl &grid = m_view.grid();
+    if (m_batchEditActive) {
+        if (!m_groupChanges.empty())
+            m_groupChanges.back().before = storedNow;
+        grid.SetCellText(row, col, storedNow);
+        if (m_groupFailure.isEmpty())
+            m_groupFailure = ServerTexts::GroupChangedMeanwhile;
+        return;
+    }
+    grid.SetCellText(row, col, storedNow);
+    grid.Refresh();
+    MessageBoxes::errorBox(m_view.widget(), ServerTexts::ConflictCaption,
+                           changed ? ServerTexts::ChangedMeanwhile : ServerTexts::DeletedMeanwhile);
 }

@@ -12,7 +12,12 @@ EditController::EditController(ProgramSession &session, ViewAccess &view, QObjec
     : QObject(parent), m_session(session), m_view(view)
 {
     CGridCtrl &grid = view.grid();
-    connect(&grid, &CGridCtrl::editStarting, this, [this](int row, int col, bool *) { BeginEdit(row, col); });
+    connect(&grid, &CGridCtrl::editStarting, this, [this](int row, int col, bool *refuse) {
+        if (editRefused())
+            *refuse = true;
+        else
+            BeginEdit(row, col);
+    });
     connect(&grid, &CGridCtrl::editFinished, this, &EditController::EndEdit);
     // The grid's own clipboard keys would change cells outside the commands,
     // past their states and without grouping; they are sent to the commands.

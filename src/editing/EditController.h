@@ -62,6 +62,9 @@ private:
     // entry that takes it back again. False when the record is gone.
     bool restoreEntry(const UndoEntry &e, UndoEntry &back);
     void notStored(int row, int col, const QString &storedText, const QString &reason);
+    void changedMeanwhile(int row, int col, const QString &storedNow, bool changed);
+    // A user who may only read the directory edits no cell: the status line says so.
+    bool editRefused();
     // Runs a paste or a cut (change) inside one transaction: every cell it changes
     // is stored, or, when one cannot be, none is and the grid, the counters and the
     // histories are as before, with one box saying what failed. True when stored.
@@ -90,4 +93,7 @@ private:
     std::vector<GroupChange> m_groupChanges;
     // Why the running group cannot be stored; empty while it can.
     QString m_groupFailure;
+    // Entries of the running undo or redo whose records other users changed or
+    // deleted since (a directory on a server).
+    int m_changedMeanwhile = 0;
 };

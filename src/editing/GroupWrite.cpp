@@ -36,6 +36,7 @@ bool EditController::writeGroup(const std::function<void()> &change)
             transaction.emplace(set);
     } catch (const DataSourceError &e) {
         MessageBoxes::errorBox(m_view.widget(), EditTexts::NotStoredCaption, EditTexts::NotStored.arg(e.message()));
+        m_view.dataSourceFailed();
         return false;
     }
     m_batchEditActive = true;
@@ -70,6 +71,7 @@ bool EditController::writeGroup(const std::function<void()> &change)
     const QString reason = m_groupFailure;
     m_groupFailure.clear();
     MessageBoxes::errorBox(m_view.widget(), EditTexts::NotStoredCaption, EditTexts::NotStored.arg(reason));
+    m_view.dataSourceFailed();
     return false;
 }
 

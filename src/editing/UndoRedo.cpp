@@ -8,6 +8,7 @@
 #include "data/DataSourceError.h"
 #include "data/WriteTransaction.h"
 #include "platform/MessageBoxes.h"
+#include "resources/ServerTexts.h"
 #include "resources/Texts.h"
 
 using namespace EditSupport;
@@ -24,14 +25,30 @@ bool EditController::restoreEntry(const UndoEntry &e, UndoEntry &back)
     CGridCtrl &grid = m_view.grid();
     CvantorZARNESet &set = m_view.recordset();
     const int row = FindRowById(e.ID);
-    // The record by its key, written where it is: a record that is gone takes no
-    // write.
-    if (row < 0 || !set.UpdateField(e.ID, e.text, e.column))
+    // On a server a record may have left the rows shown (another user's change
+    // took it out of the query): it is put back all the same.
+    if (row < 0 && !set.isServer())
         return false;
+    // The record by its key, written where it is, and only while it holds what
+    // this change stored: a record that is gone, or that another user changed
+    // since, takes no write, and its cell shows what is stored now.
+    QString storedNow;
+    const auto result = set.UpdateFieldIf(e.ID, e.text, e.column, e.after, &storedNow);
+    if (result != CvantorZARNESet::WriteResult::Stored) {
+        if (set.isServer()) {
+            ++m_changedMeanwhile;
+            if (result == CvantorZARNESet::WriteResult::ChangedMeanwhile && row >= 0)
+                grid.SetCellText(row, e.column, storedNow);
+        }
+        return false;
+    }
     back = e;
-    back.text = grid.CellText(row, e.column);
-    m_groupChanges.push_back({row, e.column, back.text});
-    grid.SetCellText(row, e.column, e.text);
+    back.text = row >= 0 ? grid.CellText(row, e.column) : e.after;
+    back.after = e.text;
+    if (row >= 0) {
+        m_groupChanges.push_back({row, e.column, back.text});
+        grid.SetCellText(row, e.column, e.text);
+    }
     return true;
 }
 
@@ -60,6 +77,7 @@ void EditController::Undo()
     const std::deque<UndoEntry> undoBefore = undoHistory;
     const std::deque<UndoEntry> redoBefore = redoHistory;
     m_groupChanges.clear();
+    m_changedMeanwhile = 0;
     {
         RecordsetUse use(set);
         try {
@@ -94,13 +112,19 @@ void EditController::Undo()
         } catch (const DataSourceError &e) {
             historyStepFailed(e.message(), undoBefore, redoBefore);
             skipped = 0;
+            m_changedMeanwhile = 0;
+            m_view.dataSourceFailed();
         }
         m_groupChanges.clear();
     }
+    skipped -= m_changedMeanwhile;
     // The cells put back repaint themselves.
     flags.set(CommandStates::Redo, !redoHistory.empty());
     flags.set(CommandStates::Undo, !undoHistory.empty());
     m_view.SetStatusLine(skipped ? EditTexts::UndoSkipped.arg(skipped) : Texts::Ready);
+    if (m_changedMeanwhile > 0)
+        MessageBoxes::errorBox(m_view.widget(), ServerTexts::ConflictCaption,
+                               ServerTexts::HistoryChangedMeanwhile.arg(m_changedMeanwhile).arg(ServerTexts::NotUndone));
 }
 
 void EditController::Redo()
@@ -118,6 +142,7 @@ void EditController::Redo()
     const std::deque<UndoEntry> undoBefore = undoHistory;
     const std::deque<UndoEntry> redoBefore = redoHistory;
     m_groupChanges.clear();
+    m_changedMeanwhile = 0;
     {
         ProgressStrip progress(m_view, int(redoHistory.size()));
         RecordsetUse use(set);
@@ -150,11 +175,17 @@ void EditController::Redo()
         } catch (const DataSourceError &e) {
             historyStepFailed(e.message(), undoBefore, redoBefore);
             skipped = 0;
+            m_changedMeanwhile = 0;
+            m_view.dataSourceFailed();
         }
         m_groupChanges.clear();
     }
+    skipped -= m_changedMeanwhile;
     // The cells put back repaint themselves.
     flags.set(CommandStates::Undo, !undoHistory.empty());
     flags.set(CommandStates::Redo, !redoHistory.empty());
     m_view.SetStatusLine(skipped ? EditTexts::RedoSkipped.arg(skipped) : Texts::Ready);
+    if (m_changedMeanwhile > 0)
+        MessageBoxes::errorBox(m_view.widget(), ServerTexts::ConflictCaption,
+                               ServerTexts::HistoryChangedMeanwhile.arg(m_changedMeanwhile).arg(ServerTexts::NotRedone));
 }

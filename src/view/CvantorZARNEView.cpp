@@ -1,5 +1,6 @@
 #include "CvantorZARNEView.h"
 
+#include "LiveRefresh.h"
 #include "components/CMyEdit.h"
 #include "components/MakeStaticHyperlink.h"
 #include "core/CvantorZARNEDoc.h"
@@ -12,6 +13,7 @@
 #include "platform/WaitCursor.h"
 #include "resources/CommandIds.h"
 #include "resources/Pictures.h"
+#include "resources/ServerTexts.h"
 #include "resources/Texts.h"
 
 #include <QApplication>
@@ -21,6 +23,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QTimerEvent>
 
 namespace {
@@ -197,8 +200,9 @@ void CvantorZARNEView::OnInitialUpdate()
             if (!recordset().IsOpen())
                 recordset().Open();
         }
-        if (recordset().IsConnectionOpen()) {
-            startupDatabaseCheck();
+        if (recordset().IsConnectionOpen() || recordset().isServer()) {
+            if (!recordset().isServer())
+                startupDatabaseCheck();
             ShowAll();
             st.databaseReady = 1;
         }
@@ -212,6 +216,8 @@ void CvantorZARNEView::OnInitialUpdate()
         st.totalRecordCount = -1;
         recordset().CloseConnection();
     }
+    if (recordset().isServer())
+        startServerWork();
 
     // The banner shows unless the settings hide it, and is a link; the quick-search
     // history starts with an empty item.
@@ -251,6 +257,17 @@ void CvantorZARNEView::startupDatabaseCheck()
 }
 
 bool CvantorZARNEView::OnCommand(int id)
+{
+    // Other users' changes wait while a command works on the rows, and are taken
+    // in once it is over (the command's own writes may have brought some along).
+    ++m_commandDepth;
+    const bool handled = runCommand(id);
+    if (--m_commandDepth == 0 && m_live)
+        QTimer::singleShot(0, m_live, &LiveRefresh::takeChanges);
+    return handled;
+}
+
+bool CvantorZARNEView::runCommand(int id)
 {
     const int flag = CommandStates::flagForCommand(id);
     auto &flags = m_session.commandStates;
@@ -293,6 +310,47 @@ bool CvantorZARNEView::OnCommand(int id)
         if (h->OnCommand(id))
             return true;
     return false;
+}
+
+void CvantorZARNEView::startServerWork()
+{
+    m_live = new LiveRefresh(recordset(), *this);
+    // A stored cell may have connected again after a loss: the directory is then
+    // read again at once, not at the next try.
+    connect(&m_grid, &CGridCtrl::editFinished, m_live,
+            [this] { QTimer::singleShot(0, m_live, &LiveRefresh::takeChanges); });
+    if (recordset().connectionLost() || m_session.totalRecordCount < 0) {
+        m_live->connectionLost();
+        return;
+    }
+    m_live->watch();
+    applyRights();
+}
+
+void CvantorZARNEView::applyRights()
+{
+    auto &set = recordset();
+    const bool edit = !set.isServer() || set.rights().edit;
+    m_session.commandStates.setEditingAllowed(edit);
+    if (!edit)
+        SetStatusLine(ServerTexts::ReadOnly);
+}
+
+void CvantorZARNEView::setQuickSearchFocused(bool focused)
+{
+    m_quickSearchFocus = focused;
+    m_session.commandStates.setTextFocus(focused);
+}
+
+bool CvantorZARNEView::rowsHeld() const
+{
+    return m_commandDepth > 0 || QApplication::activeModalWidget() || QApplication::activePopupWidget();
+}
+
+void CvantorZARNEView::dataSourceFailed()
+{
+    if (m_live && recordset().connectionLost())
+        m_live->connectionLost();
 }
 
 void CvantorZARNEView::SetStatusLine(const QString &text)

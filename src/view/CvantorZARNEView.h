@@ -6,6 +6,7 @@
 #include "components/CGridCtrl.h"
 #include "components/CMyEdit.h"
 #include "components/CPPToolTip.h"
+#include "data/DirectoryRows.h"
 #include "platform/CommandTarget.h"
 #include "resources/CommandIds.h"
 
@@ -18,7 +19,7 @@
 
 class CvantorZARNEDoc;
 class CvantorZARNESet;
-struct DirectoryQuery;
+class LiveRefresh;
 class ProgramSession;
 class QLabel;
 class QMenu;
@@ -58,14 +59,40 @@ public:
     int shownRecordCount() const { return m_shownRecordCount; }
     bool lastLoadingOverLimit() const { return m_overLimit; }
 
+    // --- a directory on a server, which other users change too ---
+    // Answers the query the grid shows again from the rows in memory and puts the
+    // answer in place of the grid's rows, keeping what the user has there: the
+    // selection and the focus (by record), the scroll position, the blank rows and
+    // the records entered through them, and a cell being edited with what has
+    // been typed so far. The order stays a header click's sort when there was
+    // one. Returns the records shown; -1 when no answer could be given.
+    int RefreshRows();
+    // Other users' changes shown: from memory, or by the loading when the rows in
+    // memory cannot answer (the directory was dropped there). `replaced`: the
+    // whole directory was replaced, its options too.
+    void ShowServerChanges(bool replaced);
+    // After the connection came back: the rows read again, or not (then the
+    // loading says why).
+    void ReloadAfterReconnect(bool read);
+    // The rows are in use: a command is running, or a box or a menu is open over
+    // them; other users' changes wait.
+    bool rowsHeld() const;
+    // The live refresh of a directory on a server; null for the file.
+    LiveRefresh *liveRefresh() const { return m_live; }
+    void dataSourceFailed() override;
+
     // --- rows, counts, selection, status ---
     void CountRefresh() override;
+    // The count label and the blank-row counter, nothing else.
+    void updateCountLabels();
     void addShownRecords(int delta) override { m_shownRecordCount += delta; }
     void FillBlankRow(int row) override { FillRow(row, true); }
     bool isBlankRow(int row) const override;
     void makeRecordRow(int row) override;
     void setBlankCounterShown(bool shown) override;
     static QColor BlankRowColour() { return QColor(117, 140, 197); }
+    // The same as the grid keeps a cell's colour.
+    static constexpr quint32 BlankRowColourValue = 0xC58C75;
     void SelectionUpdate() override;
     void SelectRowCells(int row, bool add, bool moveFocus) override;
     void DeselectRowCells(int row);
@@ -88,7 +115,7 @@ public:
     void progressStep() override;
     void progressEnded() override;
     bool quickSearchFocused() const override { return m_quickSearchFocus; }
-    void setQuickSearchFocused(bool focused) override { m_quickSearchFocus = focused; }
+    void setQuickSearchFocused(bool focused) override;
     void setBannerShown(bool shown) override;
 
     // --- printing ---
@@ -156,6 +183,12 @@ private:
     void exportText();
     int firstSelectedRow() const;
     int LoadingByStatement(const DirectoryQuery &query);
+    bool runCommand(int id);
+    void startServerWork();
+    void applyRights();
+    void loadQueryAgain();
+    int idOfRow(int row) const;
+    void rememberAnswer(const DirectoryQuery &query, const DirectoryRows &rows, const std::vector<int> &answer);
     const QByteArray &sortKeyOf(int row);
 
     ProgramSession &m_session;
@@ -186,4 +219,12 @@ private:
     std::vector<QByteArray> m_sortKeys;
     std::vector<bool> m_sortKeyMade;
     int m_sortKeyColumn = -1;
+    // The query the grid answers, once a loading has answered it from memory.
+    DirectoryQuery m_query;
+    bool m_queryAnswered = false;
+    // The records that answer put in the grid, ascending; any other record row
+    // was entered here since.
+    std::vector<int> m_answeredIds;
+    int m_commandDepth = 0;
+    LiveRefresh *m_live = nullptr;
 };

@@ -85,18 +85,7 @@ const QByteArray &CvantorZARNEView::sortKeyOf(int row)
 void CvantorZARNEView::CountRefresh()
 {
     auto &st = m_session;
-    if (st.totalRecordCount < 0)
-        m_countLabel->setText(Texts::NoDatabaseLink);
-    else
-        m_countLabel->setText(Texts::RecordsShown.arg(m_shownRecordCount).arg(st.totalRecordCount));
-
-    if (st.blankRowCount > 0) {
-        m_blankCounter->setText(QStringLiteral("пустых строк: %1").arg(st.blankRowCount));
-        setBlankCounterShown(true);
-    } else {
-        setBlankCounterShown(false);
-    }
-    layoutStrip();
+    updateCountLabels();
 
     auto &flags = st.commandStates;
     // The flags are worked out afresh, and the commands follow once.
@@ -117,6 +106,23 @@ void CvantorZARNEView::CountRefresh()
     } else {
         m_quickSearch->setEnabled(false);
     }
+}
+
+void CvantorZARNEView::updateCountLabels()
+{
+    auto &st = m_session;
+    if (st.totalRecordCount < 0)
+        m_countLabel->setText(Texts::NoDatabaseLink);
+    else
+        m_countLabel->setText(Texts::RecordsShown.arg(m_shownRecordCount).arg(st.totalRecordCount));
+
+    if (st.blankRowCount > 0) {
+        m_blankCounter->setText(QStringLiteral("пустых строк: %1").arg(st.blankRowCount));
+        setBlankCounterShown(true);
+    } else {
+        setBlankCounterShown(false);
+    }
+    layoutStrip();
 }
 
 void CvantorZARNEView::setBlankCounterShown(bool shown)
@@ -276,7 +282,8 @@ void CvantorZARNEView::onGridRightClick(int row, int col)
 {
     m_contextRow = row;
     if (row >= 1) {
-        m_deleteRowAction->setEnabled(true);
+        // A user who may only read the directory deletes nothing.
+        m_deleteRowAction->setEnabled(m_session.commandStates.editingAllowed());
         m_selectRowAction->setEnabled(true);
         const bool full = IsRowFullySelected(row);
         if (SelectedRowCount() > 0 && ctrlHeld())

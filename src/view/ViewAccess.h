@@ -62,6 +62,10 @@ public:
     // Shows or hides the banner in the top strip, with its tip, and lays the strip out.
     virtual void setBannerShown(bool shown) = 0;
 
+    // A data-source error has been reported: when it was the server's connection
+    // breaking, the view says so and tries to connect again.
+    virtual void dataSourceFailed() = 0;
+
 protected:
     ~ViewAccess() = default;
 };

@@ -1,0 +1,187 @@
+#include "LiveRefresh.h"
+
+#include "CvantorZARNEView.h"
+#include "data/CvantorZARNESet.h"
+#include "data/DataSourceError.h"
+#include "resources/ServerTexts.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QSocketNotifier>
+#include <QWidget>
+#include <functional>
+
+namespace {
+
+// Seconds as the status line gives them: a wait under a second still says 1.
+int seconds(int ms)
+{
+    return qMax(1, (ms + 999) / 1000);
+}
+
+// Calls back once the widget it watches is hidden or gone.
+class HideWatch : public QObject
+{
+public:
+    HideWatch(QObject *watched, std::function<void()> done) : QObject(watched), m_done(std::move(done))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && m_done) {
+            auto done = std::move(m_done);
+            m_done = nullptr;
+            done();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_done;
+};
+
+} // namespace
+
+LiveRefresh::LiveRefresh(CvantorZARNESet &set, CvantorZARNEView &view) : QObject(&view), m_set(set), m_view(view)
+{
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, &LiveRefresh::retry);
+}
+
+LiveRefresh::~LiveRefresh() = default;
+
+void LiveRefresh::setRetryDelays(int firstMs, int longestMs)
+{
+    m_firstRetryMs = qMax(1, firstMs);
+    m_longestRetryMs = qMax(m_firstRetryMs, longestMs);
+    if (!m_lost)
+        m_retryMs = m_firstRetryMs;
+}
+
+void LiveRefresh::watch()
+{
+    const int socket = m_set.notificationSocket();
+    if (m_notifier && m_notifier->socket() == socket)
+        return;
+    stopWatching();
+    if (socket < 0)
+        return;
+    m_notifier = new QSocketNotifier(socket, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &LiveRefresh::takeChanges);
+}
+
+void LiveRefresh::stopWatching()
+{
+    if (!m_notifier)
+        return;
+    m_notifier->setEnabled(false);
+    m_notifier->deleteLater();
+    m_notifier = nullptr;
+}
+
+void LiveRefresh::takeChanges()
+{
+    if (m_lost) {
+        // A write connected again before the next try: the directory is read
+        // again now rather than then.
+        if (m_set.IsConnectionOpen() && !m_set.connectionLost()) {
+            m_retryTimer.stop();
+            retry();
+        }
+        return;
+    }
+    try {
+        // Whatever has arrived is read now, also while the grid must wait: the
+        // socket stays ready for reading until it is.
+        const CvantorZARNESet::Changes changes = m_set.TakeServerChanges();
+        if (changes.records > 0 || changes.reloaded) {
+            m_pendingRecords += changes.records;
+            m_pendingReload = m_pendingReload || changes.reloaded;
+            m_pending = true;
+        }
+    } catch (const DataSourceError &) {
+        connectionLost();
+        return;
+    }
+    // A connection made again underneath has a socket of its own.
+    watch();
+    showPending();
+}
+
+void LiveRefresh::showPending()
+{
+    if (!m_pending || m_lost)
+        return;
+    if (m_view.rowsHeld()) {
+        waitForRowsFree();
+        return;
+    }
+    const int records = m_pendingRecords;
+    const bool reloaded = m_pendingReload;
+    m_pending = false;
+    m_pendingRecords = 0;
+    m_pendingReload = false;
+    m_view.ShowServerChanges(reloaded);
+    m_view.SetStatusLine(reloaded ? ServerTexts::OthersReplaced : ServerTexts::OthersChanged.arg(records));
+    emit changesShown(records, reloaded);
+}
+
+void LiveRefresh::waitForRowsFree()
+{
+    // A running command shows what waits when it ends (the view asks); a box or a
+    // menu open over the rows, when it closes.
+    QObject *over = QApplication::activePopupWidget();
+    if (!over)
+        over = QApplication::activeModalWidget();
+    if (!over || over == m_waitingFor)
+        return;
+    m_waitingFor = over;
+    new HideWatch(over, [this] { QTimer::singleShot(0, this, &LiveRefresh::showPending); });
+}
+
+void LiveRefresh::connectionLost()
+{
+    if (m_lost)
+        return;
+    m_lost = true;
+    m_pending = false;
+    m_pendingRecords = 0;
+    m_pendingReload = false;
+    stopWatching();
+    m_retryMs = m_firstRetryMs;
+    m_view.SetStatusLine(ServerTexts::ConnectionLost.arg(seconds(m_retryMs)));
+    m_retryTimer.start(m_retryMs);
+}
+
+void LiveRefresh::retry()
+{
+    if (!m_lost)
+        return;
+    // The rows are not replaced under a command, a box or a menu: the next try.
+    if (!m_view.rowsHeld()) {
+        try {
+            m_set.CloseConnection();
+            if (m_set.OpenConnection()) {
+                // Notifications were missed while the server was away: everything
+                // is read again.
+                const bool read = m_set.LoadDirectory() == CvantorZARNESet::DirectoryState::Ready;
+                m_lost = false;
+                m_retryMs = m_firstRetryMs;
+                watch();
+                m_view.ReloadAfterReconnect(read);
+                m_view.SetStatusLine(ServerTexts::Reconnected);
+                emit reconnected();
+                return;
+            }
+        } catch (const DataSourceError &) {
+            // Not yet: tried again later.
+        }
+        m_retryMs = qMin(m_retryMs * 2, m_longestRetryMs);
+    }
+    m_view.SetStatusLine(ServerTexts::ConnectionLost.arg(seconds(m_retryMs)));
+    m_retryTimer.start(m_retryMs);
+}

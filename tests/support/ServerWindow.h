@@ -1,0 +1,301 @@
+#pragma once
+
+// A directory on a throwaway server and the real main window on it, for the
+// tests (and the benchmark) of several users at once: the rows of a generated
+// directory copied into the server with plain libpq, roles that may read or edit,
+// and windows that connect as one of them.
+
+#include "PgCluster.h"
+#include "SampleGenerator.h"
+
+#include "app/CMainFrame.h"
+#include "app/ShellController.h"
+#include "components/CGridCtrl.h"
+#include "components/CPPToolTip.h"
+#include "core/CvantorZARNEDoc.h"
+#include "core/ProgramSession.h"
+#include "data/ServerSchema.h"
+#include "resources/CommandIds.h"
+#include "view/CvantorZARNEView.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <libpq-fe.h>
+#include <memory>
+#include <sqlite3.h>
+
+namespace ServerWindow {
+
+inline constexpr const char *Editor = "vzeditor";
+inline constexpr const char *Reader = "vzreader";
+
+// A plain libpq connection, as another program (or another user's copy of this
+// one) has it.
+class Client
+{
+public:
+    explicit Client(const QString &uri) : m_conn(PQconnectdb(uri.toUtf8().constData())) {}
+    ~Client() { PQfinish(m_conn); }
+    Client(const Client &) = delete;
+    Client &operator=(const Client &) = delete;
+    bool ok() const { return PQstatus(m_conn) == CONNECTION_OK; }
+    QString error() const { return QString::fromUtf8(PQerrorMessage(m_conn)).trimmed(); }
+    PGconn *conn() const { return m_conn; }
+
+    // Runs one statement with text parameters; false (and error()) when refused.
+    bool exec(const char *sql, const QList<QByteArray> &params = {})
+    {
+        PGresult *r = run(sql, params);
+        const ExecStatusType s = PQresultStatus(r);
+        PQclear(r);
+        return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
+    }
+    // The first column of every row; a NULL reads as an empty text.
+    QStringList column(const char *sql, const QList<QByteArray> &params = {})
+    {
+        PGresult *r = run(sql, params);
+        QStringList out;
+        if (PQresultStatus(r) == PGRES_TUPLES_OK)
+            for (int i = 0; i < PQntuples(r); ++i)
+                out << QString::fromUtf8(PQgetvalue(r, i, 0));
+        PQclear(r);
+        return out;
+    }
+    QString value(const char *sql, const QList<QByteArray> &params = {})
+    {
+        const QStringList c = column(sql, params);
+        return c.isEmpty() ? QString() : c.first();
+    }
+
+private:
+    PGresult *run(const char *sql, const QList<QByteArray> &params)
+    {
+        std::vector<const char *> values;
+        for (const QByteArray &p : params)
+            values.push_back(p.constData());
+        return PQexecParams(m_conn, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+    }
+    PGconn *m_conn;
+};
+
+namespace detail {
+// One value of COPY's text format.
+inline void copyValue(QByteArray &line, const unsigned char *text, int length)
+{
+    if (!text) {
+        line += "\\N";
+        return;
+    }
+    for (int i = 0; i < length; ++i) {
+        const char c = char(text[i]);
+        switch (c) {
+        case '\\': line += "\\\\"; break;
+        case '\t': line += "\\t"; break;
+        case '\n': line += "\\n"; break;
+        case '\r': line += "\\r"; break;
+        default: line += c;
+        }
+    }
+}
+} // namespace detail
+
+// Makes database `name` of the cluster anew with the server's schema and the
+// rows of a generated directory of `records` records (IDs as generated), the
+// roles Editor and Reader with their rights. False with *error on failure.
+inline bool makeDirectory(PgCluster &cluster, const QString &name, int records, const QString &scratch,
+                          QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!cluster.createDatabase(name))
+        return fail(cluster.error());
+    for (const char *role : {Editor, Reader})
+        if (!cluster.exec(QStringLiteral("DO $$ BEGIN CREATE ROLE %1 LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END $$")
+                              .arg(QLatin1String(role)),
+                          name))
+            return fail(cluster.error());
+
+    SampleOptions options;
+    options.records = records;
+    const QString file = scratch + QStringLiteral("/source-%1.mdb").arg(records);
+    if (!QFile::exists(file) && !generateSampleDatabase(file, options, error))
+        return false;
+
+    Client admin(cluster.uri(name));
+    if (!admin.ok())
+        return fail(admin.error());
+    QString why;
+    if (!admin.exec("BEGIN") || !ServerSchema::create(admin.conn(), &why)
+        || !ServerSchema::grantEditors(admin.conn(), QLatin1String(Editor), &why)
+        || !ServerSchema::grantReaders(admin.conn(), QLatin1String(Reader), &why))
+        return fail(why.isEmpty() ? admin.error() : why);
+
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return fail(QStringLiteral("cannot read %1").arg(file));
+    }
+    // Both tables in their columns' physical order, as the server has them.
+    bool ok = true;
+    for (const char *table : {"ZARNE", "OPTIONS"}) {
+        const QByteArray copy = QByteArray("COPY ") + QByteArray(table).toLower() + " FROM STDIN";
+        PGresult *r = PQexec(admin.conn(), copy.constData());
+        ok = PQresultStatus(r) == PGRES_COPY_IN;
+        PQclear(r);
+        if (!ok)
+            break;
+        sqlite3_stmt *rows = nullptr;
+        sqlite3_prepare_v2(db, (QByteArray("SELECT * FROM ") + table).constData(), -1, &rows, nullptr);
+        QByteArray line;
+        while (rows && sqlite3_step(rows) == SQLITE_ROW) {
+            line.clear();
+            for (int c = 0; c < sqlite3_column_count(rows); ++c) {
+                if (c)
+                    line += '\t';
+                detail::copyValue(line, sqlite3_column_text(rows, c), sqlite3_column_bytes(rows, c));
+            }
+            line += '\n';
+            PQputCopyData(admin.conn(), line.constData(), int(line.size()));
+        }
+        sqlite3_finalize(rows);
+        PQputCopyEnd(admin.conn(), nullptr);
+        r = PQgetResult(admin.conn());
+        ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        while ((r = PQgetResult(admin.conn())))
+            PQclear(r);
+        if (!ok)
+            break;
+    }
+    sqlite3_close(db);
+    if (!ok)
+        return fail(admin.error());
+    if (!admin.exec("SELECT setval(pg_get_serial_sequence('zarne', 'id'), coalesce(max(id), 0) + 1, false) FROM zarne")
+        || !admin.exec("COMMIT"))
+        return fail(admin.error());
+    return true;
+}
+
+// The real main window on a directory on a server, past the start-up ticks (no
+// splash, no reminder, no update check).
+class Window
+{
+public:
+    explicit Window(const QString &uri)
+    {
+        m_session = std::make_unique<ProgramSession>();
+        m_doc = std::make_unique<CvantorZARNEDoc>();
+        m_doc->recordset().setServer(uri);
+        m_frame = new CMainFrame(*m_session, m_doc.get());
+        m_frame->resize(1280, 800);
+        m_frame->createView();
+        view()->timerTicks = 5;
+        m_session->updateCheckStarted = 1;
+        view()->tooltip().setDelays(20, CPPToolTip::AutoPopDelayMs);
+        m_frame->show();
+        QCoreApplication::processEvents();
+        m_frame->shellController()->CloseSplash();
+    }
+    ~Window()
+    {
+        delete m_frame;
+        m_doc.reset();
+        m_session.reset();
+    }
+    Window(const Window &) = delete;
+    Window &operator=(const Window &) = delete;
+
+    ProgramSession &session() const { return *m_session; }
+    CMainFrame *frame() const { return m_frame; }
+    CvantorZARNEView *view() const { return m_frame->view(); }
+    CGridCtrl &grid() const { return view()->grid(); }
+    CvantorZARNESet &recordset() const { return m_doc->recordset(); }
+    QString statusLine() const { return m_frame->statusLine(); }
+    QString caption() const { return m_frame->windowTitle(); }
+    // Lets the event loop paint what the last step changed.
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    bool enabled(int id) const
+    {
+        QAction *a = m_frame->action(id);
+        return !a || a->isEnabled();
+    }
+    // Runs a command through its action, as the menu does; false when it is disabled.
+    bool command(int id)
+    {
+        QAction *a = m_frame->action(id);
+        if (!a)
+            return m_frame->OnCommand(id);
+        if (!a->isEnabled())
+            return false;
+        a->trigger();
+        return true;
+    }
+
+    // The row showing the record `id`, -1 when none does.
+    int rowOf(int id) const
+    {
+        const QString key = QString::number(id);
+        for (int r = 1; r < grid().RowCount(); ++r)
+            if (grid().CellText(r, 1) == key)
+                return r;
+        return -1;
+    }
+
+    void click(int row, int col, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        CGridCtrl &g = grid();
+        g.ScrollToCell(row, qMax(col, 2));
+        QCoreApplication::processEvents();
+        QTest::mouseClick(g.CellWidget(row, col), Qt::LeftButton, mods, g.CellRect(row, col).center());
+    }
+    // Opens the cell's editor with F2 as the user does; null when it does not open.
+    QLineEdit *openEditor(int row, int col)
+    {
+        click(row, col);
+        CGridCtrl &g = grid();
+        QTest::keyClick(g.viewport(), Qt::Key_F2);
+        if (!g.IsCellBeingEdited(row, col))
+            return nullptr;
+        return editor();
+    }
+    QLineEdit *editor() const { return qobject_cast<QLineEdit *>(grid().indexWidget(grid().currentIndex())); }
+    // Types over the editor's text (without ending the edit).
+    static void typeOver(QLineEdit *editor, const QString &text)
+    {
+        editor->selectAll();
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(editor, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(editor, &release);
+        }
+    }
+    // Edits a cell and presses Enter; false when no editor opened.
+    bool typeInto(int row, int col, const QString &text)
+    {
+        QLineEdit *e = openEditor(row, col);
+        if (!e)
+            return false;
+        typeOver(e, text);
+        QTest::keyClick(e, Qt::Key_Return);
+        return !grid().IsCellBeingEdited(row, col);
+    }
+
+private:
+    std::unique_ptr<ProgramSession> m_session;
+    std::unique_ptr<CvantorZARNEDoc> m_doc;
+    CMainFrame *m_frame = nullptr;
+};
+
+} // namespace ServerWindow
