@@ -1,5 +1,7 @@
 #include "ServerConnection.h"
 
+#include "LibPq.h"
+
 #include "DataSourceError.h"
 
 #include <QRegularExpression>
@@ -203,7 +205,7 @@ bool ServerConnection::open(const QString &uri, int connectTimeoutSeconds, QStri
         return true;
     }
     if (error) {
-        const QString reason = withoutSecrets(m_conn ? utf8(PQerrorMessage(m_conn)) : QString(), uri);
+        const QString reason = m_conn ? withoutSecrets(utf8(PQerrorMessage(m_conn)), uri) : LibPq::missingReason();
         *error = QStringLiteral("Не удаётся подключиться к серверу базы данных.");
         if (!reason.isEmpty())
             *error += QStringLiteral("\n(") + reason + QLatin1Char(')');

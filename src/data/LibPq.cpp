@@ -1,0 +1,230 @@
+#include "LibPq.h"
+
+#include <dlfcn.h>
+#include <libpq-fe.h>
+#include <mutex>
+
+namespace {
+
+constexpr const char *LibraryName = "libpq.so.5";
+
+struct Library
+{
+    void *handle = nullptr;
+    QString error;
+};
+
+const Library &library()
+{
+    static Library lib;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Local: the library's names never stand in for the program's own.
+        lib.handle = dlopen(LibraryName, RTLD_NOW | RTLD_LOCAL);
+        if (!lib.handle) {
+            const char *why = dlerror();
+            lib.error = QStringLiteral("Не найдена библиотека клиента PostgreSQL (%1): установите пакет libpq5.")
+                            .arg(QString::fromLocal8Bit(why ? why : LibraryName));
+        }
+    });
+    return lib;
+}
+
+template <typename Fn>
+Fn real(const char *name)
+{
+    const Library &lib = library();
+    return lib.handle ? reinterpret_cast<Fn>(dlsym(lib.handle, name)) : nullptr;
+}
+
+// What a call answers while the library is missing: no connection, no result.
+char NoText[] = "";
+char MissingText[] = "libpq5 is not installed";
+
+} // namespace
+
+#define VZ_PASS_ON(name, fallback, ...)                                                                      \
+    static const auto fn = real<decltype(&name)>(#name);                                                     \
+    if (!fn)                                                                                                  \
+        return fallback;                                                                                      \
+    return fn(__VA_ARGS__)
+
+namespace LibPq {
+
+bool available()
+{
+    return library().handle != nullptr;
+}
+
+QString missingReason()
+{
+    return library().error;
+}
+
+} // namespace LibPq
+
+extern "C" {
+
+PGconn *PQconnectdb(const char *conninfo)
+{
+    VZ_PASS_ON(PQconnectdb, nullptr, conninfo);
+}
+PGconn *PQconnectdbParams(const char *const *keywords, const char *const *values, int expand_dbname)
+{
+    VZ_PASS_ON(PQconnectdbParams, nullptr, keywords, values, expand_dbname);
+}
+void PQfinish(PGconn *conn)
+{
+    static const auto fn = real<decltype(&PQfinish)>("PQfinish");
+    if (fn)
+        fn(conn);
+}
+PQconninfoOption *PQconninfoParse(const char *conninfo, char **errmsg)
+{
+    if (errmsg)
+        *errmsg = nullptr;
+    VZ_PASS_ON(PQconninfoParse, nullptr, conninfo, errmsg);
+}
+void PQconninfoFree(PQconninfoOption *connOptions)
+{
+    static const auto fn = real<decltype(&PQconninfoFree)>("PQconninfoFree");
+    if (fn)
+        fn(connOptions);
+}
+char *PQdb(const PGconn *conn)
+{
+    VZ_PASS_ON(PQdb, nullptr, conn);
+}
+char *PQuser(const PGconn *conn)
+{
+    VZ_PASS_ON(PQuser, nullptr, conn);
+}
+char *PQhost(const PGconn *conn)
+{
+    VZ_PASS_ON(PQhost, nullptr, conn);
+}
+ConnStatusType PQstatus(const PGconn *conn)
+{
+    VZ_PASS_ON(PQstatus, CONNECTION_BAD, conn);
+}
+char *PQerrorMessage(const PGconn *conn)
+{
+    VZ_PASS_ON(PQerrorMessage, MissingText, conn);
+}
+int PQsocket(const PGconn *conn)
+{
+    VZ_PASS_ON(PQsocket, -1, conn);
+}
+int PQbackendPID(const PGconn *conn)
+{
+    VZ_PASS_ON(PQbackendPID, 0, conn);
+}
+int PQsetClientEncoding(PGconn *conn, const char *encoding)
+{
+    VZ_PASS_ON(PQsetClientEncoding, -1, conn, encoding);
+}
+PQnoticeProcessor PQsetNoticeProcessor(PGconn *conn, PQnoticeProcessor proc, void *arg)
+{
+    VZ_PASS_ON(PQsetNoticeProcessor, nullptr, conn, proc, arg);
+}
+PGresult *PQexec(PGconn *conn, const char *query)
+{
+    VZ_PASS_ON(PQexec, nullptr, conn, query);
+}
+PGresult *PQexecParams(PGconn *conn, const char *command, int nParams, const Oid *paramTypes,
+                       const char *const *paramValues, const int *paramLengths, const int *paramFormats,
+                       int resultFormat)
+{
+    VZ_PASS_ON(PQexecParams, nullptr, conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats,
+               resultFormat);
+}
+PGresult *PQprepare(PGconn *conn, const char *stmtName, const char *query, int nParams, const Oid *paramTypes)
+{
+    VZ_PASS_ON(PQprepare, nullptr, conn, stmtName, query, nParams, paramTypes);
+}
+PGresult *PQgetResult(PGconn *conn)
+{
+    VZ_PASS_ON(PQgetResult, nullptr, conn);
+}
+int PQconsumeInput(PGconn *conn)
+{
+    VZ_PASS_ON(PQconsumeInput, 0, conn);
+}
+PGnotify *PQnotifies(PGconn *conn)
+{
+    VZ_PASS_ON(PQnotifies, nullptr, conn);
+}
+int PQputCopyData(PGconn *conn, const char *buffer, int nbytes)
+{
+    VZ_PASS_ON(PQputCopyData, -1, conn, buffer, nbytes);
+}
+int PQputCopyEnd(PGconn *conn, const char *errormsg)
+{
+    VZ_PASS_ON(PQputCopyEnd, -1, conn, errormsg);
+}
+int PQgetCopyData(PGconn *conn, char **buffer, int async)
+{
+    VZ_PASS_ON(PQgetCopyData, -2, conn, buffer, async);
+}
+ExecStatusType PQresultStatus(const PGresult *res)
+{
+    VZ_PASS_ON(PQresultStatus, PGRES_FATAL_ERROR, res);
+}
+char *PQresultErrorMessage(const PGresult *res)
+{
+    VZ_PASS_ON(PQresultErrorMessage, MissingText, res);
+}
+char *PQresultErrorField(const PGresult *res, int fieldcode)
+{
+    VZ_PASS_ON(PQresultErrorField, nullptr, res, fieldcode);
+}
+int PQntuples(const PGresult *res)
+{
+    VZ_PASS_ON(PQntuples, 0, res);
+}
+int PQnfields(const PGresult *res)
+{
+    VZ_PASS_ON(PQnfields, 0, res);
+}
+char *PQfname(const PGresult *res, int field_num)
+{
+    VZ_PASS_ON(PQfname, nullptr, res, field_num);
+}
+char *PQcmdStatus(PGresult *res)
+{
+    VZ_PASS_ON(PQcmdStatus, NoText, res);
+}
+char *PQgetvalue(const PGresult *res, int tup_num, int field_num)
+{
+    VZ_PASS_ON(PQgetvalue, NoText, res, tup_num, field_num);
+}
+int PQgetlength(const PGresult *res, int tup_num, int field_num)
+{
+    VZ_PASS_ON(PQgetlength, 0, res, tup_num, field_num);
+}
+int PQgetisnull(const PGresult *res, int tup_num, int field_num)
+{
+    VZ_PASS_ON(PQgetisnull, 1, res, tup_num, field_num);
+}
+PGresult *PQdescribePrepared(PGconn *conn, const char *stmt)
+{
+    VZ_PASS_ON(PQdescribePrepared, nullptr, conn, stmt);
+}
+void PQclear(PGresult *res)
+{
+    static const auto fn = real<decltype(&PQclear)>("PQclear");
+    if (fn)
+        fn(res);
+}
+void PQfreemem(void *ptr)
+{
+    static const auto fn = real<decltype(&PQfreemem)>("PQfreemem");
+    if (fn)
+        fn(ptr);
+}
+char *PQescapeIdentifier(PGconn *conn, const char *str, size_t len)
+{
+    VZ_PASS_ON(PQescapeIdentifier, nullptr, conn, str, len);
+}
+
+} // extern "C"
