@@ -735,23 +735,34 @@ QString CvantorZARNESet::textByName(const char *column) const
     throw DataSourceError(QStringLiteral("Столбец %1 не найден.").arg(QLatin1String(column)));
 }
 
+void CvantorZARNESet::refuseOverLong(const QString &text)
+{
+    if (text.size() > MaxTextLength)
+        throw DataSourceError(QStringLiteral("Текст длиннее %1 символов не может быть записан в базу данных.")
+                                  .arg(MaxTextLength));
+}
+
+int CvantorZARNESet::changeableField(int gridColumn)
+{
+    const int field = fieldForGridColumn(gridColumn);
+    if (field < 0)
+        throw DataSourceError(QStringLiteral("Столбец не может быть изменён."));
+    return field;
+}
+
 int CvantorZARNESet::WriteField(const QString &text, int gridColumn, bool isNew)
 {
     if (isServer()) {
         if (!isNew && (!cursorOpen() || IsEOF()))
             throw DataSourceError(QStringLiteral("Нет текущей записи."));
-        if (text.size() > MaxTextLength)
-            throw DataSourceError(QStringLiteral("Текст длиннее %1 символов не может быть записан в базу данных.")
-                                      .arg(MaxTextLength));
+        refuseOverLong(text);
         return serverWriteField(text, fieldForGridColumn(gridColumn), isNew);
     }
     if (!m_db)
         throw DataSourceError(QStringLiteral("Нет соединения с базой данных."));
     if (!isNew && (!m_stmt || m_eof))
         throw DataSourceError(QStringLiteral("Нет текущей записи."));
-    if (text.size() > MaxTextLength)
-        throw DataSourceError(QStringLiteral("Текст длиннее %1 символов не может быть записан в базу данных.")
-                                  .arg(MaxTextLength));
+    refuseOverLong(text);
     const int field = fieldForGridColumn(gridColumn);
     const QByteArray value = text.toUtf8();
 
@@ -798,22 +809,14 @@ int CvantorZARNESet::WriteField(const QString &text, int gridColumn, bool isNew)
 bool CvantorZARNESet::UpdateField(int id, const QString &text, int gridColumn)
 {
     if (isServer()) {
-        if (text.size() > MaxTextLength)
-            throw DataSourceError(QStringLiteral("Текст длиннее %1 символов не может быть записан в базу данных.")
-                                      .arg(MaxTextLength));
-        const int field = fieldForGridColumn(gridColumn);
-        if (field < 0)
-            throw DataSourceError(QStringLiteral("Столбец не может быть изменён."));
+        refuseOverLong(text);
+        const int field = changeableField(gridColumn);
         return serverUpdate(id, text, field, nullptr, nullptr) == WriteResult::Stored;
     }
     if (!OpenConnection())
         throw DataSourceError(QStringLiteral("Нет соединения с базой данных."));
-    if (text.size() > MaxTextLength)
-        throw DataSourceError(QStringLiteral("Текст длиннее %1 символов не может быть записан в базу данных.")
-                                  .arg(MaxTextLength));
-    const int field = fieldForGridColumn(gridColumn);
-    if (field < 0)
-        throw DataSourceError(QStringLiteral("Столбец не может быть изменён."));
+    refuseOverLong(text);
+    const int field = changeableField(gridColumn);
     checkFileInPlace(QStringLiteral("Изменение не записано."));
     const QByteArray value = text.toUtf8();
     static const auto sqlFor = [] {

@@ -201,6 +201,10 @@ public:
 
 private:
     enum class FileState { Ok, Missing, NotADatabase };
+    // Raise DataSourceError for a text too long to store and for a grid column
+    // that shows no field.
+    static void refuseOverLong(const QString &text);
+    static int changeableField(int gridColumn);
     FileState tryConnect(const QString &file);
     QString fileToConnect() const;
     void prepare(const QString &sql, const QVariantList &params);

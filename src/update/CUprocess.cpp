@@ -188,6 +188,16 @@ QString CUprocess::replaceQuestion() const
     return UpdateTexts::FileFoundText.arg(u.remoteBaseVersion).arg(u.remoteRecordCount);
 }
 
+// The day of the last update, from which the next reminder counts.
+void CUprocess::recordUpdateDate()
+{
+    const QDate today = QDate::currentDate();
+    m_session.settings.lastUpdateYear = today.year();
+    m_session.settings.lastUpdateMonth = today.month();
+    m_session.settings.lastUpdateDay = today.day();
+    m_session.settings.write();
+}
+
 void CUprocess::RunServerReplacement()
 {
     auto &s = transferShared();
@@ -207,13 +217,7 @@ void CUprocess::RunServerReplacement()
                 MessageBoxes::appBox(mainView(), e.message(), QMessageBox::Warning);
             }
         }
-        {
-            const QDate today = QDate::currentDate();
-            st.settings.lastUpdateYear = today.year();
-            st.settings.lastUpdateMonth = today.month();
-            st.settings.lastUpdateDay = today.day();
-            st.settings.write();
-        }
+        recordUpdateDate();
         s.replacing = 0;
         MessageBoxes::appBox(mainView(), UpdateTexts::UpdatedTo + outcome.check.version);
         QFile::remove(UpdateTempFile());
@@ -280,11 +284,7 @@ void CUprocess::RunReplacement()
     if (outcome == DatabaseInstaller::Outcome::Installed) {
         showAll();
         if (loadedAsChecked() && installer.commit()) {
-            const QDate today = QDate::currentDate();
-            st.settings.lastUpdateYear = today.year();
-            st.settings.lastUpdateMonth = today.month();
-            st.settings.lastUpdateDay = today.day();
-            st.settings.write();
+            recordUpdateDate();
             s.replacing = 0;
             MessageBoxes::appBox(mainView(), UpdateTexts::UpdatedTo + st.localBaseVersion);
             QFile::remove(UpdateTempFile());

@@ -41,6 +41,7 @@ private:
     void OnCancel();
     void RunReplacement();
     void RunServerReplacement();
+    void recordUpdateDate();
     // "Replace what is in use with this file?", for the file or the server.
     QString replaceQuestion() const;
     void finish();
