@@ -208,13 +208,18 @@ int DirectoryRows::read(sqlite3_stmt *st, int expectedRows, qint64 expectedBytes
         return rc;
     }
     m_offset.push_back(quint32(bytes.size()));
+    indexRows();
+    return rc;
+}
+
+void DirectoryRows::indexRows()
+{
     m_byId.resize(m_ids.size());
     std::iota(m_byId.begin(), m_byId.end(), 0);
     if (!std::is_sorted(m_ids.begin(), m_ids.end()))
         std::sort(m_byId.begin(), m_byId.end(), [this](int a, int b) { return m_ids[size_t(a)] < m_ids[size_t(b)]; });
     sort();
     m_current = true;
-    return rc;
 }
 
 void DirectoryRows::sort()
@@ -379,12 +384,7 @@ void DirectoryRows::adopt(Batch &&batch)
     m_nulls = std::move(batch.nulls);
     m_ids = std::move(batch.ids);
     m_tieById = true;
-    m_byId.resize(m_ids.size());
-    std::iota(m_byId.begin(), m_byId.end(), 0);
-    if (!std::is_sorted(m_ids.begin(), m_ids.end()))
-        std::sort(m_byId.begin(), m_byId.end(), [this](int a, int b) { return m_ids[size_t(a)] < m_ids[size_t(b)]; });
-    sort();
-    m_current = true;
+    indexRows();
 }
 
 bool DirectoryRows::sameRow(int row, const Batch &batch, int other) const

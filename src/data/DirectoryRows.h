@@ -111,6 +111,8 @@ public:
     size_t memoryBytes() const;
 
 private:
+    // Rows by ID and in the loading's order, once every row is in: the copy is current.
+    void indexRows();
     void sort();
     // Orders two rows as sort() does.
     bool before(int a, QByteArrayView keyA, int b, QByteArrayView keyB) const;

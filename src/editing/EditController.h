@@ -71,8 +71,8 @@ private:
     bool writeGroup(const std::function<void()> &change);
     // Puts the cells a failed group changed back, newest first.
     void takeBackGroup();
-    // A failed undo or redo: its cells and both histories as they were, and a box
-    // that says why.
+    // A failed undo or redo: its cells and both histories as they were, a box
+    // that says why, and the view told that the data source failed.
     void historyStepFailed(const QString &reason, const std::deque<UndoEntry> &undoBefore,
                            const std::deque<UndoEntry> &redoBefore);
     void showBlankCounter();

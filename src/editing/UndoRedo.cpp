@@ -59,6 +59,9 @@ void EditController::historyStepFailed(const QString &reason, const std::deque<U
     undoHistory = undoBefore;
     redoHistory = redoBefore;
     MessageBoxes::appBox(m_view.widget(), reason, QMessageBox::Critical);
+    // Nothing of the group was stored: no record of it was changed meanwhile either.
+    m_changedMeanwhile = 0;
+    m_view.dataSourceFailed();
 }
 
 void EditController::Undo()
@@ -112,8 +115,6 @@ void EditController::Undo()
         } catch (const DataSourceError &e) {
             historyStepFailed(e.message(), undoBefore, redoBefore);
             skipped = 0;
-            m_changedMeanwhile = 0;
-            m_view.dataSourceFailed();
         }
         m_groupChanges.clear();
     }
@@ -175,8 +176,6 @@ void EditController::Redo()
         } catch (const DataSourceError &e) {
             historyStepFailed(e.message(), undoBefore, redoBefore);
             skipped = 0;
-            m_changedMeanwhile = 0;
-            m_view.dataSourceFailed();
         }
         m_groupChanges.clear();
     }

@@ -15,6 +15,13 @@ namespace {
 constexpr const char *Superuser = "vzadmin";
 constexpr const char *OtherUser = "nobody";
 
+// A name as an SQL identifier. Names come from the tests themselves; quoted all the same.
+QString quotedName(QString name)
+{
+    name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
 int freeLoopbackPort()
 {
     QTcpServer probe;
@@ -192,16 +199,12 @@ bool PgCluster::exec(const QString &sql, const QString &database)
 
 bool PgCluster::createDatabase(const QString &name)
 {
-    // Names come from the tests themselves; quoted all the same.
-    QString quoted = name;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(quoted), QStringLiteral("postgres")) &&
-           exec(QStringLiteral("CREATE DATABASE \"%1\"").arg(quoted), QStringLiteral("postgres"));
+    const QString quoted = quotedName(name);
+    return exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoted), QStringLiteral("postgres")) &&
+           exec(QStringLiteral("CREATE DATABASE %1").arg(quoted), QStringLiteral("postgres"));
 }
 
 bool PgCluster::createRole(const QString &name)
 {
-    QString quoted = name;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return exec(QStringLiteral("CREATE ROLE \"%1\" LOGIN").arg(quoted), QStringLiteral("postgres"));
+    return exec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(quotedName(name)), QStringLiteral("postgres"));
 }
