@@ -180,6 +180,10 @@ QString ServerConnection::withoutSecrets(const QString &message, const QString &
                                             QRegularExpression::CaseInsensitiveOption);
     text.replace(userInfo, QStringLiteral("\\1:…@"));
     text.replace(keyword, QStringLiteral("\\1…"));
+    // libpq indents a message's further lines with a tab, which a label shows as
+    // a wide gap.
+    static const QRegularExpression indent(QStringLiteral("\n[ \t]+"));
+    text.replace(indent, QStringLiteral("\n"));
     return text;
 }
 
