@@ -10,8 +10,10 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -680,6 +682,60 @@ private slots:
         QCOMPARE(pixelAt(1, 0), header);
         QCOMPARE(pixelAt(1, 3), pal.color(QPalette::Base));
         QCOMPARE(pixelAt(2, 3), QColor(117, 140, 197));
+    }
+
+    // The scroll bars repaint from a picture of their last look: after every kind
+    // of change they must show what the style draws for their state now.
+    void scrollBarsShowTheirCurrentState()
+    {
+        Fixture f(500);
+        CGridCtrl &g = *f.grid;
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        // The bar as a plain scroll bar of the toolkit in the same state draws it.
+        auto looksRight = [](QScrollBar *bar) {
+            QWidget host;
+            QPalette colours = bar->palette(); // every role, not only those set on the bar itself
+            colours.setResolveMask(~QPalette::ResolveMask(0));
+            host.setPalette(colours);
+            host.setEnabled(bar->isEnabled());
+            QScrollBar plain(bar->orientation(), &host);
+            plain.setAutoFillBackground(true);
+            plain.resize(bar->size());
+            plain.setRange(bar->minimum(), bar->maximum());
+            plain.setPageStep(bar->pageStep());
+            plain.setSingleStep(bar->singleStep());
+            plain.setValue(bar->value());
+            return bar->grab().toImage().convertToFormat(QImage::Format_ARGB32)
+                   == plain.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        };
+        QScrollBar *rows = g.verticalScrollBar();
+        QScrollBar *columns = g.horizontalScrollBar();
+        const QImage before = rows->grab().toImage();
+        const std::pair<const char *, std::function<void()>> steps[] = {
+            {"as shown", [] {}},
+            {"scrolled down", [&] { g.ScrollToCell(300, 2); }},
+            {"scrolled right", [&] { columns->setValue(columns->maximum() / 2); }},
+            {"fewer rows", [&] { g.SetRowCount(60); }},
+            {"more rows", [&] { g.SetRowCount(3000); }},
+            {"smaller", [&] { g.resize(700, 350); }},
+            {"disabled", [&] { g.setEnabled(false); }},
+            {"enabled, dark", [&] {
+                 g.setEnabled(true);
+                 QPalette pal = g.palette();
+                 pal.setColor(QPalette::Window, QColor(0x2D, 0x2F, 0x33));
+                 pal.setColor(QPalette::Button, QColor(0x3A, 0x3C, 0x40));
+                 g.setPalette(pal);
+             }},
+        };
+        for (const auto &[name, change] : steps) {
+            change();
+            QCoreApplication::processEvents();
+            QVERIFY2(looksRight(rows), name);
+            QVERIFY2(looksRight(columns), name);
+        }
+        // What the check compares does move: the handle is elsewhere now.
+        QVERIFY(rows->grab().toImage() != before);
     }
 
     void pasteSplitsAtTabsOrElseAtCommas_data()

@@ -241,6 +241,17 @@ void CGridCtrl::Private::paintCorner()
 
 CGridCtrl::CGridCtrl(QWidget *parent) : QTableView(parent), d(std::make_unique<Private>(this))
 {
+    // Scroll bars that repaint from a picture (see GridScrollBar); the table view
+    // connected its own slots to the bars it made, and the new ones get them too.
+    auto *rowBar = new GridScrollBar(Qt::Vertical, this);
+    auto *columnBar = new GridScrollBar(Qt::Horizontal, this);
+    setVerticalScrollBar(rowBar);
+    setHorizontalScrollBar(columnBar);
+    connect(rowBar, &QScrollBar::actionTriggered, this, &CGridCtrl::verticalScrollbarAction);
+    connect(rowBar, &QScrollBar::valueChanged, this, &CGridCtrl::verticalScrollbarValueChanged);
+    connect(columnBar, &QScrollBar::actionTriggered, this, &CGridCtrl::horizontalScrollbarAction);
+    connect(columnBar, &QScrollBar::valueChanged, this, &CGridCtrl::horizontalScrollbarValueChanged);
+
     d->model = new GridModel(this);
     d->columnHeader = new GridHeader(Qt::Horizontal, this);
     d->rowHeader = new GridHeader(Qt::Vertical, this);
