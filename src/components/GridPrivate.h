@@ -52,6 +52,7 @@ public:
     GridScrollBar(Qt::Orientation orientation, QWidget *parent);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 

@@ -24,16 +24,25 @@ GridScrollBar::GridScrollBar(Qt::Orientation orientation, QWidget *parent) : QSc
 }
 
 // With an opaque background every pixel is painted here, the background
-// included: nothing under the bar needs painting first.
+// included: nothing under the bar needs painting first. (A style may say
+// otherwise of scroll bars when it polishes them, so this is said again after.)
 void GridScrollBar::followPalette()
 {
     setAttribute(Qt::WA_OpaquePaintEvent, palette().brush(backgroundRole()).isOpaque());
 }
 
+bool GridScrollBar::event(QEvent *event)
+{
+    const bool handled = QScrollBar::event(event);
+    if (event->type() == QEvent::Polish)
+        followPalette();
+    return handled;
+}
+
 void GridScrollBar::changeEvent(QEvent *event)
 {
     QScrollBar::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
         followPalette();
 }
 
