@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace ViewFixture;
 using namespace SearchFixture;
@@ -156,6 +158,60 @@ private slots:
         QCOMPARE(lines[0], Titles);
         for (int r = 1; r <= 9000; ++r)
             QCOMPARE(lines[r], exported(recordOf(w->grid().CellText(r, 1).toInt())));
+    }
+
+    // A write that fails part-way (here at the file-size limit, as on a full disk)
+    // is reported, and the file that was there before is left as it was, with
+    // nothing half-written beside it: in either kind, with the grid large enough
+    // to be written in pieces.
+    void aFailedWriteLeavesThePreviousFileWhole_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Windows-1251") << QStringLiteral("vzdb.txt");
+        QTest::newRow("CSV in UTF-8") << QStringLiteral("vzdb.csv");
+    }
+
+    void aFailedWriteLeavesThePreviousFileWhole()
+    {
+        QFETCH(QString, name);
+        auto w = open(9000);
+        const QString out = TestSupport::root() + QStringLiteral("/out");
+        const QString file = out + QLatin1Char('/') + name;
+        const QByteArray previous("the previous export\r\n");
+        QFile before(file);
+        QVERIFY(before.open(QIODevice::WriteOnly));
+        QCOMPARE(before.write(previous), previous.size());
+        before.close();
+        {
+            // A write past the limit fails with EFBIG instead of raising SIGXFSZ.
+            struct Limit
+            {
+                rlimit saved{};
+                void (*handler)(int) = nullptr;
+                Limit()
+                {
+                    getrlimit(RLIMIT_FSIZE, &saved);
+                    handler = std::signal(SIGXFSZ, SIG_IGN);
+                    rlimit small = saved;
+                    small.rlim_cur = 256 * 1024;
+                    setrlimit(RLIMIT_FSIZE, &small);
+                }
+                ~Limit()
+                {
+                    setrlimit(RLIMIT_FSIZE, &saved);
+                    std::signal(SIGXFSZ, handler);
+                }
+            } limit;
+            runExport(*w, file);
+        }
+        QCOMPARE(TestSupport::takeBoxes(), QStringList{QStringLiteral("vantor ZARNE|Unable to save grid list")});
+        QCOMPARE(readFile(file), previous);
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{name});
+
+        // Within the limit again, the same export succeeds.
+        runExport(*w, file);
+        QVERIFY(TestSupport::takeBoxes().isEmpty());
+        QVERIFY(readFile(file).size() > 256 * 1024);
     }
 
     void exportInTheOrderOfTheLastSort()

@@ -12,12 +12,16 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QSaveFile>
+#include <QThreadPool>
 #include <algorithm>
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
+#include <atomic>
 #include <cstring>
-#include <system_error>
+#include <memory>
 #include <thread>
 #include <vector>
 #ifdef __SSE2__
@@ -243,6 +247,122 @@ VZ_CP1251_BLOCK_TARGET void encodeRowsInBlocks(const GridStore &grid, int from, 
 }
 #endif
 
+// Rows in a grid this large are exported in pieces by several threads.
+constexpr int SplitRows = 4096;
+// The first piece is small, so that its write starts soon after the export does;
+// the others are big enough that taking one and writing it cost little beside
+// its encoding.
+constexpr int FirstPieceRows = 256;
+constexpr int PieceRows = 1024;
+// Bytes written between two starts of writeback.
+constexpr qint64 SyncStep = 512 * 1024;
+
+// The rows cut into pieces that the writing thread and its helpers take in order;
+// a piece's text is the writer's once the piece is marked done.
+class ExportPieces
+{
+public:
+    ExportPieces(int rows, bool split) : m_bounds{0}
+    {
+        for (int at = 0; at < rows;) {
+            at = split ? std::min(rows, at + (m_bounds.size() == 1 ? FirstPieceRows : PieceRows)) : rows;
+            m_bounds.push_back(at);
+        }
+        text.resize(m_bounds.size() - 1);
+        m_done = std::vector<std::atomic<int>>(m_bounds.size() - 1);
+    }
+
+    int count() const { return int(m_bounds.size()) - 1; }
+
+    // A helper's work: the next piece nobody has taken, until none is left. A
+    // helper that comes late finds them all taken and touches no cell.
+    template <typename Encode> void encodeAll(const Encode &encode)
+    {
+        for (int i; (i = m_next.fetch_add(1, std::memory_order_relaxed)) < count();)
+            run(i, encode);
+    }
+
+    // Returns once piece i is done, encoding it here when no helper has taken it.
+    template <typename Encode> void waitFor(int i, const Encode &encode)
+    {
+        std::atomic<int> &done = m_done[size_t(i)];
+        while (!done.load(std::memory_order_acquire)) {
+            // Every piece before i is done, so none after i is taken unless i is.
+            int untaken = i;
+            if (m_next.compare_exchange_strong(untaken, i + 1, std::memory_order_relaxed)) {
+                run(i, encode);
+                return;
+            }
+            done.wait(0, std::memory_order_acquire);
+        }
+    }
+
+    std::vector<ExportPart> text;
+
+private:
+    template <typename Encode> void run(int i, const Encode &encode)
+    {
+        encode(m_bounds[size_t(i)], m_bounds[size_t(i) + 1], text[size_t(i)]);
+        m_done[size_t(i)].store(1, std::memory_order_release);
+        m_done[size_t(i)].notify_one();
+    }
+
+    std::vector<int> m_bounds;
+    std::atomic<int> m_next{0};
+    std::vector<std::atomic<int>> m_done;
+};
+
+// What the export shares with the pool threads that help it: the pieces, and
+// whether the errand on the file being replaced is over (the writer waits for it
+// before it puts the new file in place, so that nothing of the export goes on
+// after it returns).
+struct ExportJob
+{
+    ExportJob(int rows, bool split) : pieces(rows, split) {}
+    ExportPieces pieces;
+    std::atomic<int> pagesLetGo{0};
+};
+
+// The system keeps the pages of the file at `path` in memory: they are let go now,
+// beside the encoding, because the file is about to be replaced and the rename
+// over it would otherwise drop them while the user waits. Its contents stay as
+// they are.
+void letGoOfCachedPages(const QByteArray &path)
+{
+#ifdef Q_OS_LINUX
+    // Only a plain file: opening anything else (a pipe, a device) may have effects.
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+#else
+    Q_UNUSED(path);
+#endif
+}
+
+// Asks the pool for the errand on the file being replaced and for the helpers that
+// encode pieces; the pool keeps its threads, so an export seldom waits for one to
+// be made. Returns whether the errand was started (and must be waited for).
+template <typename Encode>
+bool startHelpers(const std::shared_ptr<ExportJob> &job, const Encode &encode, int helpers, const QByteArray &replaced)
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const bool errand = pool->tryStart([job, replaced] {
+        letGoOfCachedPages(replaced);
+        job->pagesLetGo.store(1, std::memory_order_release);
+        job->pagesLetGo.notify_one();
+    });
+    for (int i = 0; i < helpers; ++i)
+        if (!pool->tryStart([job, encode] { job->pieces.encodeAll(encode); }))
+            break;
+    return errand;
+}
+
 // Pieces of one pasted line: cells end at a tab, or at a comma in a text that holds
 // no tab at all (a row copied here keeps the commas inside its cells); the separator
 // after the last cell (as the grid's own copy writes it) does not start another cell.
@@ -276,7 +396,7 @@ bool CGridCtrl::SaveAsText(const QString &path, const QString &separator, TextEn
     const QByteArray sep = utf8 ? sepUtf8 : Cp1251::encode(separator, &unencodable);
 
     // The file comes first: one that cannot be made costs no encoding, and the
-    // parts are written while the later ones are still being encoded.
+    // pieces are written while the later ones are still being encoded.
     QSaveFile file(path);
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -288,50 +408,56 @@ bool CGridCtrl::SaveAsText(const QString &path, const QString &separator, TextEn
         return false;
     }
 
-    // A large grid is encoded in parts side by side; meanwhile the cells are only
-    // read, and this thread waits for every part before anything else happens.
+    // A large grid is encoded in pieces by this thread and pool threads side by
+    // side, and each piece is written as soon as it and those before it are done:
+    // the disk works while the rest is encoded. Meanwhile the cells are only read,
+    // and this thread has every piece done before it returns.
     const int rows = RowCount();
-    const int parts = rows >= 4096 ? int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)) : 1;
-    std::vector<ExportPart> text(static_cast<size_t>(parts));
-    std::vector<std::thread> workers(static_cast<size_t>(parts));
 #ifdef VZ_CP1251_BLOCKS
     const bool inBlocks = !utf8 && sep.size() == 1 && sepUtf8.size() == 1 && Cp1251::blocksAvailable();
 #else
     const bool inBlocks = false;
 #endif
-    auto encodePart = [&](int i) {
-        const int first = int(qint64(rows) * i / parts), last = int(qint64(rows) * (i + 1) / parts);
+    const GridStore &store = d->store();
+    const auto encodePiece = [&store, inBlocks, sep, sepUtf8, utf8](int first, int last, ExportPart &part) {
 #ifdef VZ_CP1251_BLOCKS
         if (inBlocks) {
-            encodeRowsInBlocks(d->store(), first, last, sep[0], text[size_t(i)]);
+            encodeRowsInBlocks(store, first, last, sep[0], part);
             return;
         }
+#else
+        Q_UNUSED(inBlocks);
 #endif
-        encodeRows(d->store(), first, last, sep, sepUtf8, utf8, text[size_t(i)]);
+        encodeRows(store, first, last, sep, sepUtf8, utf8, part);
     };
-    for (int i = 1; i < parts; ++i) {
-        try {
-            workers[size_t(i)] = std::thread(encodePart, i);
-        } catch (const std::system_error &) {
-            encodePart(i); // no thread to be had: this one does it
-        }
-    }
-    encodePart(0);
+    const bool split = rows >= SplitRows;
+    const auto job = std::make_shared<ExportJob>(rows, split);
+    const int helpers = split ? int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)) - 1 : 0;
+    const bool errand = helpers > 0 && startHelpers(job, encodePiece, helpers, QFile::encodeName(path));
+    ExportPieces &pieces = job->pieces;
     bool ok = true;
-    for (int i = 0; i < parts; ++i) {
-        if (workers[size_t(i)].joinable())
-            workers[size_t(i)].join();
-        const ExportPart &part = text[size_t(i)];
-        ok = ok && file.write(part.bytes) == part.bytes.size();
 #ifdef Q_OS_LINUX
-        // Each part starts on its way to the disk as soon as it is written, while
-        // the next ones are still encoded: the sync of the commit then waits for
-        // what is left, not for the whole file.
-        if (ok && parts > 1 && file.flush())
-            ::sync_file_range(file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    qint64 unsynced = 0;
 #endif
+    for (int i = 0; i < pieces.count(); ++i) {
+        pieces.waitFor(i, encodePiece);
+        ExportPart &part = pieces.text[size_t(i)];
+        ok = ok && file.write(part.bytes) == part.bytes.size();
         unencodable += part.unencodable;
+#ifdef Q_OS_LINUX
+        // The written bytes start on their way to the disk while the next pieces
+        // are still encoded: the sync of the commit then waits for what is left,
+        // not for the whole file.
+        unsynced += part.bytes.size();
+        if (ok && split && unsynced >= SyncStep && file.flush()) {
+            ::sync_file_range(file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+            unsynced = 0;
+        }
+#endif
+        part.bytes = QByteArray();
     }
+    if (errand)
+        job->pagesLetGo.wait(0, std::memory_order_acquire);
     d->lastUnencodable = unencodable;
     if (!ok || !file.commit()) {
         MessageBoxes::appBox(this, QStringLiteral("Unable to save grid list"));
