@@ -201,6 +201,11 @@ int main()
     // floor writes its bytes in eight pieces and sends each to the disk as soon as
     // it is written, which takes a fifth less than one write and one sync: the
     // cheapest way found to the same durable file (two pieces or 32 were slower).
+    // Writing over the previous file in place, without truncating it, takes about
+    // half as long, but only because every repetition finds the file it wrote last
+    // time, of the same size, at the same path, and reuses its blocks: an export
+    // meets no such file in general, and one that overwrote the user's old file in
+    // place would leave neither file whole when it failed half-way.
     if (wanted("export")) {
         QByteArray bytes;
         view->grid().SaveAsText(exportPath(), QStringLiteral(","));
