@@ -200,6 +200,13 @@ VZ_CP1251_BLOCK_TARGET void encodeRowsInBlocks(const GridStore &grid, int from, 
         if (r + PrefetchRows < to)
             for (int c = 2; c < columns; ++c)
                 __builtin_prefetch(grid.utf8(r + PrefetchRows, c).data());
+        // The cells' own records of the row after that, so that finding those
+        // texts' places does not wait for memory either.
+        if (r + 2 * PrefetchRows < to) {
+            const char *record = reinterpret_cast<const char *>(&grid.cell(r + 2 * PrefetchRows, 0));
+            for (size_t at = 0; at < size_t(columns) * sizeof(GridCell); at += 64)
+                __builtin_prefetch(record + at);
+        }
         for (int c = 2; c < columns; ++c) {
             const QByteArrayView value = grid.utf8(r, c);
             const char *readable = grid.bufferEnd(r, c);
