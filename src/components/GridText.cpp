@@ -319,51 +319,60 @@ private:
     std::vector<std::atomic<int>> m_done;
 };
 
-// What the export shares with the pool threads that help it: the pieces, and
-// whether the errand on the file being replaced is over (the writer waits for it
-// before it puts the new file in place, so that nothing of the export goes on
-// after it returns).
+// What the export shares with the pool threads that help it: the pieces, and the
+// errand on the file being replaced. The errand holds that file open from before
+// the new file is put in its place until after: the rename then only takes the
+// name away, and the old file's blocks are given back to the disk when the errand
+// lets go of it, while the user is no longer waiting.
 struct ExportJob
 {
     ExportJob(int rows, bool split) : pieces(rows, split) {}
     ExportPieces pieces;
-    std::atomic<int> pagesLetGo{0};
+    std::atomic<int> replacedHeld{0}; // the errand holds the old file, or found none
+    std::atomic<int> replaced{0};     // the new file is in place, or the export failed
 };
 
-// The system keeps the pages of the file at `path` in memory: they are let go now,
-// beside the encoding, because the file is about to be replaced and the rename
-// over it would otherwise drop them while the user waits. Its contents stay as
-// they are.
-void letGoOfCachedPages(const QByteArray &path)
+// The errand: holds the plain file at `path` (if there is one) until the export
+// says it is done with it, letting go of the pages the system keeps of it in the
+// meantime. Its contents stay as they are.
+void holdReplacedFile(ExportJob &job, const QByteArray &path)
 {
+    int fd = -1;
 #ifdef Q_OS_LINUX
     // Only a plain file: opening anything else (a pipe, a device) may have effects.
     struct stat st;
-    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return;
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    ::close(fd);
+    if (::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
 #else
     Q_UNUSED(path);
+#endif
+    job.replacedHeld.store(1, std::memory_order_release);
+    job.replacedHeld.notify_one();
+#ifdef Q_OS_LINUX
+    if (fd >= 0)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+#endif
+    job.replaced.wait(0, std::memory_order_acquire);
+#ifdef Q_OS_LINUX
+    if (fd >= 0)
+        ::close(fd);
 #endif
 }
 
 // Asks the pool for the errand on the file being replaced and for the helpers that
 // encode pieces; the pool keeps its threads, so an export seldom waits for one to
-// be made. Returns whether the errand was started (and must be waited for).
+// be made. Returns whether the errand was started (and must be told when the new
+// file is in place).
 template <typename Encode>
 bool startHelpers(const std::shared_ptr<ExportJob> &job, const Encode &encode, int helpers, const QByteArray &replaced)
 {
     QThreadPool *pool = QThreadPool::globalInstance();
-    const bool errand = pool->tryStart([job, replaced] {
-        letGoOfCachedPages(replaced);
-        job->pagesLetGo.store(1, std::memory_order_release);
-        job->pagesLetGo.notify_one();
-    });
+    const bool errand = pool->tryStart([job, replaced] { holdReplacedFile(*job, replaced); });
     for (int i = 0; i < helpers; ++i)
         if (!pool->tryStart([job, encode] { job->pieces.encodeAll(encode); }))
             break;
@@ -439,6 +448,17 @@ bool CGridCtrl::SaveAsText(const QString &path, const QString &separator, TextEn
     };
     const bool split = rows >= SplitRows;
     const auto job = std::make_shared<ExportJob>(rows, split);
+    // However the export ends, the errand hears of it when it returns (the new
+    // file is in place by then, or there is none) and lets go of the old file.
+    struct Done
+    {
+        ExportJob &job;
+        ~Done()
+        {
+            job.replaced.store(1, std::memory_order_release);
+            job.replaced.notify_one();
+        }
+    } done{*job};
     const int helpers = split ? int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)) - 1 : 0;
     const bool errand = helpers > 0 && startHelpers(job, encodePiece, helpers, QFile::encodeName(path));
     ExportPieces &pieces = job->pieces;
@@ -463,8 +483,10 @@ bool CGridCtrl::SaveAsText(const QString &path, const QString &separator, TextEn
 #endif
         part.bytes = QByteArray();
     }
+    // The old file is held before it is replaced, so that the rename does not
+    // give its blocks back while the user waits.
     if (errand)
-        job->pagesLetGo.wait(0, std::memory_order_acquire);
+        job->replacedHeld.wait(0, std::memory_order_acquire);
     d->lastUnencodable = unencodable;
     if (!ok || !file.commit()) {
         MessageBoxes::appBox(this, QStringLiteral("Unable to save grid list"));
