@@ -18,6 +18,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QThread>
+#include <QThreadPool>
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
@@ -230,6 +232,14 @@ int main()
                 written = out >= 0 && ::fdatasync(out) == 0 && written;
                 if (out < 0 || ::close(out) != 0 || !written)
                     failed("export", "the floor's file was not written");
+            },
+            {},
+            [] {
+                // The export gives the replaced file's blocks back to the disk after
+                // it returns, on a pool thread: that work is over before the floor
+                // is timed, so that it does not slow the floor down.
+                while (QThreadPool::globalInstance()->activeThreadCount() > 0)
+                    QThread::usleep(50);
             });
         timeFigure("export", ours, &floor);
     }
