@@ -5,6 +5,7 @@
 // directory copied into the server with plain libpq, roles that may read or edit,
 // and windows that connect as one of them.
 
+#include "OwnedMainWindow.h"
 #include "PgCluster.h"
 #include "SampleGenerator.h"
 
@@ -184,17 +185,12 @@ inline bool makeDirectory(PgCluster &cluster, const QString &name, int records, 
 
 // The real main window on a directory on a server, past the start-up ticks (no
 // splash, no reminder, no update check).
-class Window
+class Window : public OwnedMainWindow
 {
 public:
     explicit Window(const QString &uri)
     {
-        m_session = std::make_unique<ProgramSession>();
-        m_doc = std::make_unique<CvantorZARNEDoc>();
-        m_doc->recordset().setServer(uri);
-        m_frame = new CMainFrame(*m_session, m_doc.get());
-        m_frame->resize(1280, 800);
-        m_frame->createView();
+        createParts(uri);
         view()->timerTicks = 5;
         m_session->updateCheckStarted = 1;
         view()->tooltip().setDelays(20, CPPToolTip::AutoPopDelayMs);
@@ -202,21 +198,7 @@ public:
         QCoreApplication::processEvents();
         m_frame->shellController()->CloseSplash();
     }
-    ~Window()
-    {
-        delete m_frame;
-        m_doc.reset();
-        m_session.reset();
-    }
-    Window(const Window &) = delete;
-    Window &operator=(const Window &) = delete;
-
-    ProgramSession &session() const { return *m_session; }
-    CMainFrame *frame() const { return m_frame; }
-    CvantorZARNEView *view() const { return m_frame->view(); }
-    CGridCtrl &grid() const { return view()->grid(); }
     CvantorZARNESet &recordset() const { return m_doc->recordset(); }
-    QString statusLine() const { return m_frame->statusLine(); }
     QString caption() const { return m_frame->windowTitle(); }
     // Lets the event loop paint what the last step changed.
     void settle()
@@ -291,11 +273,6 @@ public:
         QTest::keyClick(e, Qt::Key_Return);
         return !grid().IsCellBeingEdited(row, col);
     }
-
-private:
-    std::unique_ptr<ProgramSession> m_session;
-    std::unique_ptr<CvantorZARNEDoc> m_doc;
-    CMainFrame *m_frame = nullptr;
 };
 
 } // namespace ServerWindow

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OwnedMainWindow.h"
 #include "TestSupport.h"
 
 #include "app/CMainFrame.h"
@@ -50,7 +51,7 @@ private:
     int m_count = 0;
 };
 
-class Window
+class Window : public OwnedMainWindow
 {
 public:
     // Start-up's timer ticks (splash, reminder, the automatic update check) are
@@ -74,11 +75,7 @@ public:
             TestSupport::makeDatabase(m_db, records);
         else if (prepare)
             prepare(m_db);
-        m_session = std::make_unique<ProgramSession>();
-        m_doc = std::make_unique<CvantorZARNEDoc>();
-        m_frame = new CMainFrame(*m_session, m_doc.get());
-        m_frame->resize(1280, 800);
-        m_frame->createView();
+        createParts();
         if (!startupTicks) {
             view()->timerTicks = 5;
             m_session->updateCheckStarted = 1;
@@ -95,21 +92,7 @@ public:
         if (startupTicks && timerPeriodMs != ViewTimerPeriodMs)
             view()->setTimerPeriod(timerPeriodMs);
     }
-    ~Window()
-    {
-        delete m_frame;
-        m_doc.reset();
-        m_session.reset();
-    }
-    Window(const Window &) = delete;
-    Window &operator=(const Window &) = delete;
-
-    ProgramSession &session() const { return *m_session; }
-    CMainFrame *frame() const { return m_frame; }
-    CvantorZARNEView *view() const { return m_frame->view(); }
-    CGridCtrl &grid() const { return view()->grid(); }
     QString dbPath() const { return m_db; }
-    QString statusLine() const { return m_frame->statusLine(); }
     void closeDatabase() { view()->recordset().CloseConnection(); }
 
     // Runs a command as the menu or the command bar would: through its action.
@@ -193,9 +176,6 @@ public:
 
 private:
     QString m_db;
-    std::unique_ptr<ProgramSession> m_session;
-    std::unique_ptr<CvantorZARNEDoc> m_doc;
-    CMainFrame *m_frame = nullptr;
 };
 
 } // namespace ViewFixture

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/CMainFrame.h"
+#include "components/CGridCtrl.h"
+#include "core/CvantorZARNEDoc.h"
+#include "core/ProgramSession.h"
+#include "view/CvantorZARNEView.h"
+
+#include <QString>
+#include <memory>
+
+// The program's main window made as the program makes it and owned by a test: its
+// session, its document and the frame, taken down in the reverse order.
+class OwnedMainWindow
+{
+public:
+    OwnedMainWindow(const OwnedMainWindow &) = delete;
+    OwnedMainWindow &operator=(const OwnedMainWindow &) = delete;
+    ~OwnedMainWindow()
+    {
+        delete m_frame;
+        m_doc.reset();
+        m_session.reset();
+    }
+
+    ProgramSession &session() const { return *m_session; }
+    CMainFrame *frame() const { return m_frame; }
+    CvantorZARNEView *view() const { return m_frame->view(); }
+    CGridCtrl &grid() const { return view()->grid(); }
+    QString statusLine() const { return m_frame->statusLine(); }
+
+protected:
+    OwnedMainWindow() = default;
+    // The session, the document (on a server when `serverUri` is given) and the
+    // frame with its view at 1280 x 800, not yet shown.
+    void createParts(const QString &serverUri = QString())
+    {
+        m_session = std::make_unique<ProgramSession>();
+        m_doc = std::make_unique<CvantorZARNEDoc>();
+        if (!serverUri.isEmpty())
+            m_doc->recordset().setServer(serverUri);
+        m_frame = new CMainFrame(*m_session, m_doc.get());
+        m_frame->resize(1280, 800);
+        m_frame->createView();
+    }
+
+    std::unique_ptr<ProgramSession> m_session;
+    std::unique_ptr<CvantorZARNEDoc> m_doc;
+    CMainFrame *m_frame = nullptr;
+};
