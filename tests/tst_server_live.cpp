@@ -245,11 +245,13 @@ private slots:
         const QString comes =
             other.value("INSERT INTO zarne(name, fak) VALUES ($1, 'ФИТ') RETURNING id", {(letter + QStringLiteral("ёва Юлия")).toUtf8()});
         QVERIFY(other.exec("INSERT INTO zarne(name) VALUES ($1)", {(QStringLiteral("Щ") + letter).toUtf8()}));
+        // The two inserts may reach this window in one notice or in two.
         QTRY_COMPARE_WITH_TIMEOUT(b.rowOf(comes.toInt()) > 0, true, ServerWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(b.view()->countLabel()->text(),
+                                  QStringLiteral("Показано записей: %1  (из %2)").arg(shown.size() + 1).arg(Records + 2),
+                                  ServerWaitMs);
         QCOMPARE(recordRows(b).size(), shown.size() + 1);
         QVERIFY(matching(recordRows(b)));
-        QCOMPARE(b.view()->countLabel()->text(),
-                 QStringLiteral("Показано записей: %1  (из %2)").arg(shown.size() + 1).arg(Records + 2));
 
         QVERIFY(other.exec("UPDATE zarne SET name = 'Щукина Яна' WHERE id = $1", {comes.toUtf8()}));
         QTRY_COMPARE_WITH_TIMEOUT(b.rowOf(comes.toInt()), -1, ServerWaitMs);
