@@ -53,6 +53,15 @@ const QString NoFileInfo = QStringLiteral("Обновление БД|Не уда
 const QString UnpackFailed = app(QStringLiteral("Не удалось распаковать архив"));
 const QString UpdateFailed = app(QStringLiteral("Не удалось завершить обновление!"));
 
+// Holds back the updates queued for a widget from the transfer thread, as when
+// the transfer ends before the widget's queue is reached.
+class QueuedCallsHeld : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::MetaCall; }
+};
+
 QString updated(const QString &version)
 {
     return app(QStringLiteral("База данных была успешно обновлена до версии ") + version);
@@ -339,6 +348,9 @@ void TestUpdateDownload::automaticCheckInstallsNewDatabase()
         QTRY_COMPARE(statusOf(dialog), QStringLiteral("Загрузка файла БД..."));
         QVERIFY(cancelOf(dialog)->isEnabled());
         connect(bar, &QProgressBar::valueChanged, this, [&values](int v) { values << v; });
+        // The rest of the archive comes while the bar's queued updates are held
+        // back: the bar still shows all of it before the dialog goes on.
+        bar->installEventFilter(new QueuedCallsHeld(bar));
         m_server->release();
         driven = true;
     });

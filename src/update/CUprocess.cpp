@@ -169,6 +169,7 @@ void CUprocess::OnTimer()
         }
     } else if (s.fileReceived) {
         m_timer.stop();
+        s.applyProgress();
         if (s.cancelRequested)
             MessageBoxes::errorBox(mainView(), UpdateTexts::UpdateCaption, UpdateTexts::CancelledByUser);
         else if (!s.transferFailed)

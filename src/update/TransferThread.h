@@ -43,10 +43,13 @@ public:
     void setProgressRange(int minimum, int maximum);
     void setProgressValue(int value);
     void stepProgress();
+    // Shows the latest range and value on the bar now (GUI thread), without waiting
+    // for the queued update: the dialog does so before it acts on a finished
+    // transfer, so the bar never closes short of what was received.
+    void applyProgress();
 
 private:
     void postProgress();
-    void applyProgress();
 
     mutable QMutex m_mutex;
     int m_run = 0;
