@@ -2,8 +2,8 @@
 
 // A directory on a throwaway server and the real main window on it, for the
 // tests (and the benchmark) of several users at once: the rows of a generated
-// directory copied into the server with plain libpq, roles that may read or edit,
-// and windows that connect as one of them.
+// directory copied into the server, roles that may read or edit, and windows
+// that connect as one of them.
 
 #include "OwnedMainWindow.h"
 #include "PgCluster.h"
@@ -15,7 +15,7 @@
 #include "components/CPPToolTip.h"
 #include "core/CvantorZARNEDoc.h"
 #include "core/ProgramSession.h"
-#include "data/ServerSchema.h"
+#include "data/DirectoryCopy.h"
 #include "resources/CommandIds.h"
 #include "view/CvantorZARNEView.h"
 
@@ -26,7 +26,6 @@
 #include <QTest>
 #include <libpq-fe.h>
 #include <memory>
-#include <sqlite3.h>
 
 namespace ServerWindow {
 
@@ -82,27 +81,6 @@ private:
     PGconn *m_conn;
 };
 
-namespace detail {
-// One value of COPY's text format.
-inline void copyValue(QByteArray &line, const unsigned char *text, int length)
-{
-    if (!text) {
-        line += "\\N";
-        return;
-    }
-    for (int i = 0; i < length; ++i) {
-        const char c = char(text[i]);
-        switch (c) {
-        case '\\': line += "\\\\"; break;
-        case '\t': line += "\\t"; break;
-        case '\n': line += "\\n"; break;
-        case '\r': line += "\\r"; break;
-        default: line += c;
-        }
-    }
-}
-} // namespace detail
-
 // Makes database `name` of the cluster anew with the server's schema and the
 // rows of a generated directory of `records` records (IDs as generated), the
 // roles Editor and Reader with their rights. False with *error on failure.
@@ -128,59 +106,11 @@ inline bool makeDirectory(PgCluster &cluster, const QString &name, int records, 
     if (!QFile::exists(file) && !generateSampleDatabase(file, options, error))
         return false;
 
-    Client admin(cluster.uri(name));
-    if (!admin.ok())
-        return fail(admin.error());
-    QString why;
-    if (!admin.exec("BEGIN") || !ServerSchema::create(admin.conn(), &why)
-        || !ServerSchema::grantEditors(admin.conn(), QLatin1String(Editor), &why)
-        || !ServerSchema::grantReaders(admin.conn(), QLatin1String(Reader), &why))
-        return fail(why.isEmpty() ? admin.error() : why);
-
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return fail(QStringLiteral("cannot read %1").arg(file));
-    }
-    // Both tables in their columns' physical order, as the server has them.
-    bool ok = true;
-    for (const char *table : {"ZARNE", "OPTIONS"}) {
-        const QByteArray copy = QByteArray("COPY ") + QByteArray(table).toLower() + " FROM STDIN";
-        PGresult *r = PQexec(admin.conn(), copy.constData());
-        ok = PQresultStatus(r) == PGRES_COPY_IN;
-        PQclear(r);
-        if (!ok)
-            break;
-        sqlite3_stmt *rows = nullptr;
-        sqlite3_prepare_v2(db, (QByteArray("SELECT * FROM ") + table).constData(), -1, &rows, nullptr);
-        QByteArray line;
-        while (rows && sqlite3_step(rows) == SQLITE_ROW) {
-            line.clear();
-            for (int c = 0; c < sqlite3_column_count(rows); ++c) {
-                if (c)
-                    line += '\t';
-                detail::copyValue(line, sqlite3_column_text(rows, c), sqlite3_column_bytes(rows, c));
-            }
-            line += '\n';
-            PQputCopyData(admin.conn(), line.constData(), int(line.size()));
-        }
-        sqlite3_finalize(rows);
-        PQputCopyEnd(admin.conn(), nullptr);
-        r = PQgetResult(admin.conn());
-        ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-        PQclear(r);
-        while ((r = PQgetResult(admin.conn())))
-            PQclear(r);
-        if (!ok)
-            break;
-    }
-    sqlite3_close(db);
-    if (!ok)
-        return fail(admin.error());
-    if (!admin.exec("SELECT setval(pg_get_serial_sequence('zarne', 'id'), coalesce(max(id), 0) + 1, false) FROM zarne")
-        || !admin.exec("COMMIT"))
-        return fail(admin.error());
-    return true;
+    DirectoryCopy::Options rights;
+    rights.editors = QStringList{QLatin1String(Editor)};
+    rights.readers = QStringList{QLatin1String(Reader)};
+    const DirectoryCopy::Result copied = DirectoryCopy::copy(file, cluster.uri(name), rights);
+    return copied.ok || fail(copied.error);
 }
 
 // The real main window on a directory on a server, past the start-up ticks (no
