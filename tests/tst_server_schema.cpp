@@ -1,11 +1,11 @@
 // The directory's shape on a PostgreSQL server: what the schema refuses, what its
 // trigger tells listening clients, and what the granted roles may do.
+#include "ChangeListener.h"
 #include "PgCluster.h"
 #include "data/ServerSchema.h"
 
 #include <QTest>
 #include <libpq-fe.h>
-#include <sys/select.h>
 
 namespace {
 
@@ -32,23 +32,7 @@ struct Connection
     }
     // Notifications on channels this connection listens to, waiting up to a few
     // seconds for the first.
-    QStringList notifications()
-    {
-        QStringList payloads;
-        for (int attempt = 0; attempt < 50 && payloads.isEmpty(); ++attempt) {
-            fd_set fds;
-            FD_ZERO(&fds);
-            FD_SET(PQsocket(conn), &fds);
-            timeval wait{0, 100000};
-            select(PQsocket(conn) + 1, &fds, nullptr, nullptr, &wait);
-            PQconsumeInput(conn);
-            while (PGnotify *n = PQnotifies(conn)) {
-                payloads << QString::fromUtf8(n->extra);
-                PQfreemem(n);
-            }
-        }
-        return payloads;
-    }
+    QStringList notifications() { return takeNotifications(conn, 50, 0); }
     PGconn *conn;
 };
 

@@ -5,6 +5,29 @@
 #include <libpq-fe.h>
 #include <sys/select.h>
 
+// The payloads of the notifications that reach `conn` on the channels it listens
+// to, in tenths of a second for up to `tries`; once some have come, after at
+// least `settle` tries the reading stops.
+inline QStringList takeNotifications(PGconn *conn, int tries, int settle)
+{
+    QStringList payloads;
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        fd_set fds;
+        FD_ZERO(&fds);
+        FD_SET(PQsocket(conn), &fds);
+        timeval wait{0, 100000};
+        select(PQsocket(conn) + 1, &fds, nullptr, nullptr, &wait);
+        PQconsumeInput(conn);
+        while (PGnotify *n = PQnotifies(conn)) {
+            payloads << QString::fromUtf8(n->extra);
+            PQfreemem(n);
+        }
+        if (!payloads.isEmpty() && attempt >= settle)
+            break;
+    }
+    return payloads;
+}
+
 // Payloads the server sent on the directory's channel to a listener.
 class ChangeListener
 {
@@ -17,25 +40,7 @@ public:
     ChangeListener(const ChangeListener &) = delete;
     ChangeListener &operator=(const ChangeListener &) = delete;
     // Everything that arrived; waits a little for the first.
-    QStringList take()
-    {
-        QStringList payloads;
-        for (int attempt = 0; attempt < 30; ++attempt) {
-            fd_set fds;
-            FD_ZERO(&fds);
-            FD_SET(PQsocket(m_conn), &fds);
-            timeval wait{0, 100000};
-            select(PQsocket(m_conn) + 1, &fds, nullptr, nullptr, &wait);
-            PQconsumeInput(m_conn);
-            while (PGnotify *n = PQnotifies(m_conn)) {
-                payloads << QString::fromUtf8(n->extra);
-                PQfreemem(n);
-            }
-            if (!payloads.isEmpty() && attempt > 2)
-                break;
-        }
-        return payloads;
-    }
+    QStringList take() { return takeNotifications(m_conn, 30, 3); }
 
 private:
     PGconn *m_conn;
