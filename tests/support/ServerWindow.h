@@ -7,6 +7,7 @@
 
 #include "OwnedMainWindow.h"
 #include "PgCluster.h"
+#include "ServerDirectory.h"
 #include "SampleGenerator.h"
 
 #include "app/CMainFrame.h"
@@ -15,7 +16,7 @@
 #include "components/CPPToolTip.h"
 #include "core/CvantorZARNEDoc.h"
 #include "core/ProgramSession.h"
-#include "data/DirectoryCopy.h"
+#include "data/ServerSchema.h"
 #include "resources/CommandIds.h"
 #include "view/CvantorZARNEView.h"
 
@@ -106,11 +107,16 @@ inline bool makeDirectory(PgCluster &cluster, const QString &name, int records, 
     if (!QFile::exists(file) && !generateSampleDatabase(file, options, error))
         return false;
 
-    DirectoryCopy::Options rights;
-    rights.editors = QStringList{QLatin1String(Editor)};
-    rights.readers = QStringList{QLatin1String(Reader)};
-    const DirectoryCopy::Result copied = DirectoryCopy::copy(file, cluster.uri(name), rights);
-    return copied.ok || fail(copied.error);
+    QString why;
+    if (!ServerDirectory::copyFile(file, cluster.uri(name), &why))
+        return fail(why);
+    Client admin(cluster.uri(name));
+    if (!admin.ok())
+        return fail(admin.error());
+    if (!ServerSchema::grantEditors(admin.conn(), QLatin1String(Editor), &why)
+        || !ServerSchema::grantReaders(admin.conn(), QLatin1String(Reader), &why))
+        return fail(why.isEmpty() ? admin.error() : why);
+    return true;
 }
 
 // The real main window on a directory on a server, past the start-up ticks (no
