@@ -585,13 +585,8 @@ bool CvantorZARNESet::Open(const QString &statement, const QVariantList &params)
         return serverOpen();
     prepare(buildStatement(), params);
 
-    // Results of the wrong shape are refused. The test looks for the table name
-    // after the statement's first character, as the statements name it.
-    int expected = -1;
-    if (statement.indexOf(QStringLiteral("ZARNE")) > 0)
-        expected = 13;
-    else if (statement.indexOf(QStringLiteral("OPTION")) > 0)
-        expected = 2;
+    // Results of the wrong shape are refused.
+    const int expected = expectedColumns(statement);
     if (expected >= 0 && sqlite3_column_count(m_stmt) != expected) {
         finalize();
         return false;
@@ -740,6 +735,15 @@ void CvantorZARNESet::refuseOverLong(const QString &text)
     if (text.size() > MaxTextLength)
         throw DataSourceError(QStringLiteral("Текст длиннее %1 символов не может быть записан в базу данных.")
                                   .arg(MaxTextLength));
+}
+
+int CvantorZARNESet::expectedColumns(const QString &statement)
+{
+    if (statement.indexOf(QStringLiteral("ZARNE")) > 0)
+        return FieldCount;
+    if (statement.indexOf(QStringLiteral("OPTION")) > 0)
+        return 2;
+    return -1;
 }
 
 int CvantorZARNESet::changeableField(int gridColumn)

@@ -205,6 +205,10 @@ private:
     // that shows no field.
     static void refuseOverLong(const QString &text);
     static int changeableField(int gridColumn);
+    // The number of columns a result of the statement must have (-1: any): the
+    // table's name is looked for after the statement's first character, as the
+    // statements name it.
+    static int expectedColumns(const QString &statement);
     FileState tryConnect(const QString &file);
     QString fileToConnect() const;
     void prepare(const QString &sql, const QVariantList &params);
@@ -240,7 +244,12 @@ private:
     bool serverOpen();
     // The rows of a statement opened on the whole table are fetched only when
     // the cursor is first used: most callers open it only to write.
-    void settle() const;
+    void settle() const
+    {
+        if (m_cursorPending)
+            fetchPendingRows();
+    }
+    void fetchPendingRows() const;
     void serverCursorRows(const ServerResult &result);
     int serverWriteField(const QString &text, int field, bool isNew);
     WriteResult serverUpdate(int id, const QString &text, int field, const QString *expected, QString *storedNow);

@@ -366,11 +366,7 @@ bool CvantorZARNESet::serverOpen()
         statement += statement.contains(" WHERE ") ? " AND " + condition : " WHERE " + condition;
     }
 
-    int expected = -1;
-    if (sql.indexOf(QStringLiteral("ZARNE")) > 0)
-        expected = FieldCount;
-    else if (sql.indexOf(QStringLiteral("OPTION")) > 0)
-        expected = 2;
+    const int expected = expectedColumns(sql);
     const int columns = c.columnsOf(statement, n);
     if (expected >= 0 && columns != expected)
         return false;
@@ -411,10 +407,8 @@ void CvantorZARNESet::serverCursorRows(const ServerResult &r)
     m_cursorPending = false;
 }
 
-void CvantorZARNESet::settle() const
+void CvantorZARNESet::fetchPendingRows() const
 {
-    if (!m_cursorPending)
-        return;
     auto *self = const_cast<CvantorZARNESet *>(this);
     self->m_cursorPending = false;
     const ServerResult r = self->server(QString()).run(m_pendingSql, {});
@@ -501,12 +495,8 @@ CvantorZARNESet::WriteResult CvantorZARNESet::UpdateFieldIf(int id, const QStrin
             *storedNow = text;
         return WriteResult::Stored;
     }
-    if (text.size() > MaxTextLength)
-        throw DataSourceError(
-            QStringLiteral("Текст длиннее %1 символов не может быть записан в базу данных.").arg(MaxTextLength));
-    const int field = fieldForGridColumn(gridColumn);
-    if (field < 0)
-        throw DataSourceError(QStringLiteral("Столбец не может быть изменён."));
+    refuseOverLong(text);
+    const int field = changeableField(gridColumn);
     return serverUpdate(id, text, field, &expected, storedNow);
 }
 
