@@ -571,6 +571,27 @@ private slots:
         }
     }
 
+    // A database that the server keeps in a Russian single-byte encoding, as an
+    // older server may, shows and stores the same texts as any other.
+    void aDatabaseInASingleByteEncoding()
+    {
+        m_database = QStringLiteral("vz%1").arg(++m_databases);
+        QVERIFY2(m_cluster.exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'WIN1251' LC_COLLATE 'C' LC_CTYPE 'C'"
+                                               " TEMPLATE template0")
+                                    .arg(m_database),
+                                QStringLiteral("postgres")),
+                 qPrintable(m_cluster.error()));
+        QString error;
+        QVERIFY2(ServerDirectory::copyFile(m_template, m_cluster.uri(m_database), &error), qPrintable(error));
+        auto set = another();
+        QCOMPARE(set->LoadDirectory(), CvantorZARNESet::DirectoryState::Ready);
+        QCOMPARE(dump(*set), reference(QStringLiteral("SELECT * FROM ZARNE ORDER BY NAME COLLATE VZRU, ID")));
+        const QString name = QStringLiteral("Ёлкина Юлия «Жанна» №2");
+        QVERIFY(set->UpdateField(20, name, 2));
+        set->CloseConnection();
+        QCOMPARE(freshDump().filter(name).size(), 1);
+    }
+
     void testServerSaysWhyNot()
     {
         fresh(QStringLiteral("server"));

@@ -195,11 +195,14 @@ bool ServerConnection::open(const QString &uri, int connectTimeoutSeconds, QStri
     const QByteArray dbname = uri.toUtf8();
     // Keywords before the string are defaults: the string's own settings win.
     // A server that vanishes without closing the connection (a cable pulled, a
-    // machine gone) is noticed within about half a minute, not hours later.
+    // machine gone) is noticed within about half a minute, not hours later. The
+    // texts go both ways in UTF-8, whatever the database's own encoding: that
+    // keyword comes after the string, so that the string cannot change it.
     const char *const keywords[] = {"connect_timeout", "keepalives_idle", "keepalives_interval", "keepalives_count",
-                                    "tcp_user_timeout", "fallback_application_name", "dbname", nullptr};
+                                    "tcp_user_timeout", "fallback_application_name", "dbname", "client_encoding",
+                                    nullptr};
     const char *const values[] = {timeout.constData(), "15", "5", "3", "30000", "vantorZARNE", dbname.constData(),
-                                  nullptr};
+                                  "UTF8", nullptr};
     m_conn = PQconnectdbParams(keywords, values, 1);
     if (m_conn && PQstatus(m_conn) == CONNECTION_OK) {
         // The server's notices ("... does not exist, skipping") are for people
