@@ -286,13 +286,13 @@ private slots:
         QVERIFY(other.exec("DELETE FROM zarne WHERE id = $1", {QByteArray::number(g.CellText(1, 1).toInt())}));
         QVERIFY(other.exec("UPDATE zarne SET fak = 'ФЭН' WHERE id = $1", {QByteArray::number(id)}));
         DirectoryRows &rows = b.recordset().directory();
-        auto heard = [&] {
+        auto heard = [&](QByteArrayView faculty) {
             for (int r = 0; r < rows.rowCount(); ++r)
                 if (rows.id(r) == id)
-                    return rows.value(r, CvantorZARNESet::FAK) == QByteArrayView("ФЭН");
+                    return rows.value(r, CvantorZARNESet::FAK) == faculty;
             return false;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(heard(), ServerWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(heard("ФЭН"), ServerWaitMs);
         QCOMPARE(b.rowOf(id), 4);
         QVERIFY(g.CellText(4, 3) != QStringLiteral("ФЭН"));
 
@@ -300,6 +300,17 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Другие пользователи изменили записей: 2"), ServerWaitMs);
         QCOMPARE(b.rowOf(id), 3);
         QCOMPARE(g.CellText(3, 3), QStringLiteral("ФЭН"));
+
+        // The same menu opened again holds the next change back as well, and it
+        // is shown once the menu has closed.
+        QApplication::sendEvent(g.viewport(), &menu);
+        QVERIFY(b.view()->contextMenu()->isVisible());
+        QVERIFY(other.exec("UPDATE zarne SET fak = 'ХТФ' WHERE id = $1", {QByteArray::number(id)}));
+        QTRY_VERIFY_WITH_TIMEOUT(heard("ХТФ"), ServerWaitMs);
+        QCOMPARE(g.CellText(3, 3), QStringLiteral("ФЭН"));
+        b.view()->contextMenu()->hide();
+        QTRY_COMPARE_WITH_TIMEOUT(g.CellText(3, 3), QStringLiteral("ХТФ"), ServerWaitMs);
+        QCOMPARE(b.statusLine(), QStringLiteral("Другие пользователи изменили записей: 1"));
     }
 
     // A grid sorted by a header click stays sorted by it, a changed record in its

@@ -126,6 +126,10 @@ void LiveRefresh::showPending()
     m_pendingRecords = 0;
     m_pendingReload = false;
     m_view.ShowServerChanges(reloaded);
+    // Reading them may have found the connection gone, which the status line
+    // says instead.
+    if (m_lost)
+        return;
     m_view.SetStatusLine(reloaded ? ServerTexts::OthersReplaced : ServerTexts::OthersChanged.arg(records));
     emit changesShown(records, reloaded);
 }
@@ -140,7 +144,12 @@ void LiveRefresh::waitForRowsFree()
     if (!over || over == m_waitingFor)
         return;
     m_waitingFor = over;
-    new HideWatch(over, [this] { QTimer::singleShot(0, this, &LiveRefresh::showPending); });
+    // A menu is shown again and again: the next time it holds changes back it is
+    // watched anew.
+    new HideWatch(over, [this] {
+        m_waitingFor = nullptr;
+        QTimer::singleShot(0, this, &LiveRefresh::showPending);
+    });
 }
 
 void LiveRefresh::connectionLost()
