@@ -8,6 +8,7 @@
 #include "data/DataSourceError.h"
 #include "platform/MessageBoxes.h"
 #include "core/CleaningRule.h"
+#include "resources/EditTexts.h"
 #include "resources/ServerTexts.h"
 
 using namespace EditSupport;
@@ -155,6 +156,6 @@ void EditController::changedMeanwhile(int row, int col, const QString &storedNow
     }
     grid.SetCellText(row, col, storedNow);
     grid.Refresh();
-    MessageBoxes::errorBox(m_view.widget(), ServerTexts::ConflictCaption,
+    MessageBoxes::errorBox(m_view.widget(), EditTexts::NotStoredCaption,
                            changed ? ServerTexts::ChangedMeanwhile : ServerTexts::DeletedMeanwhile);
 }

@@ -8,6 +8,7 @@
 #include "data/DataSourceError.h"
 #include "data/WriteTransaction.h"
 #include "platform/MessageBoxes.h"
+#include "resources/EditTexts.h"
 #include "resources/ServerTexts.h"
 #include "resources/Texts.h"
 
@@ -124,7 +125,7 @@ void EditController::Undo()
     flags.set(CommandStates::Undo, !undoHistory.empty());
     m_view.SetStatusLine(skipped ? EditTexts::UndoSkipped.arg(skipped) : Texts::Ready);
     if (m_changedMeanwhile > 0)
-        MessageBoxes::errorBox(m_view.widget(), ServerTexts::ConflictCaption,
+        MessageBoxes::errorBox(m_view.widget(), EditTexts::NotStoredCaption,
                                ServerTexts::HistoryChangedMeanwhile.arg(m_changedMeanwhile).arg(ServerTexts::NotUndone));
 }
 
@@ -185,6 +186,6 @@ void EditController::Redo()
     flags.set(CommandStates::Redo, !redoHistory.empty());
     m_view.SetStatusLine(skipped ? EditTexts::RedoSkipped.arg(skipped) : Texts::Ready);
     if (m_changedMeanwhile > 0)
-        MessageBoxes::errorBox(m_view.widget(), ServerTexts::ConflictCaption,
+        MessageBoxes::errorBox(m_view.widget(), EditTexts::NotStoredCaption,
                                ServerTexts::HistoryChangedMeanwhile.arg(m_changedMeanwhile).arg(ServerTexts::NotRedone));
 }

@@ -13,7 +13,6 @@ inline const QString OthersReplaced =
 inline const QString ReadOnly =
     QStringLiteral("Справочник открыт только для чтения: изменять записи вам не разрешено");
 
-inline const QString ConflictCaption = QStringLiteral("Изменение не записано");
 inline const QString ChangedMeanwhile =
     QStringLiteral("Другой пользователь изменил эту запись, пока вы её правили.\n"
                    "Ваше изменение не записано; в ячейке показан текст, который хранится в БД сейчас.");

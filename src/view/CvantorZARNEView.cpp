@@ -316,9 +316,12 @@ void CvantorZARNEView::startServerWork()
 {
     m_live = new LiveRefresh(recordset(), *this);
     // A stored cell may have connected again after a loss: the directory is then
-    // read again at once, not at the next try.
-    connect(&m_grid, &CGridCtrl::editFinished, m_live,
-            [this] { QTimer::singleShot(0, m_live, &LiveRefresh::takeChanges); });
+    // read again at once, not at the next try. The cells a command stores (a
+    // paste, an undo) are followed by one look when the command is over.
+    connect(&m_grid, &CGridCtrl::editFinished, m_live, [this] {
+        if (m_commandDepth == 0)
+            QTimer::singleShot(0, m_live, &LiveRefresh::takeChanges);
+    });
     if (recordset().connectionLost() || m_session.totalRecordCount < 0) {
         m_live->connectionLost();
         return;

@@ -90,9 +90,12 @@ public:
     bool isBlankRow(int row) const override;
     void makeRecordRow(int row) override;
     void setBlankCounterShown(bool shown) override;
-    static QColor BlankRowColour() { return QColor(117, 140, 197); }
-    // The same as the grid keeps a cell's colour.
+    // As the grid keeps a cell's colour (red in the low byte), and as a colour.
     static constexpr quint32 BlankRowColourValue = 0xC58C75;
+    static QColor BlankRowColour()
+    {
+        return QColor(BlankRowColourValue & 0xff, (BlankRowColourValue >> 8) & 0xff, BlankRowColourValue >> 16);
+    }
     void SelectionUpdate() override;
     void SelectRowCells(int row, bool add, bool moveFocus) override;
     void DeselectRowCells(int row);

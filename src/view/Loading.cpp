@@ -13,6 +13,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/WaitCursor.h"
 #include "resources/Pictures.h"
+#include "resources/EditTexts.h"
 #include "resources/ServerTexts.h"
 #include "resources/Texts.h"
 
@@ -465,7 +466,7 @@ int CvantorZARNEView::RefreshRows()
     if (!marked.empty())
         SelectionUpdate();
     if (editLost)
-        MessageBoxes::errorBox(this, ServerTexts::ConflictCaption, ServerTexts::EditedRecordDeleted);
+        MessageBoxes::errorBox(this, EditTexts::NotStoredCaption, ServerTexts::EditedRecordDeleted);
     return records;
 }
 
