@@ -711,6 +711,8 @@ private slots:
         };
         QScrollBar *rows = g.verticalScrollBar();
         QScrollBar *columns = g.horizontalScrollBar();
+        // A style the bars keep no picture for would compare the toolkit with itself.
+        QCOMPARE(rows->style()->name().toLower(), QStringLiteral("fusion"));
         const QImage before = rows->grab().toImage();
         const std::pair<const char *, std::function<void()>> steps[] = {
             {"as shown", [] {}},
