@@ -571,6 +571,22 @@ private slots:
         }
     }
 
+    // The options are kept once read, and read again once another user has
+    // changed them.
+    void serverOptionsFollowAChange()
+    {
+        auto set = fresh(QStringLiteral("server"));
+        QCOMPARE(set->LoadDirectory(), CvantorZARNESet::DirectoryState::Ready);
+        QString version, thanks;
+        set->ReadOptions(&version, &thanks);
+        QCOMPARE(version + thanks, reference(QStringLiteral("SELECT VERSION || THANKS FROM OPTIONS")).value(0));
+        exec(QStringLiteral("UPDATE options SET version = '9.1 [3]'"));
+        QVERIFY(notified(*set));
+        QVERIFY(set->TakeServerChanges().reloaded);
+        set->ReadOptions(&version, &thanks);
+        QCOMPARE(version, QStringLiteral("9.1 [3]"));
+    }
+
     // A database that the server keeps in a Russian single-byte encoding, as an
     // older server may, shows and stores the same texts as any other.
     void aDatabaseInASingleByteEncoding()

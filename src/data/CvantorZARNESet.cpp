@@ -384,6 +384,13 @@ void CvantorZARNESet::fieldWritten(int id, int field, QByteArrayView value, sqli
 
 void CvantorZARNESet::ReadOptions(QString *version, QString *thanks)
 {
+    // Every loading asks for them: on a server they are read once per connection
+    // and change, not once per keystroke of a quick search.
+    if (m_serverOptions && m_serverOpen) {
+        *version = m_serverOptions->first;
+        *thanks = m_serverOptions->second;
+        return;
+    }
     // OPTIONS has its own two columns; the ZARNE fields are not bound meanwhile.
     struct Binding
     {
@@ -401,6 +408,8 @@ void CvantorZARNESet::ReadOptions(QString *version, QString *thanks)
     Open(QStringLiteral("SELECT * FROM OPTIONS"));
     *version = textByName("VERSION");
     *thanks = textByName("THANKS");
+    if (isServer() && m_serverOpen)
+        m_serverOptions.emplace(*version, *thanks);
 }
 
 void CvantorZARNESet::BeginTransaction()

@@ -304,6 +304,9 @@ private:
     QString m_server;
     std::unique_ptr<ServerConnection> m_pg;
     bool m_serverOpen = false;
+    // The server's OPTIONS as last read on this connection: a change to them
+    // comes as a "reload", which lets them go.
+    std::optional<std::pair<QString, QString>> m_serverOptions;
     bool m_lost = false;
     bool m_serverCursor = false;
     mutable bool m_cursorPending = false;

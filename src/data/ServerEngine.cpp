@@ -222,6 +222,7 @@ void CvantorZARNESet::serverDisconnect()
     if (m_pg)
         m_pg->close();
     m_serverOpen = false;
+    m_serverOptions.reset();
     m_writtenInTransaction.clear();
 }
 
@@ -230,6 +231,7 @@ void CvantorZARNESet::serverLost()
     // Called while a statement fails; the exception it raises follows.
     m_lost = true;
     m_serverOpen = false;
+    m_serverOptions.reset();
     m_inTransaction = false;
     m_writtenInTransaction.clear();
     m_directory.drop();
@@ -557,7 +559,9 @@ void CvantorZARNESet::serverAbsorb()
             ids.push_back(id);
     }
     if (reload) {
-        // The whole directory was replaced: read again what the program holds.
+        // The whole directory was replaced, or its options changed: read again
+        // what the program holds.
+        m_serverOptions.reset();
         std::sort(ids.begin(), ids.end());
         m_changes.records += int(std::unique(ids.begin(), ids.end()) - ids.begin());
         m_changes.reloaded = true;
