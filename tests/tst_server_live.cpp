@@ -473,6 +473,8 @@ private slots:
         QVERIFY2(failed.startsWith(QStringLiteral("Ошибка|Не удалось установить соединение с базой данных.")),
                  qPrintable(failed));
         QCOMPARE(b.view()->countLabel()->text(), QStringLiteral("Нет связи с базой данных"));
+        // Nothing is offered that needs the directory (the quick search, an update).
+        QCOMPARE(b.session().databaseReady, 0);
         LiveRefresh *live = b.view()->liveRefresh();
         QVERIFY(live && live->isLost());
         live->setRetryDelays(50, 200);
@@ -483,6 +485,7 @@ private slots:
                                   ServerWaitMs);
         QCOMPARE(recordRows(b).size(), Records);
         QCOMPARE(b.view()->countLabel()->text(), QStringLiteral("Показано записей: %1  (из %1)").arg(Records));
+        QCOMPARE(b.session().databaseReady, 1);
         QCOMPARE(b.caption(), QStringLiteral("vantor ZARNE - ") + b.recordset().displayName());
         QCOMPARE(boxes(), QString());
     }
