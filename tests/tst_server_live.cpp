@@ -464,6 +464,35 @@ private slots:
         QCOMPARE(boxes(), QString());
     }
 
+    // A write made once the server is back connects again before the next try:
+    // that connection is kept and the directory read again at once.
+    void aWriteConnectsAgainBeforeTheNextTry()
+    {
+        Window b(editorUri());
+        CGridCtrl &g = b.grid();
+        LiveRefresh *live = b.view()->liveRefresh();
+        QVERIFY(live);
+        live->setRetryDelays(60000, 60000);
+        const int id = g.CellText(2, 1).toInt();
+        QVERIFY2(cluster.stop(), qPrintable(cluster.error()));
+        QTRY_VERIFY_WITH_TIMEOUT(live->isLost(), ServerWaitMs);
+        QVERIFY2(cluster.start(), qPrintable(cluster.error()));
+
+        QVERIFY(b.typeInto(2, 13, QStringLiteral("записано после перерыва")));
+        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Связь с сервером БД восстановлена, записи загружены заново"),
+                                  ServerWaitMs);
+        QVERIFY(!live->isLost());
+        QCOMPARE(stored(id, "comment"), QStringLiteral("записано после перерыва"));
+        Window c(editorUri());
+        QCOMPARE(recordRows(b), recordRows(c));
+        QCOMPARE(boxes(), QString());
+
+        // Other users' changes reach the kept connection.
+        Client other(editorUri());
+        QVERIFY(other.exec("UPDATE zarne SET comment = 'и снова' WHERE id = $1", {QByteArray::number(id)}));
+        QTRY_COMPARE_WITH_TIMEOUT(g.CellText(2, 13), QStringLiteral("и снова"), ServerWaitMs);
+    }
+
     // A server that is away when the program starts is tried again until it answers.
     void theServerIsAwayAtStart()
     {

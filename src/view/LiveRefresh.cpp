@@ -173,7 +173,11 @@ void LiveRefresh::retry()
     // The rows are not replaced under a command, a box or a menu: the next try.
     if (!m_view.rowsHeld()) {
         try {
-            m_set.CloseConnection();
+            // A write or a loading may have connected again already, listening
+            // from then on: that connection is kept, and its directory is read
+            // only if it has not been.
+            if (m_set.connectionLost() || !m_set.IsConnectionOpen())
+                m_set.CloseConnection();
             if (m_set.OpenConnection()) {
                 // Notifications were missed while the server was away: everything
                 // is read again.
