@@ -145,18 +145,27 @@ private slots:
     {
         QTest::addColumn<bool>("automatic");
         QTest::addColumn<bool>("archive");
-        QTest::newRow("asked by the button") << false << false;
-        QTest::newRow("asked by the automatic check") << true << false;
-        QTest::newRow("the old directory archived") << false << true;
+        QTest::addColumn<bool>("earlierCopy"); // the archive folder already holds a copy of that version
+        QTest::newRow("asked by the button") << false << false << false;
+        QTest::newRow("asked by the automatic check") << true << false << false;
+        QTest::newRow("the old directory archived") << false << true << false;
+        QTest::newRow("archived beside an earlier copy") << false << true << true;
     }
 
     void theOwnerReplacesTheServersDirectory()
     {
         QFETCH(bool, automatic);
         QFETCH(bool, archive);
+        QFETCH(bool, earlierCopy);
         const QStringList oldDump = DirectoryDump::ofServer(cluster.uri());
         if (archive)
             QDir().mkpath(ProgramFolder::filePath(QStringLiteral("archive")));
+        const QString earlier = ProgramFolder::filePath(QStringLiteral("archive/3.0 [8].mdb"));
+        if (earlierCopy) {
+            QFile f(earlier);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("an earlier copy");
+        }
         auto w = startAs(QString());
         auto &st = w->session();
         st.settings.archiveOldBase = archive ? 1 : 0;
@@ -210,8 +219,16 @@ private slots:
         QVERIFY(!QFile::exists(ProgramFolder::filePath(QStringLiteral("vzdb.mdb"))));
         QCOMPARE(listFiles(ProgramFolder::path()).filter(QStringLiteral(".vzupdate")), QStringList());
         QVERIFY(!QFile::exists(UpdateTempFile()));
-        if (archive)
+        if (archive && !earlierCopy)
             QCOMPARE(DirectoryDump::ofFile(ProgramFolder::filePath(QStringLiteral("archive/3.0 [8].mdb"))), oldDump);
+        // A copy already there is never written over: the new one takes the next number.
+        if (earlierCopy) {
+            QCOMPARE(fileBytes(earlier), QByteArray("an earlier copy"));
+            QCOMPARE(DirectoryDump::ofFile(ProgramFolder::filePath(QStringLiteral("archive/3.0 [8](1).mdb"))), oldDump);
+        }
+        if (archive)
+            QCOMPARE(listFiles(ProgramFolder::filePath(QStringLiteral("archive"))),
+                     (earlierCopy ? QStringList{"3.0 [8](1).mdb", "3.0 [8].mdb"} : QStringList{"3.0 [8].mdb"}));
     }
 
     void aFailedReplacementLeavesTheServerAsItWas()

@@ -199,6 +199,35 @@ void CUprocess::recordUpdateDate()
     m_session.settings.write();
 }
 
+// Everything read again into the main view; a failure to read is told, not thrown.
+// `reconnect` lets go of the connection first, so that it is made anew.
+void CUprocess::showAllAgain(bool reconnect)
+{
+    auto &st = m_session;
+    if (!st.ownerWindow())
+        return;
+    try {
+        if (reconnect)
+            st.recordset->CloseConnection();
+        st.requestShowAll();
+    } catch (const DataSourceError &e) {
+        MessageBoxes::appBox(mainView(), e.message(), QMessageBox::Warning);
+    }
+}
+
+// The end of an update that did not happen: the directory in use is the old one,
+// shown again first when `showOldAgain` is set.
+void CUprocess::replacementFailed(bool showOldAgain)
+{
+    auto &s = transferShared();
+    s.transferFailed = 1;
+    if (showOldAgain)
+        showAllAgain(false);
+    s.replacing = 0;
+    MessageBoxes::appBox(mainView(), UpdateTexts::UpdateFailed);
+    QFile::remove(UpdateTempFile());
+}
+
 void CUprocess::RunServerReplacement()
 {
     auto &s = transferShared();
@@ -210,14 +239,7 @@ void CUprocess::RunServerReplacement()
     switch (outcome.kind) {
     case ServerUpdate::Outcome::Replaced:
         // Everything is read again from the server, as after a new file.
-        if (st.ownerWindow()) {
-            try {
-                st.recordset->CloseConnection();
-                st.requestShowAll();
-            } catch (const DataSourceError &e) {
-                MessageBoxes::appBox(mainView(), e.message(), QMessageBox::Warning);
-            }
-        }
+        showAllAgain(true);
         recordUpdateDate();
         s.replacing = 0;
         MessageBoxes::appBox(mainView(), UpdateTexts::UpdatedTo + outcome.check.version);
@@ -234,10 +256,7 @@ void CUprocess::RunServerReplacement()
         break;
     }
     // The server holds the old directory still; the connection was never let go.
-    s.transferFailed = 1;
-    s.replacing = 0;
-    MessageBoxes::appBox(mainView(), UpdateTexts::UpdateFailed);
-    QFile::remove(UpdateTempFile());
+    replacementFailed(false);
 }
 
 void CUprocess::RunReplacement()
@@ -263,15 +282,6 @@ void CUprocess::RunReplacement()
     installer.setArchiveOldBase(st.settings.archiveOldBase != 0, st.localBaseVersion);
     const auto outcome = installer.install(UpdateTempFile());
 
-    const auto showAll = [&] {
-        if (!st.ownerWindow())
-            return;
-        try {
-            st.requestShowAll();
-        } catch (const DataSourceError &e) {
-            MessageBoxes::appBox(mainView(), e.message(), QMessageBox::Warning);
-        }
-    };
     // The directory now shown is the new file, read as the check read it: a loading
     // that stopped at the record limit, failed or was pointed at another file is not.
     const auto loadedAsChecked = [&] {
@@ -283,7 +293,7 @@ void CUprocess::RunReplacement()
     };
 
     if (outcome == DatabaseInstaller::Outcome::Installed) {
-        showAll();
+        showAllAgain(false);
         if (loadedAsChecked() && installer.commit()) {
             recordUpdateDate();
             s.replacing = 0;
@@ -300,10 +310,6 @@ void CUprocess::RunReplacement()
                || outcome == DatabaseInstaller::Outcome::PlaceFailed) {
         MessageBoxes::appBox(mainView(), UpdateTexts::UnpackFailed);
     }
-    s.transferFailed = 1;
     // The old database is in place: connect to it again.
-    showAll();
-    s.replacing = 0;
-    MessageBoxes::appBox(mainView(), UpdateTexts::UpdateFailed);
-    QFile::remove(UpdateTempFile());
+    replacementFailed(true);
 }

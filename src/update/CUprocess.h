@@ -42,6 +42,8 @@ private:
     void RunReplacement();
     void RunServerReplacement();
     void recordUpdateDate();
+    void showAllAgain(bool reconnect);
+    void replacementFailed(bool showOldAgain);
     // "Replace what is in use with this file?", for the file or the server.
     QString replaceQuestion() const;
     void finish();

@@ -449,6 +449,13 @@ QString DatabaseInstaller::sanitizeStoredName(const QString &stored, bool *isDir
 
 QString DatabaseInstaller::archiveOldDatabase(const QString &folder, const QString &version, QString *error)
 {
+    return archiveFile(QDir(folder).absoluteFilePath(DatabaseName),
+                       QDir(folder).absoluteFilePath(QStringLiteral("archive")), version, error);
+}
+
+QString DatabaseInstaller::archiveFile(const QString &source, const QString &archiveFolder, const QString &version,
+                                       QString *error)
+{
     if (error)
         error->clear();
     // The version comes from the database: it names a file, never a path.
@@ -456,8 +463,7 @@ QString DatabaseInstaller::archiveOldDatabase(const QString &folder, const QStri
     for (QChar &c : safe)
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20)
             c = QLatin1Char('_');
-    const QString dir = QDir(folder).absoluteFilePath(QStringLiteral("archive"));
-    const QString source = QDir(folder).absoluteFilePath(DatabaseName);
+    const QString dir = QDir(archiveFolder).absolutePath();
     if (!QFileInfo(dir).isDir())
         return {};
     int err = 0;

@@ -74,6 +74,10 @@ public:
     // Returns the copy; empty when there is no archive folder (no error) or when
     // the copy failed (*error says why, in Russian).
     static QString archiveOldDatabase(const QString &folder, const QString &version, QString *error = nullptr);
+    // The same for any database file: copies `source` into `archiveFolder` under
+    // the name its version gives, on the same terms.
+    static QString archiveFile(const QString &source, const QString &archiveFolder, const QString &version,
+                               QString *error = nullptr);
 
     // Run at every start, before the database is opened: finishes or rolls back an
     // installation that a crash interrupted and removes every staging folder.
