@@ -71,7 +71,7 @@ private slots:
         w.view()->SetStatusLine(QStringLiteral("-"));
         QFile::setPermissions(w.dbPath(), QFile::ReadOwner); // any write would fail loudly
 
-        QLineEdit *editor = openEditor(w, 4, 2);
+        QLineEdit *editor = w.openEditor(4, 2);
         QVERIFY(editor);
         QCOMPARE(editor->text(), text);
         if (how == QLatin1String("same")) {
@@ -112,7 +112,7 @@ private slots:
         Window w(10);
         CGridCtrl &g = w.grid();
         const int id = g.CellText(3, 1).toInt();
-        QLineEdit *editor = openEditor(w, 3, 13);
+        QLineEdit *editor = w.openEditor(3, 13);
         QVERIFY(editor);
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
         // Tabs and line breaks reach the editor by pasting into it.
@@ -301,7 +301,7 @@ private slots:
         const int id = g.CellText(2, 1).toInt();
         const QString before = g.CellText(2, 12);
         const QString text = QString(length - 1, QChar(u'ш')) + QLatin1Char('!');
-        QLineEdit *editor = openEditor(w, 2, 12);
+        QLineEdit *editor = w.openEditor(2, 12);
         QVERIFY(editor);
         editor->selectAll();
         editor->insert(text);

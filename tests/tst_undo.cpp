@@ -419,7 +419,7 @@ private slots:
         CGridCtrl &g = w.grid();
         const QString text = g.CellText(2, 3);
         TYPE_INTO(w, 3, 3, QStringLiteral("другое"));
-        QLineEdit *editor = openEditor(w, 2, 3);
+        QLineEdit *editor = w.openEditor(2, 3);
         QVERIFY(editor);
         QTest::keyClick(editor, Qt::Key_End);
         typeText(editor, QStringLiteral("!"));
@@ -449,7 +449,7 @@ private slots:
             case 0:
             case 1: {
                 const QString word = words[int(random.bounded(int(words.size())))];
-                QLineEdit *editor = openEditor(w, someRow(), someColumn());
+                QLineEdit *editor = w.openEditor(someRow(), someColumn());
                 QVERIFY(editor);
                 editor->selectAll();
                 editor->insert(word);

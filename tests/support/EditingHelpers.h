@@ -119,21 +119,10 @@ inline void checkStored(Window &w, const QSet<int> &orphans = {})
 
 using UserInput::typeText;
 
-// Opens the cell's in-place editor with F2, as the user does.
-inline QLineEdit *openEditor(Window &w, int row, int col)
-{
-    w.click(row, col);
-    CGridCtrl &g = w.grid();
-    QTest::keyClick(g.viewport(), Qt::Key_F2);
-    if (!g.IsCellBeingEdited(row, col))
-        return nullptr;
-    return qobject_cast<QLineEdit *>(g.indexWidget(g.currentIndex()));
-}
-
 // Replaces the cell's text in the editor and presses Enter.
 inline bool typeIntoCell(Window &w, int row, int col, const QString &text)
 {
-    QLineEdit *editor = openEditor(w, row, col);
+    QLineEdit *editor = w.openEditor(row, col);
     if (!editor)
         return false;
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);

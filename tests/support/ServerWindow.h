@@ -9,6 +9,7 @@
 #include "PgCluster.h"
 #include "ServerDirectory.h"
 #include "SampleGenerator.h"
+#include "UserInput.h"
 
 #include "app/CMainFrame.h"
 #include "app/ShellController.h"
@@ -143,11 +144,6 @@ public:
             QCoreApplication::processEvents();
     }
 
-    bool enabled(int id) const
-    {
-        QAction *a = m_frame->action(id);
-        return !a || a->isEnabled();
-    }
     // Runs a command through its action, as the menu does; false when it is disabled.
     bool command(int id)
     {
@@ -170,34 +166,11 @@ public:
         return -1;
     }
 
-    void click(int row, int col, Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
-        CGridCtrl &g = grid();
-        g.ScrollToCell(row, qMax(col, 2));
-        QCoreApplication::processEvents();
-        QTest::mouseClick(g.CellWidget(row, col), Qt::LeftButton, mods, g.CellRect(row, col).center());
-    }
-    // Opens the cell's editor with F2 as the user does; null when it does not open.
-    QLineEdit *openEditor(int row, int col)
-    {
-        click(row, col);
-        CGridCtrl &g = grid();
-        QTest::keyClick(g.viewport(), Qt::Key_F2);
-        if (!g.IsCellBeingEdited(row, col))
-            return nullptr;
-        return editor();
-    }
-    QLineEdit *editor() const { return qobject_cast<QLineEdit *>(grid().indexWidget(grid().currentIndex())); }
     // Types over the editor's text (without ending the edit).
     static void typeOver(QLineEdit *editor, const QString &text)
     {
         editor->selectAll();
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(editor, &press);
-            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(editor, &release);
-        }
+        UserInput::typeText(editor, text);
     }
     // Edits a cell and presses Enter; false when no editor opened.
     bool typeInto(int row, int col, const QString &text)

@@ -119,12 +119,6 @@ public:
         QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= n, 20 * timerPeriodMs * n + 5000);
     }
 
-    // Whether the menu and the command bar offer the command now.
-    bool enabled(int id) const
-    {
-        QAction *a = m_frame->action(id);
-        return !a || a->isEnabled();
-    }
     // For sessions of random steps: runs the command only when a user could.
     bool commandIfEnabled(int id)
     {
@@ -153,15 +147,6 @@ public:
         return m && m->hasText() && !m->text().isEmpty();
     }
 
-    // A click on a cell as the user makes it.
-    void click(int row, int col, Qt::KeyboardModifiers mods = Qt::NoModifier, Qt::MouseButton button = Qt::LeftButton)
-    {
-        CGridCtrl &g = grid();
-        g.ScrollToCell(row, qMax(col, 2));
-        QCoreApplication::processEvents();
-        const QRect r = g.CellRect(row, col);
-        QTest::mouseClick(g.CellWidget(row, col), button, mods, r.center());
-    }
     void clickRowNumber(int row, Qt::KeyboardModifiers mods = Qt::NoModifier) { click(row, 0, mods); }
     // A right click: the press, then the context-menu request it makes.
     void rightClick(int row, int col, Qt::KeyboardModifiers mods = Qt::NoModifier)
