@@ -2,6 +2,7 @@
 // the others' grids without disturbing what they are doing there; a change that
 // meets another user's is told and overwrites nothing; a user who may only read
 // changes nothing; a server that goes away and comes back loses nothing.
+#include "EditingHelpers.h"
 #include "ServerWindow.h"
 #include "TestSupport.h"
 #include "UserInput.h"
@@ -18,6 +19,7 @@
 #include <QScrollBar>
 #include <QSocketNotifier>
 
+using EditingHelpers::selectedRows;
 using ServerWindow::Client;
 using ServerWindow::Window;
 
@@ -44,15 +46,6 @@ QStringList recordRows(const Window &w)
             cells << g.CellText(r, c);
         rows << cells.join(QLatin1Char('|'));
     }
-    return rows;
-}
-
-QList<int> selectedRows(const CGridCtrl &g)
-{
-    QList<int> rows;
-    for (CCellID c = g.NextSelectedCell(CCellID()); c.IsValid(); c = g.NextSelectedCell(c))
-        if (rows.isEmpty() || rows.last() != c.row)
-            rows << c.row;
     return rows;
 }
 

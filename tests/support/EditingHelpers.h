@@ -172,7 +172,8 @@ inline bool addRowsThroughDialog(Window &w, const QString &value)
     return runRowsDialog(w, [&](CRowDlg *dlg) { enterRows(dlg, value); });
 }
 
-inline QList<int> selectedRows(CGridCtrl &g)
+// The rows that hold a selected cell, top to bottom.
+inline QList<int> selectedRows(const CGridCtrl &g)
 {
     QList<int> rows;
     for (CCellID c = g.NextSelectedCell(); c.IsValid(); c = g.NextSelectedCell(c))
