@@ -6,6 +6,9 @@
 // Plain libpq and SQLite, so that the tests do not depend on the program's own
 // copying.
 
+#include "DirectoryDump.h"
+
+#include "data/Schema.h"
 #include "data/ServerSchema.h"
 
 #include <QFile>
@@ -55,7 +58,13 @@ inline bool copyFile(const QString &file, const QString &uri, QString *error)
         if (!ok)
             return;
         sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db, select, -1, &st, nullptr);
+        // A file the rows cannot be read from fails the copy rather than leaving
+        // the table empty.
+        const bool readable = sqlite3_prepare_v2(db, select, -1, &st, nullptr) == SQLITE_OK;
+        if (!readable) {
+            ok = false;
+            *error = QStringLiteral("cannot read %1: %2").arg(file, QString::fromUtf8(sqlite3_errmsg(db)));
+        }
         QByteArray line;
         while (ok && sqlite3_step(st) == SQLITE_ROW) {
             line.clear();
@@ -80,23 +89,23 @@ inline bool copyFile(const QString &file, const QString &uri, QString *error)
             line += '\n';
             ok = PQputCopyData(conn, line.constData(), int(line.size())) == 1;
         }
-        if (!ok)
+        if (!ok && readable)
             *error = QString::fromUtf8(PQerrorMessage(conn));
         sqlite3_finalize(st);
         ok = PQputCopyEnd(conn, ok ? nullptr : "the copy failed") == 1 && ok;
         while ((r = PQgetResult(conn))) {
             if (PQresultStatus(r) != PGRES_COMMAND_OK) {
                 ok = false;
-                *error = QString::fromUtf8(PQresultErrorMessage(r));
+                if (readable)
+                    *error = QString::fromUtf8(PQresultErrorMessage(r));
             }
             PQclear(r);
         }
     };
-    copyTable("SELECT NAME, KAFEDRA, FAK, WORK, ZVANIE, DATA_BORN, ADUCATION, TELEPHONE, ID, EMAIL, URL, COMMENT,"
-              " PREDMET FROM ZARNE ORDER BY ID",
-              "COPY zarne (name, kafedra, fak, work, zvanie, data_born, aducation, telephone, id, email, url, comment,"
-              " predmet) FROM STDIN",
-              13);
+    // The same columns in the same order on both sides; the server folds the
+    // unquoted names to its lower-case ones.
+    copyTable(DirectoryDump::zarneQuery().constData(),
+              ("COPY zarne (" + DirectoryDump::columnList() + ") FROM STDIN").constData(), Schema::ZarneColumnCount);
     copyTable("SELECT VERSION, THANKS FROM OPTIONS", "COPY options (version, thanks) FROM STDIN", 2);
     run("SELECT setval(pg_get_serial_sequence('zarne', 'id'), coalesce(max(id), 0) + 1, false) FROM zarne");
     run("COMMIT");
