@@ -1,7 +1,9 @@
 #include "DirectoryCopy.h"
 
 #include "CvantorZARNESet.h"
+#include "LibPq.h"
 #include "Schema.h"
+#include "ServerConnection.h"
 #include "ServerSchema.h"
 
 #include <QDir>
@@ -386,7 +388,8 @@ public:
     {
         m_conn = PQconnectdb(uri.toUtf8().constData());
         if (PQstatus(m_conn) != CONNECTION_OK) {
-            *error = QStringLiteral("не удаётся подключиться к серверу %1: %2").arg(shown(uri), message());
+            *error = QStringLiteral("не удаётся подключиться к серверу %1: %2")
+                         .arg(shown(uri), m_conn ? message() : LibPq::missingReason());
             return false;
         }
         // The server's notices (a trigger "does not exist, skipping" while the schema
@@ -401,15 +404,14 @@ public:
     ~ServerSession() { PQfinish(m_conn); }
     pg_conn *get() const { return m_conn; }
     QString message() const { return QString::fromUtf8(PQerrorMessage(m_conn)).trimmed(); }
-    bool run(const char *sql, QString *error)
+    bool run(const char *sql, QString *error, const std::vector<const char *> &params = {},
+             ServerExpect expect = ServerExpect::Done)
     {
-        PGresult *r = PQexec(m_conn, sql);
-        const ExecStatusType status = PQresultStatus(r);
-        const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
-        if (!ok)
-            *error = QStringLiteral("сервер отказал: %1").arg(QString::fromUtf8(PQresultErrorMessage(r)).trimmed());
-        PQclear(r);
-        return ok;
+        QString why;
+        if (runStatement(m_conn, sql, &why, nullptr, params, expect))
+            return true;
+        *error = QStringLiteral("сервер отказал: %1").arg(why);
+        return false;
     }
     void rollback() { PQclear(PQexec(m_conn, "ROLLBACK")); }
 
@@ -419,23 +421,20 @@ private:
 
 bool readResult(pg_conn *conn, const char *sql, Table &table, const char *name, QString *error)
 {
-    PGresult *r = PQexec(conn, sql);
-    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK && PQnfields(r) == table.columns();
-    if (!ok) {
-        *error = QStringLiteral("таблица %1 не читается: %2")
-                     .arg(QString::fromLatin1(name).toLower(), QString::fromUtf8(PQresultErrorMessage(r)).trimmed());
-    } else {
-        const int rows = PQntuples(r);
-        for (int row = 0; row < rows; ++row)
-            for (int c = 0; c < table.columns(); ++c) {
-                if (PQgetisnull(r, row, c))
-                    table.addNull();
-                else
-                    table.add(PQgetvalue(r, row, c), PQgetlength(r, row, c));
-            }
+    ServerResult r;
+    QString why;
+    if (!runStatement(conn, sql, &why, &r) || r.columns() != table.columns()) {
+        *error = QStringLiteral("таблица %1 не читается: %2").arg(QString::fromLatin1(name).toLower(), why);
+        return false;
     }
-    PQclear(r);
-    return ok;
+    for (int row = 0; row < r.rows(); ++row)
+        for (int c = 0; c < table.columns(); ++c) {
+            if (r.isNull(row, c))
+                table.addNull();
+            else
+                table.add(r.value(row, c).data(), int(r.value(row, c).size()));
+        }
+    return true;
 }
 
 bool readServer(const QString &uri, Directory &d, QString *error)
@@ -478,13 +477,8 @@ void appendCopyValue(QByteArray &out, const Table &t, int row, int column)
 bool copyIn(ServerSession &c, const Table &z, const Options &options, QString *error)
 {
     const QByteArray sql = "COPY zarne (" + zarneColumnList().toLower() + ") FROM STDIN";
-    PGresult *r = PQexec(c.get(), sql.constData());
-    if (PQresultStatus(r) != PGRES_COPY_IN) {
-        *error = QStringLiteral("сервер отказал: %1").arg(QString::fromUtf8(PQresultErrorMessage(r)).trimmed());
-        PQclear(r);
+    if (!c.run(sql.constData(), error, {}, ServerExpect::CopyIn))
         return false;
-    }
-    PQclear(r);
     QByteArray buffer;
     buffer.reserve(CopyChunk + 4096);
     bool sent = true;
@@ -524,18 +518,12 @@ bool insertOptions(ServerSession &c, const Table &o, QString *error)
 {
     for (int row = 0; row < o.rows(); ++row) {
         QByteArray values[2];
-        const char *params[2];
+        std::vector<const char *> params(2);
         for (int col = 0; col < 2; ++col) {
             values[col] = o.value(row, col).toByteArray();
             params[col] = o.isNull(row, col) ? nullptr : values[col].constData();
         }
-        PGresult *r = PQexecParams(c.get(), "INSERT INTO options (version, thanks) VALUES ($1, $2)", 2, nullptr, params,
-                                   nullptr, nullptr, 0);
-        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-        if (!ok)
-            *error = QStringLiteral("сервер отказал: %1").arg(QString::fromUtf8(PQresultErrorMessage(r)).trimmed());
-        PQclear(r);
-        if (!ok)
+        if (!c.run("INSERT INTO options (version, thanks) VALUES ($1, $2)", error, params))
             return false;
     }
     return true;

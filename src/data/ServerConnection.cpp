@@ -158,6 +158,24 @@ QByteArray ServerResult::columnName(int column) const
     return QByteArray(PQfname(r, column));
 }
 
+bool runStatement(pg_conn *conn, const char *sql, QString *error, ServerResult *result,
+                  const std::vector<const char *> &params, ServerExpect expect)
+{
+    pg_result *r = params.empty() ? PQexec(conn, sql)
+                                  : PQexecParams(conn, sql, int(params.size()), nullptr, params.data(), nullptr,
+                                                 nullptr, 0);
+    const ExecStatusType status = PQresultStatus(r);
+    const bool ok = expect == ServerExpect::CopyIn ? status == PGRES_COPY_IN
+                                                   : status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    if (!ok && error)
+        *error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    if (result)
+        *result = ServerResult(r);
+    else
+        PQclear(r);
+    return ok;
+}
+
 QString ServerConnection::withoutSecrets(const QString &message, const QString &uri)
 {
     QString text = message;

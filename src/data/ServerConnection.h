@@ -31,6 +31,18 @@ private:
     pg_result *r = nullptr;
 };
 
+// What a statement given to runStatement() has to end in: a command done or rows
+// returned, or the server waiting for the rows of a `COPY ... FROM STDIN`.
+enum class ServerExpect { Done, CopyIn };
+
+// Runs one statement on a connection of libpq's own (the schema's, the copy
+// tool's), its parameters bound as text (a null pointer for NULL) when there are
+// any; without them the text may hold several statements. False when it ended
+// otherwise than `expect` says, with *error (when given) the server's message.
+// The result is handed to *result when that is given.
+bool runStatement(pg_conn *conn, const char *sql, QString *error, ServerResult *result = nullptr,
+                  const std::vector<const char *> &params = {}, ServerExpect expect = ServerExpect::Done);
+
 // One connection to a directory on a PostgreSQL server through libpq. Every
 // statement is sent with its parameters bound (as text); nothing the user typed
 // is ever spliced into SQL. Errors come back as the program's own Russian texts:

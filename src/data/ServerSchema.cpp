@@ -1,20 +1,11 @@
 #include "ServerSchema.h"
 
+#include "ServerConnection.h"
+
 #include <libpq-fe.h>
 
 namespace ServerSchema {
 namespace {
-
-bool run(pg_conn *conn, const char *sql, QString *error)
-{
-    PGresult *r = PQexec(conn, sql);
-    const ExecStatusType status = PQresultStatus(r);
-    const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
-    if (!ok && error)
-        *error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-    PQclear(r);
-    return ok;
-}
 
 // The role's name as an identifier, quoted by libpq itself.
 QByteArray quotedRole(pg_conn *conn, const QString &role, QString *error)
@@ -38,7 +29,7 @@ bool grant(pg_conn *conn, const QString &role, const char *zarneRights, QString 
         return false;
     const QByteArray sql = "GRANT USAGE ON SCHEMA public TO " + who + ";" + "GRANT " + zarneRights +
                            " ON TABLE zarne TO " + who + ";" + "GRANT SELECT ON TABLE options TO " + who + ";";
-    return run(conn, sql.constData(), error);
+    return runStatement(conn, sql.constData(), error);
 }
 
 } // namespace
@@ -75,7 +66,7 @@ bool create(pg_conn *conn, QString *error)
         "DROP TRIGGER IF EXISTS vz_options ON options;"
         "CREATE TRIGGER vz_options AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON options"
         " FOR EACH STATEMENT EXECUTE FUNCTION vz_all_changed();";
-    return run(conn, sql, error);
+    return runStatement(conn, sql, error);
 }
 
 bool exists(pg_conn *conn, QString *error)
