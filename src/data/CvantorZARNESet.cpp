@@ -3,6 +3,7 @@
 #include "DataSourceError.h"
 #include "ServerConnection.h"
 #include "SqlFunctions.h"
+#include "Sqlite.h"
 #include "platform/MessageBoxes.h"
 #include "platform/ProgramFolder.h"
 
@@ -127,9 +128,8 @@ CvantorZARNESet::FileState CvantorZARNESet::tryConnect(const QString &file)
     // SQLite takes any other file, an empty one too, for a database it may write
     // to: nothing but an SQLite file is opened.
     {
-        static const QByteArray magic("SQLite format 3", 16);
         QFile f(fi.absoluteFilePath());
-        if (f.open(QIODevice::ReadOnly) && f.read(magic.size()) != magic)
+        if (f.open(QIODevice::ReadOnly) && !Sqlite::isDatabaseHeader(f.read(Sqlite::HeaderSize)))
             return FileState::NotADatabase;
     }
 

@@ -5,6 +5,7 @@
 #include "Schema.h"
 #include "ServerConnection.h"
 #include "ServerSchema.h"
+#include "Sqlite.h"
 
 #include <QDir>
 #include <QFile>
@@ -165,18 +166,7 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
-class Statement
-{
-public:
-    Statement(sqlite3 *db, const char *sql) { sqlite3_prepare_v2(db, sql, -1, &m_st, nullptr); }
-    ~Statement() { sqlite3_finalize(m_st); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-    sqlite3_stmt *get() const { return m_st; }
-
-private:
-    sqlite3_stmt *m_st = nullptr;
-};
+using Sqlite::Statement;
 
 // Only an SQLite file is opened: SQLite takes any other file for a database it may write.
 bool looksLikeDatabase(const QString &file, bool emptyAllowed)
@@ -184,8 +174,8 @@ bool looksLikeDatabase(const QString &file, bool emptyAllowed)
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray head = f.read(16);
-    return (emptyAllowed && head.isEmpty()) || head == QByteArray("SQLite format 3", 16);
+    const QByteArray head = f.read(Sqlite::HeaderSize);
+    return (emptyAllowed && head.isEmpty()) || Sqlite::isDatabaseHeader(head);
 }
 
 bool readTable(sqlite3 *db, const char *sql, Table &table, const char *name, QString *error)

@@ -2,14 +2,13 @@
 
 #include "data/CvantorZARNESet.h"
 #include "data/Schema.h"
+#include "data/Sqlite.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
 
 namespace {
-
-constexpr char SqliteMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
 
 class Connection
 {
@@ -30,31 +29,7 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
-class Statement
-{
-public:
-    Statement(sqlite3 *db, const char *sql)
-    {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_st, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(m_st);
-            m_st = nullptr;
-        }
-    }
-    ~Statement() { sqlite3_finalize(m_st); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-    bool ok() const { return m_st != nullptr; }
-    sqlite3_stmt *get() const { return m_st; }
-    int step() { return m_st ? sqlite3_step(m_st) : SQLITE_ERROR; }
-    QString text(int column) const
-    {
-        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(m_st, column));
-        return t ? QString::fromUtf8(t, sqlite3_column_bytes(m_st, column)) : QString();
-    }
-
-private:
-    sqlite3_stmt *m_st = nullptr;
-};
+using Sqlite::Statement;
 
 // "table", "view" or empty when there is no such object.
 QString kindOf(sqlite3 *db, const char *name)
@@ -86,7 +61,7 @@ DatabaseCheck DatabaseCheck::of(const QString &file)
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly))
             return refused(QStringLiteral("файл не удаётся прочитать"));
-        if (f.read(sizeof SqliteMagic) != QByteArray(SqliteMagic, sizeof SqliteMagic))
+        if (!Sqlite::isDatabaseHeader(f.read(Sqlite::HeaderSize)))
             return refused(QStringLiteral("файл не является базой данных"));
     }
     Connection c(file);
