@@ -594,16 +594,11 @@ PQconninfoOption *parse(const QString &conninfo, QString *error)
 
 bool holdsPassword(const QString &conninfo)
 {
-    PQconninfoOption *options = parse(conninfo, nullptr);
-    if (!options)
+    const std::optional<QString> password = ServerConnection::passwordIn(conninfo);
+    if (!password)
         // Not understood: the only safe answer is that it might.
         return conninfo.contains(QLatin1String("password"), Qt::CaseInsensitive) || conninfo.contains(QLatin1Char('@'));
-    bool found = false;
-    for (PQconninfoOption *o = options; o->keyword; ++o)
-        if (qstrcmp(o->keyword, "password") == 0 && o->val && o->val[0])
-            found = true;
-    PQconninfoFree(options);
-    return found;
+    return !password->isEmpty();
 }
 
 bool parses(const QString &conninfo, QString *error)

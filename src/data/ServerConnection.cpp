@@ -176,22 +176,28 @@ bool runStatement(pg_conn *conn, const char *sql, QString *error, ServerResult *
     return ok;
 }
 
+std::optional<QString> ServerConnection::passwordIn(const QString &conninfo)
+{
+    PQconninfoOption *options = PQconninfoParse(conninfo.toUtf8().constData(), nullptr);
+    if (!options)
+        return std::nullopt;
+    QString password;
+    for (PQconninfoOption *o = options; o->keyword; ++o)
+        if (qstrcmp(o->keyword, "password") == 0 && o->val)
+            password = QString::fromUtf8(o->val);
+    PQconninfoFree(options);
+    return password;
+}
+
 QString ServerConnection::withoutSecrets(const QString &message, const QString &uri)
 {
     QString text = message;
     if (!uri.isEmpty())
         text.replace(uri, QStringLiteral("…"));
     // The password as libpq reads it from the string, wherever it is repeated.
-    const QByteArray raw = uri.toUtf8();
-    if (PQconninfoOption *options = PQconninfoParse(raw.constData(), nullptr)) {
-        for (PQconninfoOption *o = options; o->keyword; ++o) {
-            if (o->val && *o->val && qstrcmp(o->keyword, "password") == 0) {
-                const QString secret = QString::fromUtf8(o->val);
-                text.replace(secret, QStringLiteral("…"));
-            }
-        }
-        PQconninfoFree(options);
-    }
+    const QString secret = passwordIn(uri).value_or(QString());
+    if (!secret.isEmpty())
+        text.replace(secret, QStringLiteral("…"));
     // And in whatever form a malformed string might have been echoed.
     static const QRegularExpression userInfo(QStringLiteral("(://[^:/@\\s]*):[^@\\s]*@"));
     static const QRegularExpression keyword(QStringLiteral("(password\\s*=\\s*)('[^']*'|\\S+)"),

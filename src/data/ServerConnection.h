@@ -5,6 +5,7 @@
 #include <QString>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct pg_conn;
@@ -111,6 +112,9 @@ public:
     // A message of libpq with every copy of the password and of the connection
     // string taken out.
     static QString withoutSecrets(const QString &message, const QString &uri);
+    // The password a connection string holds as libpq reads it (empty when it
+    // holds none), or nothing when libpq does not understand the string.
+    static std::optional<QString> passwordIn(const QString &conninfo);
 
     // Told when a statement found the connection broken, before it raises.
     std::function<void()> onBroken;
