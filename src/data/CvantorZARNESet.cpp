@@ -104,13 +104,8 @@ int CvantorZARNESet::fieldForGridColumn(int gridColumn)
 
 void CvantorZARNESet::raise(int rc, const QString &context) const
 {
-    QString detail = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
-    QString msg = describe(rc);
-    if (!context.isEmpty())
-        msg += QLatin1Char('\n') + context;
-    if (!detail.isEmpty())
-        msg += QStringLiteral("\n(") + detail + QLatin1Char(')');
-    throw DataSourceError(msg);
+    const QString detail = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    throw DataSourceError(errorText(describe(rc), context, detail));
 }
 
 void CvantorZARNESet::exec(const char *sql)
@@ -338,7 +333,7 @@ void CvantorZARNESet::checkFileInPlace(const QString &context) const
     // write would reach the file no longer in place and be lost unsaid.
     int moved = 0;
     if (m_db && sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
-        throw DataSourceError(describe(SQLITE_READONLY_DBMOVED) + QLatin1Char('\n') + context);
+        throw DataSourceError(errorText(describe(SQLITE_READONLY_DBMOVED), context));
 }
 
 bool CvantorZARNESet::writesStoredAsGiven(sqlite3_stmt *rows)

@@ -16,3 +16,15 @@ private:
     QString m_message;
     QByteArray m_utf8;
 };
+
+// The layer's error texts all read alike: what went wrong, on the next line what
+// was being done (when the caller says), and the engine's own words in brackets
+// (when it gave any).
+inline QString errorText(QString message, const QString &context, const QString &detail = QString())
+{
+    if (!context.isEmpty())
+        message += QLatin1Char('\n') + context;
+    if (!detail.isEmpty())
+        message += QStringLiteral("\n(") + detail + QLatin1Char(')');
+    return message;
+}

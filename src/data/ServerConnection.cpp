@@ -237,9 +237,7 @@ bool ServerConnection::open(const QString &uri, int connectTimeoutSeconds, QStri
     }
     if (error) {
         const QString reason = m_conn ? withoutSecrets(utf8(PQerrorMessage(m_conn)), uri) : LibPq::missingReason();
-        *error = QStringLiteral("Не удаётся подключиться к серверу базы данных.");
-        if (!reason.isEmpty())
-            *error += QStringLiteral("\n(") + reason + QLatin1Char(')');
+        *error = errorText(QStringLiteral("Не удаётся подключиться к серверу базы данных."), QString(), reason);
     }
     close();
     return false;
@@ -300,11 +298,7 @@ QString ServerConnection::describeFailure(pg_result *r, const QString &context) 
         if (detail.isEmpty())
             detail = withoutSecrets(utf8(r ? PQresultErrorMessage(r) : PQerrorMessage(m_conn)), m_uri);
     }
-    if (!context.isEmpty())
-        msg += QLatin1Char('\n') + context;
-    if (!detail.isEmpty())
-        msg += QStringLiteral("\n(") + detail + QLatin1Char(')');
-    return msg;
+    return errorText(msg, context, detail);
 }
 
 void ServerConnection::raise(pg_result *r, const QString &context)
@@ -325,7 +319,7 @@ ServerConnection::Result ServerConnection::run(const QByteArray &sql, const std:
 {
     m_reading = sql.startsWith("SELECT ") || sql.startsWith("COPY ");
     if (!m_conn)
-        throw DataSourceError(connectionLostText() + (context.isEmpty() ? QString() : QLatin1Char('\n') + context));
+        throw DataSourceError(errorText(connectionLostText(), context));
     std::vector<const char *> values(params.size());
     std::vector<int> lengths(params.size());
     for (size_t i = 0; i < params.size(); ++i) {

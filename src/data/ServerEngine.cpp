@@ -245,8 +245,7 @@ ServerConnection &CvantorZARNESet::server(const QString &context)
 {
     // After a loss nothing is written until the program connects again on purpose.
     if (m_lost && !m_serverOpen)
-        throw DataSourceError(ServerConnection::connectionLostText()
-                              + (context.isEmpty() ? QString() : QLatin1Char('\n') + context));
+        throw DataSourceError(errorText(ServerConnection::connectionLostText(), context));
     serverConnect();
     return *m_pg;
 }
