@@ -4,6 +4,7 @@
 #include "CvantorZARNESet.h"
 
 #include "DataSourceError.h"
+#include "Schema.h"
 #include "ServerConnection.h"
 #include "ServerSchema.h"
 
@@ -19,9 +20,9 @@ using Value = ServerConnection::Value;
 constexpr int ConnectTimeoutSeconds = 10;
 constexpr int TestTimeoutSeconds = 5;
 
-const char *const Columns[CvantorZARNESet::FieldCount] = {
-    "name", "kafedra", "fak", "work", "zvanie", "data_born", "aducation",
-    "telephone", "id", "email", "url", "comment", "predmet"};
+// The file's column names serve the server too: it folds unquoted names to lower
+// case, and the names kept for a cursor are compared regardless of case.
+static_assert(CvantorZARNESet::FieldCount == Schema::ZarneColumnCount);
 
 const QString NotStored = QStringLiteral("Изменение не записано.");
 
@@ -110,7 +111,7 @@ bool asDirectoryQuery(const QString &statement, const QVariantList &params, Dire
         const QString column = it.next().captured(1);
         int field = -1;
         for (int f = 0; f < CvantorZARNESet::FieldCount; ++f)
-            if (column.compare(QLatin1String(Columns[f]), Qt::CaseInsensitive) == 0)
+            if (column.compare(QLatin1String(Schema::ZarneColumns[f]), Qt::CaseInsensitive) == 0)
                 field = f;
         if (field < 0 || at >= params.size())
             return false;
@@ -328,7 +329,7 @@ bool CvantorZARNESet::serverOpen()
         m_rows.clear();
         m_rows.columns = FieldCount;
         for (int f = 0; f < FieldCount; ++f)
-            m_rows.names.push_back(QByteArray(Columns[f]));
+            m_rows.names.push_back(QByteArray(Schema::ZarneColumns[f]));
         for (const int r : rows.select(query)) {
             for (int f = 0; f < FieldCount; ++f) {
                 m_rows.start.push_back(quint32(m_rows.bytes.size()));
@@ -429,7 +430,8 @@ int CvantorZARNESet::serverWriteField(const QString &value, int field, bool isNe
     ServerConnection &c = server(NotStored);
     if (isNew) {
         const ServerResult r =
-            field >= 0 ? c.run("INSERT INTO zarne (" + QByteArray(Columns[field]) + ") VALUES ($1) RETURNING *",
+            field >= 0 ? c.run("INSERT INTO zarne (" + QByteArray(Schema::ZarneColumns[field])
+                                   + ") VALUES ($1) RETURNING *",
                                {textValue(value)}, NotStored)
                        : c.run("INSERT INTO zarne DEFAULT VALUES RETURNING *", {}, NotStored);
         // The cursor stands on the new record, as the server stored it.
@@ -453,7 +455,7 @@ CvantorZARNESet::WriteResult CvantorZARNESet::serverUpdate(int id, const QString
                                                            const QString *expected, QString *storedNow)
 {
     ServerConnection &c = server(NotStored);
-    const QByteArray column(Columns[field]);
+    const QByteArray column(Schema::ZarneColumns[field]);
     // Stored only while the field still holds what the user started from; an
     // empty text stands for an empty field, which may be NULL.
     const QByteArray sql = expected
