@@ -391,12 +391,9 @@ bool DirectoryRows::sameRow(int row, const Batch &batch, int other) const
 {
     if (m_nulls[size_t(row)] != batch.nulls[size_t(other)])
         return false;
-    for (int f = 0; f < Columns; ++f) {
-        const size_t i = size_t(other) * Columns + size_t(f);
-        const QByteArrayView theirs(batch.bytes.constData() + batch.offset[i], batch.offset[i + 1] - batch.offset[i]);
-        if (value(row, f) != theirs)
+    for (int f = 0; f < Columns; ++f)
+        if (value(row, f) != batch.value(other, f))
             return false;
-    }
     return true;
 }
 
@@ -433,10 +430,8 @@ int DirectoryRows::recordsChanged(const std::vector<int> &ids, const Batch &fetc
             --changed;
         } else {
             replacement[size_t(old)] = it->second;
-            const size_t i = size_t(it->second) * Columns + NameField;
             const bool nullNow = fetched.nulls[size_t(it->second)] & (1u << NameField);
-            const QByteArrayView nameNow(fetched.bytes.constData() + fetched.offset[i],
-                                         fetched.offset[i + 1] - fetched.offset[i]);
+            const QByteArrayView nameNow = fetched.value(it->second, NameField);
             moves[size_t(old)] = nullNow != (length(old, NameField) < 0) || nameNow != value(old, NameField);
         }
     }
@@ -449,12 +444,8 @@ int DirectoryRows::recordsChanged(const std::vector<int> &ids, const Batch &fetc
     std::vector<int> renumbered(size_t(rows), -1);
     QByteArrayView values[Columns];
     auto take = [&](const Batch &from, int r) {
-        for (int f = 0; f < Columns; ++f) {
-            const size_t i = size_t(r) * Columns + size_t(f);
-            values[f] = (from.nulls[size_t(r)] & (1u << f))
-                ? QByteArrayView()
-                : QByteArrayView(from.bytes.constData() + from.offset[i], from.offset[i + 1] - from.offset[i]);
-        }
+        for (int f = 0; f < Columns; ++f)
+            values[f] = (from.nulls[size_t(r)] & (1u << f)) ? QByteArrayView() : from.value(r, f);
         next.appendRow(values);
     };
     for (int r = 0; r < rows; ++r) {

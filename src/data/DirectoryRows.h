@@ -73,6 +73,12 @@ public:
         // Appends a row of 13 values (an empty view that isNull() is a NULL).
         void appendRow(const QByteArrayView *values);
         void finish() { offset.push_back(quint32(bytes.size())); }
+        // A field's bytes, once finished (a NULL's are empty: see nulls).
+        QByteArrayView value(int row, int field) const
+        {
+            const size_t i = size_t(row) * Columns + size_t(field);
+            return QByteArrayView(bytes.constData() + offset[i], offset[i + 1] - offset[i]);
+        }
     };
     // Takes `batch` (finished) as the whole table and sorts it. A server keeps
     // no order of its own, so rows of byte-identical names follow their IDs.
