@@ -1,6 +1,7 @@
 #include "CvantorZARNESet.h"
 
 #include "DataSourceError.h"
+#include "Schema.h"
 #include "ServerConnection.h"
 #include "SqlFunctions.h"
 #include "Sqlite.h"
@@ -34,9 +35,8 @@ constexpr int GridToField[14] = {-1,
                                  CvantorZARNESet::URL,
                                  CvantorZARNESet::COMMENT};
 
-constexpr const char *Columns[CvantorZARNESet::FieldCount] = {
-    "NAME", "KAFEDRA", "FAK", "WORK", "ZVANIE", "DATA_BORN", "ADUCATION",
-    "TELEPHONE", "ID", "EMAIL", "URL", "COMMENT", "PREDMET"};
+static_assert(CvantorZARNESet::FieldCount == Schema::ZarneColumnCount);
+constexpr const auto &Columns = Schema::ZarneColumns;
 
 QString describe(int rc)
 {
