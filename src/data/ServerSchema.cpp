@@ -71,13 +71,10 @@ bool create(pg_conn *conn, QString *error)
 
 bool exists(pg_conn *conn, QString *error)
 {
-    PGresult *r = PQexec(conn, "SELECT to_regclass('zarne') IS NOT NULL AND to_regclass('options') IS NOT NULL");
-    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
-    if (!ok && error)
-        *error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-    const bool present = ok && PQgetvalue(r, 0, 0)[0] == 't';
-    PQclear(r);
-    return present;
+    ServerResult r;
+    return runStatement(conn, "SELECT to_regclass('zarne') IS NOT NULL AND to_regclass('options') IS NOT NULL", error,
+                        &r)
+           && r.rows() == 1 && r.value(0, 0).startsWith('t');
 }
 
 bool grantReaders(pg_conn *conn, const QString &role, QString *error)
