@@ -231,14 +231,13 @@ void StartTransferThread(QWidget *boxOwner)
     ++runningThreads;
     const int run = transferShared().run();
     QThread *thread = QThread::create([run, owner = QPointer<QWidget>(boxOwner)] {
-        {
-            GuiThread::WorkerScope worker;
-            threadRun = run;
-            TransferThread(owner);
-        }
-        --runningThreads;
+        GuiThread::WorkerScope worker;
+        threadRun = run;
+        TransferThread(owner);
     });
+    // A thread counts until its object is gone, not only until its work is done.
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    QObject::connect(thread, &QObject::destroyed, [] { --runningThreads; });
     thread->start();
 }
 

@@ -72,5 +72,5 @@ int TransferThread(const QPointer<QWidget> &boxOwner = {});
 void DownloadToTempFile(const QString &address, const QPointer<QWidget> &boxOwner = {});
 // Starts TransferThread on a thread of its own, never waited for.
 void StartTransferThread(QWidget *boxOwner);
-// Transfer threads not yet ended.
+// Transfer threads not yet ended and deleted.
 int TransferThreadsRunning();
