@@ -10,7 +10,9 @@
 #include <QCryptographicHash>
 #include <QScopeGuard>
 #include <QSet>
+#include <chrono>
 #include <sqlite3.h>
+#include <thread>
 
 using TestSupport::query;
 
@@ -433,7 +435,24 @@ private slots:
         }
         QVERIFY(!other.IsConnectionOpen());
         holder.CloseConnection();
-        QVERIFY(other.Open(QStringLiteral("SELECT * FROM ZARNE")));
+
+        // Another program that only reads the file for a moment is waited for.
+        sqlite3 *reader = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(file).constData(), &reader, SQLITE_OPEN_READONLY, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM ZARNE", nullptr, nullptr, nullptr), SQLITE_OK);
+        std::thread letGo([reader] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+        });
+        bool opened = false;
+        try {
+            opened = other.Open(QStringLiteral("SELECT * FROM ZARNE"));
+        } catch (const DataSourceError &) {
+        }
+        letGo.join();
+        sqlite3_close(reader);
+        QVERIFY(opened);
         QCOMPARE(other.CountRecords(), 3);
     }
 

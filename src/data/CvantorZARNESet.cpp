@@ -17,6 +17,9 @@
 
 namespace {
 
+// How long opening the file waits for another program's passing read.
+constexpr int OpenBusyWaitMs = 2000;
+
 const QString MdbSuffix = QStringLiteral(".mdb");
 
 // grid column -> field
@@ -145,7 +148,10 @@ CvantorZARNESet::FileState CvantorZARNESet::tryConnect(const QString &file)
     sqlite3_extended_result_codes(db, 1);
 
     // Exclusive use while connected: once the lock is taken no other program can
-    // open the file. A read-only file gets a shared lock only.
+    // open the file. A read-only file gets a shared lock only. A program that
+    // reads the file for a moment (a backup, a search index) is waited for a
+    // little; one that holds it longer makes the file busy.
+    sqlite3_busy_timeout(db, OpenBusyWaitMs);
     rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) {
         if (sqlite3_db_readonly(db, "main") == 1)
@@ -165,6 +171,7 @@ CvantorZARNESet::FileState CvantorZARNESet::tryConnect(const QString &file)
         throw DataSourceError(describe(rc) + QLatin1Char('\n') + fi.absoluteFilePath() + QStringLiteral("\n(")
                               + detail + QLatin1Char(')'));
     }
+    sqlite3_busy_timeout(db, 0);
     SqlFunctions::install(db);
     m_db = db;
     m_file = fi.absoluteFilePath();
