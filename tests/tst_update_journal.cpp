@@ -256,11 +256,13 @@ private slots:
         p.start();
         QVERIFY(p.waitForStarted());
         // Recovered once the database is open: the exclusive lock keeps others out.
+        // A program built with the sanitizers, on a machine busy with the other
+        // tests, may take a while to get there.
         QTRY_VERIFY_WITH_TIMEOUT(TestSupport::query(m_folder + QStringLiteral("/vzdb.mdb"),
                                                     QStringLiteral("SELECT VERSION FROM OPTIONS"))
                                          .value(0)
                                          .startsWith(QLatin1String("<error")),
-                                 20000);
+                                 60000);
         p.kill();
         p.waitForFinished();
         m_old.remove(QStringLiteral("vzdb.mdb-journal"));
