@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 
 using namespace ViewFixture;
 using namespace SearchFixture;
@@ -25,8 +26,8 @@ using Rows = QList<QStringList>;
 void insertRows(const QString &path, const Rows &rows)
 {
     TestSupport::makeDatabase(path, 0);
-    const QStringList columns{"NAME", "FAK", "PREDMET", "KAFEDRA", "WORK", "ZVANIE",
-                              "ADUCATION", "DATA_BORN", "TELEPHONE", "EMAIL", "URL", "COMMENT"};
+    const QStringList columns{"NAME",      "FAK",       "PREDMET",   "KAFEDRA", "WORK", "ZVANIE",
+                              "ADUCATION", "DATA_BORN", "TELEPHONE", "EMAIL",   "URL",  "COMMENT"};
     for (const QStringList &row : rows) {
         QStringList values;
         for (int i = 0; i < columns.size(); ++i)
@@ -119,9 +120,9 @@ private slots:
         QVERIFY(d->findButton()->isDefault());
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(d->findEdit()));
         QWidget *chain = d->findEdit();
-        for (QWidget *next : std::initializer_list<QWidget *>{d->findButton(), d->cancelButton(), d->forwardButton(),
-                                                              d->backwardButton(), d->wholeWordBox(),
-                                                              d->matchCaseBox()}) {
+        for (QWidget *next :
+             std::initializer_list<QWidget *>{d->findButton(), d->cancelButton(), d->forwardButton(),
+                                              d->backwardButton(), d->wholeWordBox(), d->matchCaseBox()}) {
             do
                 chain = chain->nextInFocusChain();
             while (chain->focusPolicy() == Qt::NoFocus);
@@ -268,22 +269,38 @@ private slots:
         QTest::addColumn<bool>("matchCase");
         QTest::addColumn<bool>("wholeWord");
         QTest::addColumn<bool>("found");
-        QTest::newRow("case ignored") << "Иванов" << "ИВАНОВ" << false << false << true;
-        QTest::newRow("case matters") << "Иванов" << "ИВАНОВ" << true << false << false;
-        QTest::newRow("case matches") << "Иванов" << "Иванов" << true << false << true;
-        QTest::newRow("from the second letter") << "Ааб" << "АБ" << false << false << true;
-        QTest::newRow("ё and Ё") << "Ёлкин" << "ёлкин" << false << false << true;
-        QTest::newRow("ё is not е") << "Ёлкин" << "Елкин" << false << false << false;
-        QTest::newRow("latin") << "Web Site" << "SITE" << false << false << true;
-        QTest::newRow("word first") << "Иван Петров" << "Иван" << false << true << true;
-        QTest::newRow("word last") << "Петров Иван" << "Иван" << false << true << true;
-        QTest::newRow("word before a comma") << "Иван, Пётр" << "Иван" << false << true << true;
-        QTest::newRow("word before a full stop") << "Пётр Иван." << "иван" << false << true << true;
-        QTest::newRow("only the first occurrence") << "Иванов Иван" << "Иван" << false << true << false;
-        QTest::newRow("part of a word") << "Петров Иванович" << "Иван" << false << true << false;
-        QTest::newRow("after a hyphen") << "Петров-Иван" << "Иван" << false << true << false;
-        QTest::newRow("trailing spaces of the cell") << "Пётр Иван   " << "Иван" << false << true << true;
-        QTest::newRow("word and case") << "Иван Петров" << "иван" << true << true << false;
+        QTest::newRow("case ignored") << "Иванов"
+                                      << "ИВАНОВ" << false << false << true;
+        QTest::newRow("case matters") << "Иванов"
+                                      << "ИВАНОВ" << true << false << false;
+        QTest::newRow("case matches") << "Иванов"
+                                      << "Иванов" << true << false << true;
+        QTest::newRow("from the second letter") << "Ааб"
+                                                << "АБ" << false << false << true;
+        QTest::newRow("ё and Ё") << "Ёлкин"
+                                 << "ёлкин" << false << false << true;
+        QTest::newRow("ё is not е") << "Ёлкин"
+                                    << "Елкин" << false << false << false;
+        QTest::newRow("latin") << "Web Site"
+                               << "SITE" << false << false << true;
+        QTest::newRow("word first") << "Иван Петров"
+                                    << "Иван" << false << true << true;
+        QTest::newRow("word last") << "Петров Иван"
+                                   << "Иван" << false << true << true;
+        QTest::newRow("word before a comma") << "Иван, Пётр"
+                                             << "Иван" << false << true << true;
+        QTest::newRow("word before a full stop") << "Пётр Иван."
+                                                 << "иван" << false << true << true;
+        QTest::newRow("only the first occurrence") << "Иванов Иван"
+                                                   << "Иван" << false << true << false;
+        QTest::newRow("part of a word") << "Петров Иванович"
+                                        << "Иван" << false << true << false;
+        QTest::newRow("after a hyphen") << "Петров-Иван"
+                                        << "Иван" << false << true << false;
+        QTest::newRow("trailing spaces of the cell") << "Пётр Иван   "
+                                                     << "Иван" << false << true << true;
+        QTest::newRow("word and case") << "Иван Петров"
+                                       << "иван" << true << true << false;
     }
     void theCellRule()
     {
@@ -409,6 +426,58 @@ private slots:
         QCOMPARE(w->grid().GetFocusCell(), CCellID(1, 2));
         QTest::keyClick(w->frame(), Qt::Key_F, Qt::ControlModifier);
         QVERIFY(dialog(*w) && dialog(*w)->isVisible());
+    }
+
+    void shiftF3FindsTheOtherWayOnce()
+    {
+        auto w = open(WalkRows);
+        CDlg2 *d = ask(*w, QStringLiteral("qz"));
+        QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+        w->frame()->activateWindow();
+        QTRY_VERIFY(w->frame()->isActiveWindow());
+        w->grid().setFocus();
+        w->grid().MoveFocusTo(2, 4);
+        QTest::keyClick(w->frame(), Qt::Key_F3, Qt::ShiftModifier);
+        QCOMPARE(w->grid().GetFocusCell(), CCellID(1, 5));
+        QTest::keyClick(w->frame(), Qt::Key_F3, Qt::ShiftModifier);
+        QCOMPARE(w->grid().GetFocusCell(), CCellID(1, 2));
+        // F3 still goes the stored way, which the dialog still shows.
+        QTest::keyClick(w->frame(), Qt::Key_F3);
+        QCOMPARE(w->grid().GetFocusCell(), CCellID(1, 5));
+        w->command(Cmd::Find);
+        QVERIFY(dialog(*w)->forwardButton()->isChecked());
+        // In the dialog as well.
+        dialog(*w)->activateWindow();
+        QTRY_VERIFY(dialog(*w)->isActiveWindow());
+        QTest::keyClick(dialog(*w)->findEdit(), Qt::Key_F3, Qt::ShiftModifier);
+        QCOMPARE(w->grid().GetFocusCell(), CCellID(1, 2));
+        QVERIFY(TestSupport::takeBoxes().isEmpty());
+    }
+
+    void aFoundCellOutOfViewComesToTheMiddle()
+    {
+        // 300 rows; "qz" far below the first screen, and again three rows later.
+        Rows rows;
+        for (int i = 0; i < 300; ++i)
+            rows << rowWith(QStringLiteral("Р%1").arg(i, 3, 10, QLatin1Char('0')), 5,
+                            i == 200 || i == 203 ? QStringLiteral("qz") : QString());
+        auto w = open(rows);
+        CGridCtrl &g = w->grid();
+        w->frame()->resize(900, 600);
+        QCoreApplication::processEvents();
+        g.MoveFocusTo(1, 2);
+        CDlg2 *d = ask(*w, QStringLiteral("qz"));
+        QCOMPARE(findOnce(d), CCellID(201, 5));
+        const QRect cell = g.CellRect(201, 5);
+        QVERIFY(g.viewport()->rect().contains(cell));
+        const int middle = g.viewport()->height() / 2;
+        QVERIFY2(qAbs(cell.center().y() - middle) <= cell.height(),
+                 qPrintable(QStringLiteral("cell at %1, middle %2").arg(cell.center().y()).arg(middle)));
+        QCOMPARE(g.TopLeftVisibleCell().col, 2);
+        // The next one is in view already: the view stays still.
+        const int scrolled = g.verticalScrollBar()->value();
+        QCOMPARE(findOnce(d), CCellID(204, 5));
+        QCOMPARE(g.verticalScrollBar()->value(), scrolled);
     }
 
     void nothingWithoutRecords()

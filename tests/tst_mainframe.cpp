@@ -259,7 +259,7 @@ private slots:
               {59393, "Строка статуса", true, true},
               {32849, "Баннер", true, true}}},
             {QStringLiteral("Справка"),
-             {{57670, "Помощь", false, true},
+             {{57670, "Помощь\tF1", false, true},
               {32884, "Приложение", false, true},
               sep,
               {57664, "О программе...", false, true}}},
@@ -496,6 +496,7 @@ private slots:
         QTest::newRow("Ctrl+Shift+Insert") << int(Qt::Key_Insert) << ctrlShift << 57637;
         QTest::newRow("Ctrl+Y") << int(Qt::Key_Y) << ctrl << 57644;
         QTest::newRow("Ctrl+Z") << int(Qt::Key_Z) << ctrl << 57643;
+        QTest::newRow("Ctrl+Shift+Z") << int(Qt::Key_Z) << ctrlShift << 57644;
         QTest::newRow("Alt+Backspace") << int(Qt::Key_Backspace) << alt << 57643;
         QTest::newRow("Back") << int(Qt::Key_Back) << 0 << 57643;
         QTest::newRow("Ctrl+E") << int(Qt::Key_E) << ctrl << 32870;
@@ -503,6 +504,7 @@ private slots:
         QTest::newRow("Ctrl+P") << int(Qt::Key_P) << ctrl << 57607;
         QTest::newRow("Alt+F") << int(Qt::Key_F) << alt << 32775;
         QTest::newRow("F3") << int(Qt::Key_F3) << 0 << 32818;
+        QTest::newRow("Shift+F3") << int(Qt::Key_F3) << int(Qt::ShiftModifier) << 1029;
         QTest::newRow("Ctrl+F") << int(Qt::Key_F) << ctrl << 32776;
         QTest::newRow("Ctrl+A") << int(Qt::Key_A) << ctrl << 32880;
         QTest::newRow("Ctrl+Shift+F") << int(Qt::Key_F) << ctrlShift << 32839;

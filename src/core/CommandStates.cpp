@@ -89,6 +89,7 @@ int CommandStates::flagForCommand(int id)
     case Cmd::Filter: return Filter;
     case Cmd::Find:
     case Cmd::FindNext:
+    case Cmd::FindPrevious:
     case Cmd::SelectAll: return Find;
     case Cmd::Export: return Export;
     default: return -1;

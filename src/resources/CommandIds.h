@@ -48,6 +48,8 @@ enum : int {
     QuickSearchEnter = 1026,
     DeleteContextRow = 1027,
     DefaultWidths = 1028,
+    // Shift+F3: find-next in the other direction, for this search only.
+    FindPrevious = 1029,
 };
 }
 

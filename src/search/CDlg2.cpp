@@ -18,9 +18,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-CDlg2::CDlg2(FindOptions &options, QWidget *parent)
-    : QDialog(parent, DialogWindowFlags),
-      m_options(options)
+CDlg2::CDlg2(FindOptions &options, QWidget *parent) : QDialog(parent, DialogWindowFlags), m_options(options)
 {
     setObjectName(QStringLiteral("findDialog"));
     setWindowTitle(QStringLiteral("поиск в таблице"));
@@ -97,6 +95,8 @@ CDlg2::CDlg2(FindOptions &options, QWidget *parent)
     // The main window's accelerators do not reach this window; find-next must.
     auto *f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
     connect(f3, &QShortcut::activated, this, [this] { OnCommand(Cmd::FindNext); });
+    auto *shiftF3 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
+    connect(shiftF3, &QShortcut::activated, this, [this] { OnCommand(Cmd::FindPrevious); });
     // Nor does F1: here it opens the topic on searching.
     auto *f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(f1, &QShortcut::activated, this, [this] { HelpViewer::showTopic(HelpTopic, this); });
@@ -135,7 +135,7 @@ void CDlg2::updateFindButton()
 
 bool CDlg2::OnCommand(int id)
 {
-    if (id != Cmd::FindNext)
+    if (id != Cmd::FindNext && id != Cmd::FindPrevious)
         return false;
     sendToOwner(id);
     return true;

@@ -11,9 +11,13 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <cmath>
 
 SearchController::SearchController(ProgramSession &session, ViewAccess &view, QObject *parent)
-    : QObject(parent), m_session(session), m_view(view)
+    : QObject(parent)
+    , m_session(session)
+    , m_view(view)
 {
     setObjectName(QStringLiteral("searchController"));
     CMyEdit *box = view.quickSearchBox();
@@ -29,28 +33,20 @@ SearchController::~SearchController() = default;
 bool SearchController::OnCommand(int id)
 {
     switch (id) {
-    case Cmd::QuickSearchEnter:
-        onQuickSearchEnter();
-        return true;
+    case Cmd::QuickSearchEnter: onQuickSearchEnter(); return true;
     case Cmd::Find:
         if (m_session.commandStates.on(CommandStates::Find))
             openFindDialog();
         return true;
-    case Cmd::FindInTable:
-        runFind();
-        return true;
-    case Cmd::FindNext:
-        findNext();
-        return true;
+    case Cmd::FindInTable: runFind(); return true;
+    case Cmd::FindNext: findNext(false); return true;
+    case Cmd::FindPrevious: findNext(true); return true;
     case Cmd::Filter:
         if (m_session.commandStates.on(CommandStates::Filter))
             runFilterDialog();
         return true;
-    case Cmd::FilterShow:
-        showFiltered();
-        return true;
-    default:
-        return false;
+    case Cmd::FilterShow: showFiltered(); return true;
+    default: return false;
     }
 }
 
@@ -76,17 +72,17 @@ void SearchController::openFindDialog()
     m_findDialog->activateWindow();
 }
 
-void SearchController::findNext()
+void SearchController::findNext(bool reverse)
 {
     if (!m_session.commandStates.on(CommandStates::Find))
         return;
     if (m_find.text.isEmpty())
         OnCommand(Cmd::Find);
     else
-        runFind();
+        runFind(reverse);
 }
 
-void SearchController::runFind()
+void SearchController::runFind(bool reverse)
 {
     if (!m_session.commandStates.on(CommandStates::Find))
         return;
@@ -97,10 +93,16 @@ void SearchController::runFind()
     CGridCtrl &grid = m_view.grid();
     if (m_find.text.isEmpty() || grid.RowCount() < 2 || grid.ColumnCount() < 2)
         return;
-    const CCellID found = FindInGrid(grid, m_find);
+    FindOptions options = m_find;
+    if (reverse)
+        options.forward = options.forward ? 0 : 1;
+    const CCellID found = FindInGrid(grid, options);
     if (found.IsValid()) {
+        const bool wasInView = grid.viewport()->rect().contains(grid.CellRect(found.row, found.col));
         grid.MoveFocusTo(found.row, found.col);
         grid.ScrollToCell(found.row, found.col);
+        if (!wasInView)
+            centreRow(grid, found.row, found.col);
         return;
     }
     // Asked from the find dialog, the answer belongs to it and it keeps the focus.
@@ -109,6 +111,22 @@ void SearchController::runFind()
                          QStringLiteral("К сожалению, по Вашему запросу ничего не найдено."), QMessageBox::Warning);
     if (asking)
         asking->takeBackFocus();
+}
+
+void SearchController::centreRow(CGridCtrl &grid, int row, int col)
+{
+    // A cell scrolled only just into view sits on the edge of the grid, where the
+    // eye does not look: a found cell that was out of view comes to the middle
+    // rows, and the columns stay where they are.
+    const QRect cell = grid.CellRect(row, col);
+    if (cell.height() <= 0)
+        return;
+    const int offset = cell.center().y() - grid.viewport()->height() / 2;
+    QScrollBar *bar = grid.verticalScrollBar();
+    if (grid.verticalScrollMode() == QAbstractItemView::ScrollPerPixel)
+        bar->setValue(bar->value() + offset);
+    else
+        bar->setValue(bar->value() + int(std::lround(double(offset) / cell.height())));
 }
 
 // --- the record filter ---

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 class CDlg2;
+class CGridCtrl;
 class ProgramSession;
 class QWidget;
 class ViewAccess;
@@ -59,8 +60,10 @@ private:
     void onQuickSearchPicked(int index);
 
     void openFindDialog();
-    void findNext();
-    void runFind();
+    // Find-next; `reverse` searches against the stored direction this once.
+    void findNext(bool reverse);
+    void runFind(bool reverse = false);
+    static void centreRow(CGridCtrl &grid, int row, int col);
 
     void runFilterDialog();
     void showFiltered();
