@@ -80,8 +80,8 @@ bool writeZip(const QString &path, const QList<ArchiveItem> &items, QString *err
         for (char c : name)
             ascii = ascii && static_cast<unsigned char>(c) < 0x80;
         if (zipOpenNewFileInZip4_64(zf, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                    Z_BEST_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
-                                    0, ascii ? 0 : Utf8NameFlag, 0)
+                                    Z_BEST_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0,
+                                    ascii ? 0 : Utf8NameFlag, 0)
             != ZIP_OK) {
             *error = QStringLiteral("не удаётся записать архив %1").arg(path);
             ok = false;
@@ -190,7 +190,8 @@ int main(int argc, char *argv[])
     const QUrl base(baseUrl, QUrl::StrictMode);
     if (!IsFollowableAddress(baseUrl) || !base.path().isEmpty() || base.hasQuery() || base.hasFragment()
         || baseUrl.contains(QLatin1Char('"')))
-        return fail(QStringLiteral("адрес сайта должен состоять из схемы http или https и имени сервера: %1").arg(baseUrl));
+        return fail(
+            QStringLiteral("адрес сайта должен состоять из схемы http или https и имени сервера: %1").arg(baseUrl));
     const QString fileUrl = baseUrl + QLatin1Char('/') + PageFolder + QLatin1Char('/') + ArchiveName;
 
     // Only the file itself goes into the archive: changes still waiting in a journal
@@ -220,8 +221,10 @@ int main(int argc, char *argv[])
     if (!helpDir.isEmpty()) {
         if (!QFileInfo(helpDir).isDir())
             return fail(QStringLiteral("папка справки не найдена: %1").arg(helpDir));
-        const QDir root(helpDir);
-        QDirIterator it(helpDir, QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDirIterator::Subdirectories);
+        // Absolute, so that the topics' names relative to it are right for a
+        // folder given relative to the current one as well.
+        const QDir root(QFileInfo(helpDir).absoluteFilePath());
+        QDirIterator it(root.path(), QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDirIterator::Subdirectories);
         QStringList names;
         while (it.hasNext())
             names << root.relativeFilePath(it.next());
@@ -271,7 +274,8 @@ int main(int argc, char *argv[])
             "<title>vantor ZARNE</title>\n</head>\n<body>\n<h1>vantor ZARNE</h1>\n";
     page += "<p>" + htmlText(QStringLiteral("Справочник преподавательского состава университета.")) + "</p>\n";
     page += "<p>" + htmlText(QStringLiteral("Последняя версия программы: %1.").arg(progText)) + "</p>\n";
-    page += "<p>" + htmlText(QStringLiteral("База данных: версия %1, записей: %2.").arg(check.version).arg(check.records))
+    page += "<p>"
+            + htmlText(QStringLiteral("База данных: версия %1, записей: %2.").arg(check.version).arg(check.records))
             + " <a href=\"" + ArchiveName.toLatin1() + "\">" + htmlText(QStringLiteral("Скачать архив базы данных"))
             + "</a></p>\n";
     // The four fields, in the order and the exact form the program looks for.
