@@ -2,8 +2,12 @@
 
 #include "platform/CommandTarget.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QHash>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPointer>
@@ -18,9 +22,7 @@ namespace {
 class HyperlinkFilter : public QObject
 {
 public:
-    explicit HyperlinkFilter(QWidget *parent)
-        : QObject(parent)
-        , m_parent(parent)
+    explicit HyperlinkFilter(QWidget *parent) : QObject(parent), m_parent(parent)
     {
         setObjectName(QStringLiteral("_Hyperlink_Parent_"));
         parent->setProperty(Hyperlink::OriginalProc, QVariant::fromValue<QObject *>(this));
@@ -56,6 +58,15 @@ public:
         link->setProperty(Hyperlink::FromStatic, 1);
         m_links.insert(link, {link, link->testAttribute(Qt::WA_SetFont)});
         link->setCursor(Qt::PointingHandCursor);
+        // Reached with Tab and followed with Enter or Space, as a link in a
+        // browser is; the underline shows where the focus is.
+        if (link->focusPolicy() == Qt::NoFocus)
+            link->setFocusPolicy(Qt::StrongFocus);
+        // A label asked about before it became a link was described as plain
+        // text; from now on it is described as a link.
+        if (QAccessibleInterface *before = QAccessible::queryAccessibleInterface(link);
+            before && before->role() != QAccessible::Link)
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(before));
         colour(link);
         link->installEventFilter(this);
         // The widget emits destroyed() first thing in its destruction, while it is
@@ -78,10 +89,31 @@ protected:
                 underline(link, true);
             break;
         case QEvent::Leave:
+            if (!link->hasFocus())
+                underline(link, false);
+            m_pressed.clear();
+            break;
         case QEvent::Hide:
             underline(link, false);
             m_pressed.clear();
             break;
+        case QEvent::FocusIn:
+            if (link->isEnabled())
+                underline(link, true);
+            break;
+        case QEvent::FocusOut:
+            if (!link->underMouse())
+                underline(link, false);
+            break;
+        case QEvent::KeyPress: {
+            const auto *ke = static_cast<QKeyEvent *>(event);
+            const bool follow = ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter || ke->key() == Qt::Key_Space;
+            if (!follow || ke->modifiers() & ~Qt::KeypadModifier || !link->isEnabled())
+                break;
+            activate(link);
+            // As after a click: the command may have closed the window.
+            return true;
+        }
         case QEvent::EnabledChange:
             if (!link->isEnabled())
                 underline(link, false);
@@ -90,9 +122,7 @@ protected:
             if (!m_settingFont)
                 fontChanged(link, *it);
             break;
-        case QEvent::PaletteChange:
-            colour(link);
-            break;
+        case QEvent::PaletteChange: colour(link); break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
             if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && link->isEnabled()) {
@@ -113,10 +143,17 @@ protected:
             // event must not travel on.
             return true;
         }
-        default:
-            break;
+        default: break;
         }
         return false;
+    }
+
+public:
+    void activate(QWidget *link)
+    {
+        const int id = ControlId::get(link);
+        if (CommandTarget *target = ControlId::targetFor(m_parent))
+            target->OnCommand(id);
     }
 
 private:
@@ -172,21 +209,14 @@ private:
         }
     }
 
-    void activate(QWidget *link)
-    {
-        const int id = ControlId::get(link);
-        if (CommandTarget *target = ControlId::targetFor(m_parent))
-            target->OnCommand(id);
-    }
-
     void forget(QObject *link)
     {
         link->removeEventFilter(this);
         m_links.remove(link);
         if (m_pressed == link)
             m_pressed.clear();
-        for (const char *name : {Hyperlink::OriginalProc, Hyperlink::OriginalFont, Hyperlink::UnderlineFont,
-                                 Hyperlink::FromStatic})
+        for (const char *name :
+             {Hyperlink::OriginalProc, Hyperlink::OriginalFont, Hyperlink::UnderlineFont, Hyperlink::FromStatic})
             link->setProperty(name, QVariant());
     }
 
@@ -196,10 +226,54 @@ private:
     bool m_settingFont = false;
 };
 
+// What assistive technology sees of a link: a link named by its text (or by the
+// name its window gave a picture link) that can be pressed.
+class LinkAccessible : public QAccessibleWidget
+{
+public:
+    explicit LinkAccessible(QWidget *link) : QAccessibleWidget(link, QAccessible::Link) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        // A link is named by what it says, not by the group around it.
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            if (const auto *label = qobject_cast<const QLabel *>(widget()); label && !label->text().isEmpty())
+                return label->text();
+        return QAccessibleWidget::text(t);
+    }
+
+    QStringList actionNames() const override
+    {
+        return widget()->isEnabled() ? QStringList{pressAction()} : QStringList();
+    }
+
+    void doAction(const QString &name) override
+    {
+        if (name != pressAction() || !widget()->isEnabled())
+            return;
+        auto *filter = dynamic_cast<HyperlinkFilter *>(widget()->property(Hyperlink::OriginalProc).value<QObject *>());
+        if (filter)
+            filter->activate(widget());
+    }
+};
+
+QAccessibleInterface *linkAccessible(const QString &, QObject *object)
+{
+    auto *w = qobject_cast<QWidget *>(object);
+    if (w && w->property(Hyperlink::FromStatic).toInt() == 1)
+        return new LinkAccessible(w);
+    return nullptr;
+}
+
 } // namespace
 
 int MakeStaticHyperlink(QWidget *parent, int controlId)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(linkAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     QWidget *link = ControlId::find(parent, controlId);
     if (!link)
         return 0;

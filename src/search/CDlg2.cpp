@@ -6,6 +6,7 @@
 #include "platform/HelpViewer.h"
 #include "resources/CommandIds.h"
 #include "resources/Texts.h"
+#include "resources/WindowTexts.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -26,6 +27,8 @@ CDlg2::CDlg2(FindOptions &options, QWidget *parent) : QDialog(parent, DialogWind
 
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("findText"));
+    // The template gives the field no label; a screen reader needs its name.
+    m_edit->setAccessibleName(WindowTexts::FindTextName);
     ControlId::set(m_edit, FindTextEdit);
     m_edit->setMinimumWidth(DialogUnits::toPixelsX(this, 165));
 

@@ -4,12 +4,13 @@
 
 #include "components/CMyEdit.h"
 #include "core/CleaningRule.h"
+#include "core/ProgramSession.h"
 #include "platform/DialogUnits.h"
 #include "platform/HelpViewer.h"
-#include "resources/Pictures.h"
 #include "resources/CommandIds.h"
-#include "core/ProgramSession.h"
+#include "resources/Pictures.h"
 #include "resources/Texts.h"
+#include "resources/WindowTexts.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -59,8 +60,9 @@ int tableIndex(int control)
 } // namespace
 
 CFdlg::CFdlg(FilterFields &fields, ProgramSession &session, QWidget *parent)
-    : QDialog(parent, DialogWindowFlags),
-      m_fields(fields), m_session(session)
+    : QDialog(parent, DialogWindowFlags)
+    , m_fields(fields)
+    , m_session(session)
 {
     setObjectName(QStringLiteral("filterDialog"));
     setWindowTitle(QStringLiteral("отбор записей при помощи фильтра"));
@@ -68,6 +70,10 @@ CFdlg::CFdlg(FilterFields &fields, ProgramSession &session, QWidget *parent)
 
     m_picture = new QLabel(this);
     m_picture->setObjectName(QStringLiteral("filterPicture"));
+    // What the picture says, for those who cannot see it.
+    m_picture->setAccessibleName(WindowTexts::FilterHeading);
+    m_picture->setAccessibleDescription(WindowTexts::FilterInstructions);
+    setAccessibleDescription(WindowTexts::FilterInstructions);
     // Across the whole width of the dialog; its height follows the picture's own
     // proportions, so nothing in it is stretched.
     const int pictureWidth = DialogUnits::toPixelsX(this, 239);
@@ -78,9 +84,9 @@ CFdlg::CFdlg(FilterFields &fields, ProgramSession &session, QWidget *parent)
     if (!drawn.isEmpty()) {
         // Drawn at least as large as needed, then brought to the exact size.
         const qreal dpr = devicePixelRatioF();
-        QPixmap header = Pictures::bitmap(145, dpr * pictureWidth / drawn.width())
-                             .scaled(QSize(pictureWidth, pictureHeight) * dpr, Qt::IgnoreAspectRatio,
-                                     Qt::SmoothTransformation);
+        QPixmap header =
+            Pictures::bitmap(145, dpr * pictureWidth / drawn.width())
+                .scaled(QSize(pictureWidth, pictureHeight) * dpr, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         header.setDevicePixelRatio(dpr);
         m_picture->setPixmap(header);
     }
@@ -141,8 +147,10 @@ CFdlg::CFdlg(FilterFields &fields, ProgramSession &session, QWidget *parent)
 
     QWidget *previous = nullptr;
     for (const int control : TabOrder) {
-        QWidget *w = control == ShowButton ? m_show : control == CloseButton ? m_close
-                   : control == ClearButton ? static_cast<QWidget *>(m_clear) : field(control);
+        QWidget *w = control == ShowButton    ? m_show
+                     : control == CloseButton ? m_close
+                     : control == ClearButton ? static_cast<QWidget *>(m_clear)
+                                              : field(control);
         if (previous)
             setTabOrder(previous, w);
         previous = w;
@@ -190,8 +198,10 @@ bool CFdlg::OnCommand(int id)
 void CFdlg::registerTips()
 {
     for (const Tip &tip : Tips) {
-        QWidget *control = tip.control == ShowButton ? m_show : tip.control == CloseButton ? m_close
-                         : tip.control == ClearButton ? static_cast<QWidget *>(m_clear) : field(tip.control);
+        QWidget *control = tip.control == ShowButton    ? m_show
+                           : tip.control == CloseButton ? m_close
+                           : tip.control == ClearButton ? static_cast<QWidget *>(m_clear)
+                                                        : field(tip.control);
         const char *text = tip.text ? tip.text : FilterFieldTable[size_t(tableIndex(tip.control))].tip;
         registerTip(control, QString::fromUtf8(text));
     }

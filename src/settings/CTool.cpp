@@ -4,11 +4,12 @@
 
 #include "CMainTools.h"
 #include "CUpdlg.h"
+#include "core/ProgramSession.h"
 #include "platform/CommandTarget.h"
 #include "platform/DialogUnits.h"
 #include "resources/CommandIds.h"
-#include "core/ProgramSession.h"
 #include "resources/Texts.h"
+#include "resources/WindowTexts.h"
 
 #include <QAction>
 
@@ -19,8 +20,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-CTool::CTool(ProgramSession &session, QWidget *owner)
-    : QDialog(owner, DialogWindowFlags), m_session(session)
+CTool::CTool(ProgramSession &session, QWidget *owner) : QDialog(owner, DialogWindowFlags), m_session(session)
 {
     setObjectName(QStringLiteral("settingsDialog"));
     setWindowTitle(QStringLiteral("Настройки программы"));
@@ -33,6 +33,8 @@ CTool::CTool(ProgramSession &session, QWidget *owner)
     m_updatePage = new CUpdlg(m_session, m_tabs);
     m_tabs->addTab(m_mainPage, QStringLiteral("основные"));
     m_tabs->addTab(m_updatePage, QStringLiteral("обновление через Интернет"));
+    // The first focus: named, so that a screen reader says where it is.
+    m_tabs->tabBar()->setAccessibleName(WindowTexts::SettingsPages);
 
     auto *close = new QPushButton(Texts::CloseButton, this);
     close->setObjectName(QStringLiteral("closeButton"));

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// Texts of the windows that a screen reader reads aloud, of the export's and the
+// printing's messages, and of the empty window without a directory.
+namespace WindowTexts {
+// --- names and descriptions for assistive technology ---
+inline const QString FindTextName = QStringLiteral("Текст для поиска");
+inline const QString FilterHeading = QStringLiteral("Отбор записей");
+inline const QString FilterInstructions =
+    QStringLiteral("Заполните нужные поля и нажмите «Показать»: в таблице останутся записи, содержащие все тексты.");
+inline const QString SettingsPages = QStringLiteral("Разделы настроек");
+
+// --- the export ---
+inline const QString Exported = QStringLiteral("Записей выгружено: %1 — «%2»");
+
+// --- printing ---
+// The title line of every printed page: the directory, the date, and what it shows.
+inline const QString PrintTitle = QStringLiteral("Справочник «%1», %2");
+inline const QString PrintQuickSearch = QStringLiteral("фамилия начинается с «%1»");
+inline const QString PrintFilter = QStringLiteral("фильтр: %1");
+inline const QString PrintProgressCaption = QStringLiteral("Печать");
+inline const QString PrintProgress = QStringLiteral("Подготовка страницы %1 из %2…");
+inline const QString PrintCancel = QStringLiteral("отмена");
+
+// --- the window without a directory ---
+inline const QString NoDirectoryTitle = QStringLiteral("Справочник не открыт");
+inline const QString NoDirectoryHint =
+    QStringLiteral("Файл справочника vzdb.mdb не найден в папке программы или не был выбран.\n"
+                   "Чтобы открыть справочник, выберите «файл → Открыть базу данных» (Ctrl+O)\n"
+                   "и укажите файл базы данных (*.mdb).");
+} // namespace WindowTexts
