@@ -154,8 +154,7 @@ private slots:
             QCOMPARE(accessible(site)->actionInterface()->actionNames(),
                      QStringList{QAccessibleActionInterface::pressAction()});
             accessible(site)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-            d->activateWindow();
-            QTest::keyClick(d, Qt::Key_Escape);
+            d->reject();
         });
         w.command(Cmd::AppAbout);
         QVERIFY(reached);

@@ -1,3 +1,4 @@
+#include "platform/ScreenFit.h"
 #include "CMainFrame.h"
 
 #include "ShellController.h"
@@ -47,6 +48,8 @@ CMainFrame::CMainFrame(ProgramSession &session, CvantorZARNEDoc *doc, QWidget *p
     : QMainWindow(parent), m_session(session), m_doc(doc)
 {
     setObjectName(QStringLiteral("mainFrame"));
+    // Every dialog opens within the screen it is on, at any size and scale.
+    ScreenFit::watchDialogs();
     buildMenu();
     buildAccelerators();
     buildCommandBar();

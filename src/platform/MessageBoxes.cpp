@@ -1,5 +1,8 @@
 #include "MessageBoxes.h"
 
+#include "ScreenFit.h"
+#include "resources/WindowTexts.h"
+
 #include "DialogUnits.h"
 
 #include "resources/Texts.h"
@@ -7,6 +10,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QMainWindow>
@@ -32,6 +38,7 @@ struct AnswerState
     QList<Shown> shown;
     QStringList fileDialogs;
     QStringList fileDialogFolders;
+    QStringList fileDialogFilters;
 };
 
 AnswerState &answers()
@@ -173,7 +180,8 @@ bool question(QWidget *parent, const QString &caption, const QString &text, QMes
            == QMessageBox::Yes;
 }
 
-static QString answeredFileName(const QString &caption, const QString &dir, bool *answered)
+static QString answeredFileName(const QString &caption, const QString &dir, bool *answered,
+                                const QString &offeredFilter = QString())
 {
     auto &s = answers();
     QMutexLocker lock(&s.mutex);
@@ -182,7 +190,41 @@ static QString answeredFileName(const QString &caption, const QString &dir, bool
         return {};
     s.fileDialogs.append(caption);
     s.fileDialogFolders.append(dir);
+    s.fileDialogFilters.append(offeredFilter);
     return s.fileNames.isEmpty() ? QString() : s.fileNames.dequeue();
+}
+
+namespace {
+// Qt's own file dialog names kinds of file in English ("Folder", "txt File")
+// even with its Russian translation loaded: the names come from here instead.
+class FileKinds : public QFileIconProvider
+{
+public:
+    QString type(const QFileInfo &info) const override
+    {
+        if (info.isRoot())
+            return FileDialogTexts::Drive;
+        if (info.isDir())
+            return FileDialogTexts::Folder;
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? FileDialogTexts::File : FileDialogTexts::FileOfKind.arg(suffix.toUpper());
+    }
+};
+} // namespace
+
+void prepareFileDialog(QFileDialog *dialog)
+{
+    static FileKinds kinds;
+    dialog->setIconProvider(&kinds);
+    // Room for whole dates and sizes: the name takes what is left.
+    if (auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *header = list->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    const QRect screen = ScreenFit::availableGeometry(dialog);
+    dialog->resize(qMin(screen.width() * 9 / 10, 820), qMin(screen.height() * 9 / 10, 480));
 }
 
 QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
@@ -192,6 +234,7 @@ QString openFileName(QWidget *parent, const QString &caption, const QString &dir
     if (answered)
         return name;
     QFileDialog dialog(parent, caption, dir, filter);
+    prepareFileDialog(&dialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     placeOverOwner(&dialog, parent);
@@ -212,8 +255,11 @@ QString saveFileName(QWidget *parent, const QString &caption, const QString &dir
                      const QString &defaultSuffix, const QString &fileName, QString *selectedFilter)
 {
     const QStringList filters = filter.split(QStringLiteral(";;"));
+    // The filter offered first: the one asked for when it is among them.
+    const QString offered =
+        selectedFilter && filters.contains(*selectedFilter) ? *selectedFilter : filters.constFirst();
     bool answered = false;
-    const QString name = answeredFileName(caption, dir, &answered);
+    const QString name = answeredFileName(caption, dir, &answered, offered);
     if (answered) {
         // The answer's suffix names the filter it was saved under.
         if (selectedFilter) {
@@ -225,10 +271,16 @@ QString saveFileName(QWidget *parent, const QString &caption, const QString &dir
         return name;
     }
     QFileDialog dialog(parent, caption, dir, filter);
+    prepareFileDialog(&dialog);
     placeOverOwner(&dialog, parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(defaultSuffix);
+    if (offered != filters.constFirst()) {
+        dialog.selectNameFilter(offered);
+        if (const QString suffix = suffixOfFilter(offered); !suffix.isEmpty())
+            dialog.setDefaultSuffix(suffix);
+    }
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
     if (filters.size() > 1) {
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString &chosen) {
@@ -317,6 +369,12 @@ QStringList takeFileDialogFolders()
     return std::exchange(answers().fileDialogFolders, {});
 }
 
+QStringList takeFileDialogFilters()
+{
+    QMutexLocker lock(&answers().mutex);
+    return std::exchange(answers().fileDialogFilters, {});
+}
+
 void clear()
 {
     QMutexLocker lock(&answers().mutex);
@@ -326,6 +384,7 @@ void clear()
     s.shown.clear();
     s.fileDialogs.clear();
     s.fileDialogFolders.clear();
+    s.fileDialogFilters.clear();
 }
 
 } // namespace MessageBoxes

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QString>
 
+class QFileDialog;
 class QPrinter;
 class QWidget;
 
@@ -39,9 +40,14 @@ QMessageBox::StandardButton box(QWidget *parent, const QString &caption, const Q
 // Standard file dialogs; an empty result means cancel.
 QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
 // With several filters (";;"), `selectedFilter` receives the one chosen, and the
-// default suffix follows the chosen filter's pattern.
+// default suffix follows the chosen filter's pattern; a filter it holds on entry
+// is the one offered first.
 QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
                      const QString &defaultSuffix, const QString &fileName, QString *selectedFilter = nullptr);
+
+// What every file dialog of the program gets: Russian names for the kinds of
+// file, columns wide enough for whole dates and sizes, a size that fits the screen.
+void prepareFileDialog(QFileDialog *dialog);
 
 // The standard print dialog; true when the user chose to print. In answer mode the
 // next queued answer decides (Ok when none).
@@ -65,6 +71,7 @@ void pushFileName(const QString &path); // "" answers cancel
 QList<Shown> takeShown();               // boxes shown since the last call
 QStringList takeFileDialogs();          // captions of the file dialogs shown since the last call
 QStringList takeFileDialogFolders();    // the folders they started in, in the same order
+QStringList takeFileDialogFilters();    // the kinds of file they offered first, in the same order
 void clear();
 
 } // namespace MessageBoxes

@@ -58,6 +58,24 @@ bool setDatabaseServer(const QString &uri)
     return s.status() == QSettings::NoError;
 }
 
+ExportChoice lastExport()
+{
+    const QSettings s = settings();
+    return {s.value(QStringLiteral("Options/exportFolder")).toString(),
+            s.value(QStringLiteral("Options/exportType")).toString()};
+}
+
+bool setLastExport(const ExportChoice &choice)
+{
+    QSettings s = settings();
+    if (!s.isWritable())
+        return false;
+    s.setValue(QStringLiteral("Options/exportFolder"), choice.folder);
+    s.setValue(QStringLiteral("Options/exportType"), choice.kind);
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
 QString programPageAddress()
 {
     return authorSiteAddress() + QStringLiteral("/programs/vantor_ZARNE/");

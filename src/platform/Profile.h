@@ -24,6 +24,15 @@ QString databaseServer();
 bool setDatabaseServer(const QString &uri);
 inline const QString DatabaseServerKey = QStringLiteral("Options/databaseServer");
 
+// The folder and the kind of file of the last export, offered at the next one.
+struct ExportChoice
+{
+    QString folder;
+    QString kind; // the file dialog's filter, as it names it
+};
+ExportChoice lastExport();
+bool setLastExport(const ExportChoice &choice);
+
 inline const QString SettingsKey = QStringLiteral("Settings/Default");
 
 } // namespace Profile

@@ -31,3 +31,11 @@ inline const QString NoDirectoryHint =
                    "Чтобы открыть справочник, выберите «файл → Открыть базу данных» (Ctrl+O)\n"
                    "и укажите файл базы данных (*.mdb).");
 } // namespace WindowTexts
+
+// Kinds of file in the program's file dialogs.
+namespace FileDialogTexts {
+inline const QString Folder = QStringLiteral("Папка");
+inline const QString File = QStringLiteral("Файл");
+inline const QString FileOfKind = QStringLiteral("Файл %1");
+inline const QString Drive = QStringLiteral("Диск");
+} // namespace FileDialogTexts

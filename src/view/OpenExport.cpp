@@ -5,6 +5,8 @@
 #include "core/ProgramSession.h"
 #include "data/CvantorZARNESet.h"
 #include "platform/MessageBoxes.h"
+#include "platform/Profile.h"
+#include "resources/WindowTexts.h"
 
 #include <QFileInfo>
 
@@ -32,16 +34,22 @@ void CvantorZARNEView::exportText()
     // Beside the program's own kind (Windows-1251), a CSV file in UTF-8 that Linux
     // programs read as it is.
     const QString csvUtf8 = QStringLiteral("CSV (UTF-8) (*.csv)");
-    QString kind;
+    // The folder and the kind chosen last time, while that folder is still there.
+    const Profile::ExportChoice last = Profile::lastExport();
+    const QString folder =
+        !last.folder.isEmpty() && QFileInfo(last.folder).isDir() ? last.folder : MessageBoxes::userFilesFolder();
+    QString kind = last.kind;
     const QString file = MessageBoxes::saveFileName(
-        this, QStringLiteral("Сохранить как"), MessageBoxes::userFilesFolder(),
+        this, QStringLiteral("Сохранить как"), folder,
         QStringLiteral("Текст (разделители - запятые) (*.txt);;") + csvUtf8, QStringLiteral("txt"),
-        QStringLiteral("vzdb.txt"), &kind);
+        kind == csvUtf8 ? QStringLiteral("vzdb.csv") : QStringLiteral("vzdb.txt"), &kind);
     if (file.isEmpty())
         return;
+    Profile::setLastExport({QFileInfo(file).absolutePath(), kind});
     const auto encoding = kind == csvUtf8 ? CGridCtrl::TextEncoding::Utf8 : CGridCtrl::TextEncoding::Cp1251;
     if (!grid.SaveAsText(file, QStringLiteral(","), encoding))
         return;
+    SetStatusLine(WindowTexts::Exported.arg(grid.RowCount() - 1).arg(QFileInfo(file).fileName()));
     // The file is in the Windows-1251 code page; what it cannot hold must not
     // vanish unnoticed.
     if (const int replaced = grid.LastUnencodableCount(); replaced > 0)
