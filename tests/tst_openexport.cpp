@@ -2,15 +2,18 @@
 #include "TestSupport.h"
 #include "ViewFixture.h"
 
+#include "components/CMyEdit.h"
 #include "data/CvantorZARNESet.h"
 #include "platform/Cp1251.h"
-#include "components/CMyEdit.h"
 #include "search/SearchController.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTreeView>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -18,11 +21,11 @@ using namespace ViewFixture;
 using namespace SearchFixture;
 
 namespace {
-const QStringList Titles{"Фамилия Имя Отчество", "Факультет", "Дисциплины", "Кафедра", "Должность", "Степень",
-                         "Образование", "Дата рождения", "Телефон", "e-mail", "Web-сайт", "Комментарий"};
+const QStringList Titles{"Фамилия Имя Отчество", "Факультет",     "Дисциплины", "Кафедра", "Должность", "Степень",
+                         "Образование",          "Дата рождения", "Телефон",    "e-mail",  "Web-сайт",  "Комментарий"};
 // The record's values in the order of the export's columns.
-const char *const ExportColumns[12] = {"NAME", "FAK", "PREDMET", "KAFEDRA", "WORK", "ZVANIE",
-                                       "ADUCATION", "DATA_BORN", "TELEPHONE", "EMAIL", "URL", "COMMENT"};
+const char *const ExportColumns[12] = {"NAME",      "FAK",       "PREDMET",   "KAFEDRA", "WORK", "ZVANIE",
+                                       "ADUCATION", "DATA_BORN", "TELEPHONE", "EMAIL",   "URL",  "COMMENT"};
 
 QStringList exported(const Record &r)
 {
@@ -338,8 +341,8 @@ private slots:
         const QString out = TestSupport::root() + QStringLiteral("/out");
         QTest::newRow("no such folder") << out + QStringLiteral("/no such folder/vzdb.txt")
                                         << QStringLiteral("Папка «%1/no such folder» не существует.").arg(out);
-        QTest::newRow("a folder of that name") << out + QStringLiteral("/taken.txt")
-                                               << QStringLiteral("Под этим именем уже есть папка.");
+        QTest::newRow("a folder of that name")
+            << out + QStringLiteral("/taken.txt") << QStringLiteral("Под этим именем уже есть папка.");
         QTest::newRow("a file where a folder should be")
             << out + QStringLiteral("/plain/vzdb.txt") << QStringLiteral("«%1/plain» - файл, а не папка.").arg(out);
         QTest::newRow("deeper below a file")
@@ -407,6 +410,78 @@ private slots:
         runExport(*w, QString());
         QCOMPARE(MessageBoxes::takeFileDialogFolders(), QStringList{QDir::homePath()});
         dirs.remove();
+    }
+
+    // The next export offers the folder and the kind chosen last, for this user
+    // (in the settings file), also after the program was started again.
+    void theExportRemembersFolderAndKind()
+    {
+        const QString elsewhere = TestSupport::root() + QStringLiteral("/out/другая папка");
+        QVERIFY(QDir().mkpath(elsewhere));
+        const QString txt = QStringLiteral("Текст (разделители - запятые) (*.txt)");
+        const QString csv = QStringLiteral("CSV (UTF-8) (*.csv)");
+        {
+            auto w = open(4);
+            runExport(*w, elsewhere + QStringLiteral("/список.csv"));
+            QCOMPARE(MessageBoxes::takeFileDialogFilters(), QStringList{txt});
+            QCOMPARE(w->statusLine(), QStringLiteral("Записей выгружено: 4 — «список.csv»"));
+            QVERIFY(readFile(elsewhere + QStringLiteral("/список.csv")).startsWith(Titles.join(u',').toUtf8()));
+        }
+        QSettings stored(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tesmaro"),
+                         QStringLiteral("vantor ZARNE"));
+        QCOMPARE(stored.value(QStringLiteral("Options/exportFolder")).toString(), elsewhere);
+        QCOMPARE(stored.value(QStringLiteral("Options/exportType")).toString(), csv);
+
+        auto w = open(2);
+        MessageBoxes::takeFileDialogFolders();
+        runExport(*w, elsewhere + QStringLiteral("/снова.txt"));
+        QCOMPARE(MessageBoxes::takeFileDialogFolders(), QStringList{elsewhere});
+        QCOMPARE(MessageBoxes::takeFileDialogFilters(), QStringList{csv});
+        QCOMPARE(w->statusLine(), QStringLiteral("Записей выгружено: 2 — «снова.txt»"));
+        // Chosen as text now, and so offered next time.
+        runExport(*w, QString());
+        QCOMPARE(MessageBoxes::takeFileDialogFilters(), QStringList{txt});
+        // A remembered folder that is gone gives way to the user's own.
+        QVERIFY(QDir(elsewhere).removeRecursively());
+        runExport(*w, QString());
+        QCOMPARE(MessageBoxes::takeFileDialogFolders().constLast(), MessageBoxes::userFilesFolder());
+    }
+
+    // Qt's own file dialog, as the program prepares it: kinds of file in Russian,
+    // whole dates and sizes.
+    void theFileDialogSpeaksRussianAndShowsWholeDates()
+    {
+        const QString folder = TestSupport::root() + QStringLiteral("/out");
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/папка")));
+        QFile f(folder + QStringLiteral("/vzdb.txt"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(123456, 'x'));
+        f.close();
+        QFileDialog dialog(nullptr, QStringLiteral("Сохранить как"), folder);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        MessageBoxes::prepareFileDialog(&dialog);
+        dialog.setViewMode(QFileDialog::Detail);
+        dialog.show();
+        auto *list = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(list);
+        QAbstractItemModel *model = list->model();
+        QTRY_VERIFY(model->rowCount(list->rootIndex()) == 2);
+        QCoreApplication::processEvents();
+        QStringList kinds;
+        for (int r = 0; r < 2; ++r) {
+            kinds << model->index(r, 2, list->rootIndex()).data().toString();
+            // Size and date: each column as wide as its widest text.
+            for (int c : {1, 3}) {
+                const QModelIndex i = model->index(r, c, list->rootIndex());
+                const int needed = list->sizeHintForIndex(i).width();
+                QVERIFY2(
+                    list->columnWidth(c) >= needed,
+                    qPrintable(
+                        QStringLiteral("%1: %2 < %3").arg(i.data().toString()).arg(list->columnWidth(c)).arg(needed)));
+            }
+        }
+        kinds.sort();
+        QCOMPARE(kinds, (QStringList{QStringLiteral("Папка"), QStringLiteral("Файл TXT")}));
     }
 
     void openAnotherDatabase_data()

@@ -1,5 +1,5 @@
-#include "platform/ScreenFit.h"
 #include "CMainFrame.h"
+#include "platform/ScreenFit.h"
 
 #include "ShellController.h"
 #include "core/CvantorZARNEDoc.h"
@@ -45,7 +45,9 @@ public:
 } // namespace
 
 CMainFrame::CMainFrame(ProgramSession &session, CvantorZARNEDoc *doc, QWidget *parent)
-    : QMainWindow(parent), m_session(session), m_doc(doc)
+    : QMainWindow(parent)
+    , m_session(session)
+    , m_doc(doc)
 {
     setObjectName(QStringLiteral("mainFrame"));
     // Every dialog opens within the screen it is on, at any size and scale.
@@ -256,21 +258,11 @@ bool CMainFrame::OnCommand(int id)
     emit commandIssued(id);
     bool handled = true;
     switch (id) {
-    case Cmd::AppExit:
-        close();
-        break;
-    case Cmd::ViewToolbar:
-        m_commandBar->setVisible(m_commandBar->isHidden());
-        break;
-    case Cmd::ViewStatusBar:
-        statusBar()->setVisible(statusBar()->isHidden());
-        break;
-    case Cmd::PrintSetup:
-        Printing::pageSetup(this);
-        break;
-    default:
-        handled = m_view && m_view->OnCommand(id);
-        break;
+    case Cmd::AppExit: close(); break;
+    case Cmd::ViewToolbar: m_commandBar->setVisible(m_commandBar->isHidden()); break;
+    case Cmd::ViewStatusBar: statusBar()->setVisible(statusBar()->isHidden()); break;
+    case Cmd::PrintSetup: Printing::pageSetup(this); break;
+    default: handled = m_view && m_view->OnCommand(id); break;
     }
     // A command may have changed what the check marks show.
     UpdateCommandStates();
@@ -311,14 +303,9 @@ void CMainFrame::showPrompt(const QString &tip)
 bool CMainFrame::event(QEvent *e)
 {
     switch (e->type()) {
-    case QEvent::StatusTip:
-        showPrompt(static_cast<QStatusTipEvent *>(e)->tip());
-        return true;
-    case QEvent::WindowActivate:
-        scheduleLockRefresh();
-        break;
-    default:
-        break;
+    case QEvent::StatusTip: showPrompt(static_cast<QStatusTipEvent *>(e)->tip()); return true;
+    case QEvent::WindowActivate: scheduleLockRefresh(); break;
+    default: break;
     }
     return QMainWindow::event(e);
 }
@@ -346,9 +333,7 @@ bool CMainFrame::eventFilter(QObject *watched, QEvent *e)
         break;
     }
     case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-        scheduleLockRefresh();
-        break;
+    case QEvent::KeyRelease: scheduleLockRefresh(); break;
     case QEvent::StatusTip:
         // A floating command bar is a window of its own; its prompts still come here.
         if (watched == m_commandBar) {
@@ -356,8 +341,7 @@ bool CMainFrame::eventFilter(QObject *watched, QEvent *e)
             return true;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return QMainWindow::eventFilter(watched, e);
 }

@@ -11,20 +11,20 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
-#include <QHeaderView>
-#include <QTreeView>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QMainWindow>
-#include <QPrintDialog>
 #include <QMutex>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QQueue>
 #include <QScreen>
 #include <QSpacerItem>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
+#include <QTreeView>
 
 namespace MessageBoxes {
 namespace {
@@ -141,9 +141,8 @@ QString userFilesFolder()
     return QDir::homePath();
 }
 
-QMessageBox::StandardButton box(QWidget *parent, const QString &caption, const QString &text,
-                                QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
-                                QMessageBox::StandardButton defaultButton)
+QMessageBox::StandardButton box(QWidget *parent, const QString &caption, const QString &text, QMessageBox::Icon icon,
+                                QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
     Q_ASSERT(QThread::currentThread() == qApp->thread());
     auto &s = answers();
@@ -176,8 +175,7 @@ void errorBox(QWidget *parent, const QString &caption, const QString &text)
 
 bool question(QWidget *parent, const QString &caption, const QString &text, QMessageBox::Icon icon)
 {
-    return box(parent, caption, text, icon, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
-           == QMessageBox::Yes;
+    return box(parent, caption, text, icon, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
 }
 
 static QString answeredFileName(const QString &caption, const QString &dir, bool *answered,

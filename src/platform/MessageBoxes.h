@@ -33,8 +33,8 @@ void errorBox(QWidget *parent, const QString &caption, const QString &text);
 bool question(QWidget *parent, const QString &caption, const QString &text,
               QMessageBox::Icon icon = QMessageBox::Question);
 // Any other box: returns the button pressed.
-QMessageBox::StandardButton box(QWidget *parent, const QString &caption, const QString &text,
-                                QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+QMessageBox::StandardButton box(QWidget *parent, const QString &caption, const QString &text, QMessageBox::Icon icon,
+                                QMessageBox::StandardButtons buttons,
                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
 // Standard file dialogs; an empty result means cancel.

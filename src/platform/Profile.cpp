@@ -31,10 +31,8 @@ bool writeBinary(const QString &key, const QByteArray &value)
 
 QString authorSiteAddress()
 {
-    QString address = settings()
-                          .value(QStringLiteral("Options/authorSiteAddress"), DefaultAuthorSiteAddress)
-                          .toString()
-                          .trimmed();
+    QString address =
+        settings().value(QStringLiteral("Options/authorSiteAddress"), DefaultAuthorSiteAddress).toString().trimmed();
     while (address.endsWith(QLatin1Char('/')))
         address.chop(1);
     return address;
