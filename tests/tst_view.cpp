@@ -3,33 +3,48 @@
 
 #include "app/CMainFrame.h"
 #include "core/CvantorZARNEDoc.h"
+#include "core/ProgramSession.h"
 #include "data/CvantorZARNESet.h"
 #include "platform/Printing.h"
 #include "platform/ProgramFolder.h"
+#include "search/SearchController.h"
 #include "view/CvantorZARNEView.h"
-#include "core/ProgramSession.h"
+#include "view/PrintRun.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDate>
 #include <QFile>
-#include <QAccessible>
 #include <QLabel>
 #include <QMenu>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
-#include <QProgressBar>
-#include <QSettings>
 
 using namespace ViewFixture;
 
 // The main view on a real frame: loading, counts, command states, selection,
 // navigation, sorting, layout, settings and printing.
+namespace {
+int pdfPages(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = f.readAll();
+    return int(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "));
+}
+} // namespace
+
 class TestView : public QObject
 {
     Q_OBJECT
@@ -275,16 +290,26 @@ private slots:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("sign");
-        QTest::newRow("cyrillic before latin") << "Яковлев" << "Abramov" << -1;
-        QTest::newRow("yo before a") << "ёлка" << "арбуз" << -1;
-        QTest::newRow("prefix first") << "Иван" << "Иванов" << -1;
-        QTest::newRow("case ignored") << "иванов" << "ИВАНОВ" << 0;
-        QTest::newRow("trailing spaces") << "Петров  " << "Петров" << 0;
-        QTest::newRow("empty first") << "" << "Абрамов" << -1;
-        QTest::newRow("empty second") << "Абрамов" << "" << 1;
-        QTest::newRow("both empty") << "" << "" << 0;
-        QTest::newRow("letters before digits") << "Б" << "1" << -1;
-        QTest::newRow("alphabet") << "Борисов" << "Абрамов" << 1;
+        QTest::newRow("cyrillic before latin") << "Яковлев"
+                                               << "Abramov" << -1;
+        QTest::newRow("yo before a") << "ёлка"
+                                     << "арбуз" << -1;
+        QTest::newRow("prefix first") << "Иван"
+                                      << "Иванов" << -1;
+        QTest::newRow("case ignored") << "иванов"
+                                      << "ИВАНОВ" << 0;
+        QTest::newRow("trailing spaces") << "Петров  "
+                                         << "Петров" << 0;
+        QTest::newRow("empty first") << ""
+                                     << "Абрамов" << -1;
+        QTest::newRow("empty second") << "Абрамов"
+                                      << "" << 1;
+        QTest::newRow("both empty") << ""
+                                    << "" << 0;
+        QTest::newRow("letters before digits") << "Б"
+                                               << "1" << -1;
+        QTest::newRow("alphabet") << "Борисов"
+                                  << "Абрамов" << 1;
     }
     void sortOrder()
     {
@@ -356,9 +381,12 @@ private slots:
     {
         QTest::addColumn<QString>("object");
         QTest::addColumn<QString>("name");
-        QTest::newRow("quick search") << "quickSearch" << "Быстрый поиск по первым буквам фамилии";
-        QTest::newRow("grid") << "grid" << "Таблица преподавателей";
-        QTest::newRow("banner") << "banner" << "Баннер: ссылка на web-сайт автора программы";
+        QTest::newRow("quick search") << "quickSearch"
+                                      << "Быстрый поиск по первым буквам фамилии";
+        QTest::newRow("grid") << "grid"
+                              << "Таблица преподавателей";
+        QTest::newRow("banner") << "banner"
+                                << "Баннер: ссылка на web-сайт автора программы";
     }
     void accessibleNames()
     {
@@ -457,8 +485,8 @@ private slots:
         r.setDefaults();
         for (int i = 0; i < 13; ++i)
             r.columnWidth[i] = 50 + i;
-        r.columnWidth[2] = 0;     // column 3 hidden
-        r.columnWidth[4] = 1001;  // column 5 back to its default
+        r.columnWidth[2] = 0;    // column 3 hidden
+        r.columnWidth[4] = 1001; // column 5 back to its default
         QVERIFY(r.write());
         {
             Window w(5);
@@ -540,7 +568,8 @@ private slots:
         info.start(tool, {pdf});
         QVERIFY(info.waitForFinished(30000));
         const QString out = QString::fromUtf8(info.readAllStandardOutput());
-        QVERIFY2(out.contains(QRegularExpression(QStringLiteral("Title:\\s+vantor ZARNE - vzdb.mdb\n"))), qPrintable(out));
+        QVERIFY2(out.contains(QRegularExpression(QStringLiteral("Title:\\s+vantor ZARNE - vzdb.mdb\n"))),
+                 qPrintable(out));
         const QRegularExpressionMatch size =
             QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+)")).match(out);
         QVERIFY(size.hasMatch());
@@ -565,6 +594,118 @@ private slots:
         QVERIFY(seen);
         QVERIFY2(pages >= 2, qPrintable(QString::number(pages)));
         QCOMPARE(w.grid().ColumnWidth(0), 20);
+    }
+
+    // Every page: a title line naming the directory, the date and what the grid
+    // shows; headers and cells break between words (a word too long for its
+    // column in the smallest type gets a hyphen), never bare in the middle.
+    void printedPagesHaveATitleAndWholeWords()
+    {
+        Window w(60);
+        w.frame()->searchController()->QuickSearch(QString());
+        CGridCtrl &g = w.grid();
+        int post = -1;
+        for (int c = 2; c < g.ColumnCount(); ++c)
+            if (g.CellText(0, c) == QStringLiteral("Должность"))
+                post = c;
+        QVERIFY(post > 0);
+        g.SetColumnWidth(post, 42);
+        for (int r = 1; r < g.RowCount(); r += 2)
+            g.SetCellText(r, post, QStringLiteral("заведующий кафедрой"));
+        const QString date = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+        const QList<std::pair<QString, QString>> cases = {
+            {QString(), QStringLiteral("Справочник «vzdb.mdb», %1").arg(date)},
+            {QStringLiteral("Ив"), QStringLiteral("Справочник «vzdb.mdb», %1; фамилия начинается с «Ив»").arg(date)},
+        };
+        for (const auto &[search, title] : cases) {
+            if (!search.isEmpty()) {
+                w.frame()->searchController()->QuickSearch(search);
+                for (int r = 1; r < g.RowCount(); r += 2)
+                    g.SetCellText(r, post, QStringLiteral("заведующий кафедрой"));
+            }
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setPageOrientation(QPageLayout::Landscape);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            const QString pdf = TestSupport::root() + QStringLiteral("/titled-%1.pdf").arg(search.size());
+            printer.setOutputFileName(pdf);
+            w.view()->PrintTo(&printer);
+            const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+            if (tool.isEmpty())
+                QSKIP("pdftotext is not installed");
+            QProcess text;
+            text.start(tool, {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
+                              QStringLiteral("-")});
+            QVERIFY(text.waitForFinished(30000));
+            const QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(QChar(u'\f'));
+            int printed = 0;
+            for (const QString &page : pages) {
+                if (page.trimmed().isEmpty())
+                    continue;
+                ++printed;
+                QVERIFY2(page.startsWith(title + QLatin1Char('\n')), qPrintable(page.left(120)));
+                QVERIFY2(page.contains(QStringLiteral("Должность")), qPrintable(page.left(400)));
+                for (const QString &word : {QStringLiteral("Должность"), QStringLiteral("заведующий")})
+                    for (int k = 1; k < word.size(); ++k)
+                        QVERIFY2(!page.contains(word.left(k) + QLatin1Char('\n') + word.mid(k)),
+                                 qPrintable(word.left(k) + QStringLiteral("|") + word.mid(k)));
+            }
+            QVERIFY(printed >= 1);
+        }
+    }
+
+    // A long print shows how far it is, and can be stopped.
+    void aLongPrintShowsItsProgress()
+    {
+        Window w(2745);
+        PrintRun::progressDelayMs = 0;
+        QStringList labels;
+        int maximum = -1;
+        bool cancel = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *p = w.view()->findChild<QProgressDialog *>(QStringLiteral("printProgress"));
+            if (!p || !p->isVisible())
+                return;
+            maximum = p->maximum();
+            if (labels.isEmpty() || labels.constLast() != p->labelText())
+                labels << p->labelText();
+            if (cancel && labels.size() >= 3)
+                p->cancel();
+        });
+        poll.start(0);
+        auto printTo = [&](const QString &pdf) {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setPageOrientation(QPageLayout::Landscape);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            w.view()->PrintTo(&printer);
+        };
+        const QString whole = TestSupport::root() + QStringLiteral("/whole.pdf");
+        printTo(whole);
+        QVERIFY(maximum > 50);
+        // Page after page, as they are made.
+        int last = 0;
+        for (const QString &label : std::as_const(labels)) {
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("^Подготовка страницы (\\d+) из (\\d+)…$")).match(label);
+            QVERIFY2(m.hasMatch(), qPrintable(label));
+            QCOMPARE(m.captured(2).toInt(), maximum);
+            QVERIFY(m.captured(1).toInt() > last);
+            last = m.captured(1).toInt();
+        }
+        QVERIFY(labels.size() > 10);
+        QVERIFY(labels.contains(QStringLiteral("Подготовка страницы %1 из %1…").arg(maximum)));
+        QCOMPARE(pdfPages(whole), maximum);
+        QVERIFY(!w.view()->findChild<QProgressDialog *>(QStringLiteral("printProgress")));
+
+        // Stopped after a few pages: only those are made.
+        labels.clear();
+        cancel = true;
+        const QString part = TestSupport::root() + QStringLiteral("/part.pdf");
+        printTo(part);
+        QVERIFY(pdfPages(part) < maximum);
+        QCOMPARE(w.grid().ColumnWidth(0), 20);
+        PrintRun::progressDelayMs = 500;
     }
 
     void nothingToPrint()

@@ -1,5 +1,5 @@
-// Printing: the visible columns scaled across the page width, the header row
-// repeated on every page, a page footer.
+// Printing: the visible columns scaled across the page width, a title line and
+// the header row repeated on every page, a page footer.
 
 #include "CGridCtrl.h"
 
@@ -9,6 +9,7 @@
 #include <QPrinter>
 #include <QTextLayout>
 #include <QTextOption>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -22,15 +23,25 @@ QTextOption cellOption()
     return option;
 }
 
+// A header's words are never cut: it wraps between words only, in type made
+// small enough for its longest word (cellOption lets a long value wrap anywhere).
+QTextOption headerOption()
+{
+    QTextOption option(Qt::AlignLeft | Qt::AlignVCenter);
+    option.setWrapMode(QTextOption::WordWrap);
+    return option;
+}
+
 // Padding of a printed cell, grid pixels.
 constexpr int CellPadX = 4;
 constexpr int CellPadY = 2;
 
 // The height of text wrapped to `width`, in the font's pixels.
-int wrappedHeight(const QString &text, const QFont &font, QPaintDevice *device, int width)
+int wrappedHeight(const QString &text, const QFont &font, QPaintDevice *device, int width,
+                  const QTextOption &option = cellOption())
 {
     QTextLayout layout(text, font, device);
-    layout.setTextOption(cellOption());
+    layout.setTextOption(option);
     qreal height = 0;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -48,6 +59,94 @@ QFont printFont(const QFont &screen, bool bold)
     if (bold)
         font.setWeight(QFont::DemiBold);
     return font;
+}
+
+// A cell's font: as printed, or smaller when a word of the text is wider than the
+// cell, so that words are not cut in two; down to two thirds of the size, below
+// which a word still too wide (an e-mail, an address) wraps where it must.
+QFont cellFont(const QString &text, const QFont &font, int innerWidth, QPaintDevice *device)
+{
+    // Measured a little short of the cell: the painted text is laid out again
+    // under the page's scale and comes out a trifle wider.
+    const qreal inner = innerWidth * 0.96;
+    const QFontMetricsF fm(font, device);
+    if (fm.horizontalAdvance(text) <= inner)
+        return font;
+    qreal widest = 0;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        widest = std::max(widest, fm.horizontalAdvance(word));
+    if (widest <= inner || inner <= 0)
+        return font;
+    const int least = std::max(1, font.pixelSize() * 2 / 3);
+    QFont smaller = font;
+    int size = std::max(least, int(font.pixelSize() * inner / widest));
+    for (;;) {
+        smaller.setPixelSize(size);
+        if (size <= least)
+            return smaller;
+        const QFontMetricsF sfm(smaller, device);
+        bool fits = true;
+        for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            if (sfm.horizontalAdvance(word) > inner) {
+                fits = false;
+                break;
+            }
+        if (fits)
+            return smaller;
+        --size;
+    }
+}
+
+// A word of letters still wider than the cell in its smallest type may break
+// anywhere, with a hyphen where it does: soft hyphens between its letters. Other
+// long words (an e-mail, an address) break at their dots and slashes as they are.
+QString hyphenated(const QString &text, const QFont &font, int innerWidth, QPaintDevice *device)
+{
+    const qreal inner = innerWidth * 0.96;
+    const QFontMetricsF fm(font, device);
+    if (fm.horizontalAdvance(text) <= inner)
+        return text;
+    QStringList words = text.split(QLatin1Char(' '));
+    bool changed = false;
+    for (QString &word : words) {
+        if (word.size() < 4 || fm.horizontalAdvance(word) <= inner
+            || !std::all_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetter(); }))
+            continue;
+        QString broken;
+        broken.reserve(word.size() * 2);
+        for (qsizetype i = 0; i < word.size(); ++i) {
+            // At least two letters on each side of a break.
+            if (i >= 2 && i <= word.size() - 2)
+                broken += QChar(QChar::SoftHyphen);
+            broken += word[i];
+        }
+        word = broken;
+        changed = true;
+    }
+    return changed ? words.join(QLatin1Char(' ')) : text;
+}
+
+// The header font, one size smaller at a time until every word of every header
+// fits the inner width of its column.
+QFont fittingHeaderFont(QFont font, const std::vector<std::pair<QString, int>> &headers, QPaintDevice *device)
+{
+    for (;;) {
+        const QFontMetricsF fm(font, device);
+        bool fits = true;
+        for (const auto &[text, inner] : headers) {
+            const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            for (const QString &word : words)
+                if (fm.horizontalAdvance(word) > inner) {
+                    fits = false;
+                    break;
+                }
+            if (!fits)
+                break;
+        }
+        if (fits || font.pixelSize() <= 1)
+            return font;
+        font.setPixelSize(font.pixelSize() - 1);
+    }
 }
 
 } // namespace
@@ -70,15 +169,23 @@ void CGridCtrl::OnBeginPrinting(QPrinter *printer)
     pl.rowHeight = d->rowHeight;
     pl.headerHeight = d->headerHeight;
     pl.footerHeight = d->rowHeight * 3 / 2;
+    pl.title = property(GridPrintTitleProperty).toString();
+    pl.titleHeight = pl.title.isEmpty() ? 0 : d->rowHeight * 3 / 2;
     const double pageHeight = page.height() / pl.scale;
-    pl.rowsPerPage = std::max(1, int((pageHeight - pl.headerHeight - pl.footerHeight) / pl.rowHeight));
+    pl.rowsPerPage = std::max(1, int((pageHeight - pl.titleHeight - pl.headerHeight - pl.footerHeight) / pl.rowHeight));
 
     // Each row is as tall as its longest wrapped cell; the pages break between rows.
     const QFont font = printFont(this->font(), false);
-    const QFont bold = printFont(this->font(), true);
+    const int rows = RowCount();
+    std::vector<std::pair<QString, int>> headers;
+    if (rows > 0)
+        for (size_t i = 0; i < pl.columns.size(); ++i)
+            if (pl.columns[i] != 0)
+                headers.emplace_back(d->store().text(0, pl.columns[i]), pl.widths[i] - 2 * CellPadX);
+    pl.headerFont = fittingHeaderFont(printFont(this->font(), true), headers, printer);
+    const QFont &bold = pl.headerFont;
     const QFontMetrics fm(font, printer);
     const QFontMetrics bfm(bold, printer);
-    const int rows = RowCount();
     pl.rowHeights.assign(size_t(std::max(rows, 0)), pl.rowHeight);
     for (int r = 0; r < rows; ++r) {
         const bool header = r == 0;
@@ -91,13 +198,16 @@ void CGridCtrl::OnBeginPrinting(QPrinter *printer)
             const int inner = pl.widths[i] - 2 * CellPadX;
             if (inner <= 0 || (header ? bfm : fm).horizontalAdvance(text) <= inner)
                 continue;
-            height = std::max(height, wrappedHeight(text, header ? bold : font, printer, inner) + 2 * CellPadY);
+            const QFont used = header ? bold : cellFont(text, font, inner, printer);
+            const QString shown = header ? text : hyphenated(text, used, inner, printer);
+            height = std::max(height, wrappedHeight(shown, used, printer, inner, header ? headerOption() : cellOption())
+                                          + 2 * CellPadY);
         }
         pl.rowHeights[size_t(r)] = height;
     }
     if (rows > 0)
         pl.headerHeight = pl.rowHeights[0];
-    const double room = pageHeight - pl.headerHeight - pl.footerHeight;
+    const double room = pageHeight - pl.titleHeight - pl.headerHeight - pl.footerHeight;
     double used = 0;
     for (int r = 1; r < rows; ++r) {
         const int h = pl.rowHeights[size_t(r)];
@@ -127,8 +237,9 @@ void CGridCtrl::OnPrint(QPainter *painter, QPrinter *printer, int page)
     painter->save();
     painter->scale(pl.scale, pl.scale);
     const QFont font = printFont(this->font(), false);
-    const QFont bold = printFont(this->font(), true);
+    const QFont &bold = pl.headerFont;
     const QTextOption option = cellOption();
+    const QTextOption inHeader = headerOption();
     QPen line(GridLook::headerLine());
     line.setWidthF(1.0);
 
@@ -150,11 +261,26 @@ void CGridCtrl::OnPrint(QPainter *painter, QPrinter *printer, int page)
         const QString text = d->store().text(row, col);
         if (text.isEmpty() || inner.width() <= 0)
             return;
-        painter->setFont(header ? bold : font);
+        const bool heading = header && row == 0;
+        const QFont used = header ? bold : cellFont(text, font, inner.width(), printer);
+        painter->setFont(used);
         painter->setPen(Qt::black);
-        painter->drawText(QRectF(inner), text, option);
+        painter->drawText(QRectF(inner), heading ? text : hyphenated(text, used, inner.width(), printer),
+                          heading ? inHeader : option);
     };
 
+    const int width = int(pageRect.width() / pl.scale);
+    if (pl.titleHeight > 0) {
+        QFont titleFont = printFont(this->font(), true);
+        painter->setFont(titleFont);
+        painter->setPen(Qt::black);
+        const QRect title(0, 0, width, pl.titleHeight);
+        const QString text =
+            QFontMetrics(titleFont, printer).elidedText(pl.title, Qt::ElideRight, title.width() - CellPadX);
+        painter->drawText(title.adjusted(0, 0, 0, -CellPadY), Qt::AlignLeft | Qt::AlignVCenter, text);
+    }
+    painter->save();
+    painter->translate(0, pl.titleHeight);
     int x = 0;
     for (size_t i = 0; i < pl.columns.size(); ++i) {
         drawCell(QRect(x, 0, pl.widths[i], pl.headerHeight), 0, pl.columns[i], true);
@@ -172,10 +298,10 @@ void CGridCtrl::OnPrint(QPainter *painter, QPrinter *printer, int page)
         }
         y += h;
     }
+    painter->restore();
 
     painter->setFont(font);
     painter->setPen(QColor(0x55, 0x5B, 0x66));
-    const int width = int(pageRect.width() / pl.scale);
     const QRect footer(0, int(pageHeight) - pl.footerHeight, width, pl.footerHeight);
     painter->drawText(footer, Qt::AlignHCenter | Qt::AlignBottom,
                       QStringLiteral("Страница %1 из %2").arg(page).arg(pl.pageCount));

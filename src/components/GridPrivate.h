@@ -149,6 +149,9 @@ struct GridPrintLayout
     int pageCount = 0;
     std::vector<int> rowHeights;  // per grid row, grid pixels: taller where a text wraps
     std::vector<int> pageStarts;  // the first data row of each page
+    QString title;                // the line above the header on every page
+    int titleHeight = 0;          // grid pixels; 0 without a title
+    QFont headerFont;             // small enough for the longest word of every header
 };
 
 class CGridCtrl::Private

@@ -59,3 +59,7 @@ enum GridNotification : int {
     GVN_BEGINLABELEDIT = -105,
     GVN_ENDLABELEDIT = -106,
 };
+
+// A dynamic property of the grid: the title line printed above the header row of
+// every page (none when empty or unset).
+inline constexpr char GridPrintTitleProperty[] = "_Grid_Print_Title_";

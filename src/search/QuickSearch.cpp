@@ -2,13 +2,14 @@
 // text, its history and the command states while it has the focus.
 #include "SearchController.h"
 
-#include "core/CleaningRule.h"
 #include "components/CMyEdit.h"
+#include "core/CleaningRule.h"
 #include "core/ProgramSession.h"
 #include "data/CvantorZARNESet.h"
 #include "data/DirectoryRows.h"
 #include "platform/ClipboardText.h"
 #include "platform/MessageBoxes.h"
+#include "resources/WindowTexts.h"
 #include "view/ViewAccess.h"
 
 #include <QApplication>
@@ -19,8 +20,7 @@ bool SearchController::ReadSearchText()
     m_searchText = m_view.quickSearchBox()->currentText();
     if (m_searchText.size() <= MaxQuickSearchLength)
         return true;
-    MessageBoxes::appBox(m_view.widget(),
-                         QStringLiteral("Введите не более %1 символов.").arg(MaxQuickSearchLength),
+    MessageBoxes::appBox(m_view.widget(), QStringLiteral("Введите не более %1 символов.").arg(MaxQuickSearchLength),
                          QMessageBox::Warning);
     return false;
 }
@@ -33,6 +33,7 @@ void SearchController::QuickSearch(const QString &text)
     // The text stays a value whatever it holds; '%' and '_' in it keep their meaning.
     if (!text.isEmpty())
         query.conditions.push_back({CvantorZARNESet::NAME, text + QLatin1Char('%')});
+    m_view.setShownSubject(text.isEmpty() ? QString() : WindowTexts::PrintQuickSearch.arg(text));
     const int shown = m_view.Loading(query);
     // The commands follow the refresh and the box's clipboard commands together.
     const CommandStates::Batch batch(m_session.commandStates);

@@ -7,6 +7,7 @@
 #include "core/ProgramSession.h"
 #include "platform/MessageBoxes.h"
 #include "resources/CommandIds.h"
+#include "resources/WindowTexts.h"
 #include "view/ViewAccess.h"
 
 #include <QApplication>
@@ -141,6 +142,12 @@ void SearchController::showFiltered()
 {
     if (!m_session.commandStates.on(CommandStates::Filter))
         return;
+    QStringList used;
+    for (int i = 0; i < FilterFieldCount; ++i)
+        if (!m_filter[size_t(i)].isEmpty())
+            used << QStringLiteral("%1 «%2»").arg(QString::fromUtf8(FilterFieldTable[size_t(i)].label),
+                                                  m_filter[size_t(i)]);
+    m_view.setShownSubject(used.isEmpty() ? QString() : WindowTexts::PrintFilter.arg(used.join(QStringLiteral(", "))));
     m_view.Loading(FilterQuery(m_filter));
     m_view.CountRefresh();
     m_view.grid().setFocus();

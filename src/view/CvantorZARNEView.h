@@ -122,6 +122,10 @@ public:
     void setBannerShown(bool shown) override;
 
     // --- printing ---
+    void setShownSubject(const QString &subject) override { m_shownSubject = subject; }
+    // The line above the header of every printed page: the directory, today's
+    // date, and the search or filter the grid shows.
+    QString printTitle();
     void PrintTo(QPrinter *printer); // the begin, page and end hooks
     bool PreparePrinting();          // false: nothing to print
     void OnPrintCommand(int id);
@@ -224,6 +228,7 @@ private:
     int m_sortKeyColumn = -1;
     // The query the grid answers, once a loading has answered it from memory.
     DirectoryQuery m_query;
+    QString m_shownSubject;
     bool m_queryAnswered = false;
     // The records that answer put in the grid, ascending; any other record row
     // was entered here since.

@@ -11,6 +11,7 @@ void CvantorZARNEView::ShowAll()
 {
     auto &st = m_session;
     SetStatusLine(QStringLiteral("Идёт подготовка данных"));
+    m_shownSubject.clear();
     st.totalRecordCount = Loading(DirectoryQuery());
     CountRefresh();
     if (st.totalRecordCount < 0) {

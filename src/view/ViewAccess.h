@@ -29,6 +29,9 @@ public:
     // Replaces the grid with the records the query selects, in the order of NAME,
     // and returns their number: -1 on failure, 0 over the record limit.
     virtual int Loading(const DirectoryQuery &query) = 0;
+    // What the grid shows besides all records ("фамилия начинается с «Ив»"), for
+    // the title of the printed pages; empty for every record. A show-all empties it.
+    virtual void setShownSubject(const QString &subject) = 0;
     // The count label, the blank-row counter and the command states after the
     // number of rows changed; the undo and redo histories are emptied.
     virtual void CountRefresh() = 0;

@@ -1,11 +1,15 @@
 // Printing and preview of the grid, with the view's four hooks.
 #include "CvantorZARNEView.h"
 
+#include "PrintRun.h"
 #include "core/CvantorZARNEDoc.h"
+#include "data/CvantorZARNESet.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Printing.h"
 #include "resources/CommandIds.h"
+#include "resources/WindowTexts.h"
 
+#include <QDate>
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -19,11 +23,22 @@ bool CvantorZARNEView::PreparePrinting()
     return false;
 }
 
+QString CvantorZARNEView::printTitle()
+{
+    // The file by its name; a directory on a server as the title bar names it.
+    const QString source = m_doc ? m_doc->title() : QString();
+    const QString name = recordset().isServer() ? source : QFileInfo(source).fileName();
+    QString title = WindowTexts::PrintTitle.arg(name, QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    if (!m_shownSubject.isEmpty())
+        title += QStringLiteral("; ") + m_shownSubject;
+    return title;
+}
+
 void CvantorZARNEView::PrintTo(QPrinter *printer)
 {
     // Column 0 holds only row markers: it is left off the paper.
     m_grid.SetColumnWidth(0, 0);
-    m_grid.PrintAll(printer);
+    PrintRun::run(m_grid, printer, this, printTitle());
     m_grid.SetColumnWidth(0, 20);
 }
 
