@@ -6,11 +6,14 @@
 #include "data/CvantorZARNESet.h"
 #include "platform/Cp1251.h"
 #include "search/SearchController.h"
+#include "view/NoDirectoryNotice.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTreeView>
@@ -543,6 +546,35 @@ private slots:
         QVERIFY(w->view()->recordset().IsConnectionOpen() || !w->view()->recordset().IsOpen());
     }
 
+    // Started without a directory and the choice cancelled: the empty window says
+    // how to open one, and its button does.
+    void theEmptyWindowSaysHowToOpenADirectory()
+    {
+        QFile::remove(TestSupport::programFolder() + QStringLiteral("vzdb.mdb"));
+        MessageBoxes::takeFileDialogs();
+        Window w(-1);
+        QCOMPARE(MessageBoxes::takeFileDialogs(), QStringList{QStringLiteral("Выбор базы данных")});
+        auto *notice = w.view()->findChild<NoDirectoryNotice *>();
+        QVERIFY(notice);
+        QTRY_VERIFY(notice->isVisible());
+        QVERIFY(w.grid().viewport()->rect().contains(notice->geometry()));
+        QCOMPARE(QAccessible::queryAccessibleInterface(notice->title())->text(QAccessible::Name),
+                 QStringLiteral("Справочник не открыт"));
+        const QString hint = QAccessible::queryAccessibleInterface(notice->hint())->text(QAccessible::Name);
+        QVERIFY2(hint.contains(QStringLiteral("vzdb.mdb")) && hint.contains(QStringLiteral("Ctrl+O"))
+                     && hint.contains(QStringLiteral("Открыть базу данных")),
+                 qPrintable(hint));
+        QCOMPARE(notice->openButton()->text(), QStringLiteral("Открыть базу данных…"));
+
+        // Its button opens a file; the notice goes when the directory is there.
+        const QString db = TestSupport::makeDatabase(TestSupport::root() + QStringLiteral("/out/found.mdb"), 7);
+        MessageBoxes::pushFileName(db);
+        QTest::mouseClick(notice->openButton(), Qt::LeftButton);
+        QCOMPARE(MessageBoxes::takeFileDialogs(), QStringList{QStringLiteral("Открыть")});
+        QCOMPARE(w.grid().RowCount(), 8);
+        QVERIFY(!notice->isVisible());
+    }
+
     void openingAFileThatIsNoDatabase()
     {
         auto w = open(40);
@@ -559,6 +591,7 @@ private slots:
         QCOMPARE(w->session().databaseReady, 0);
         QVERIFY(!w->flag(CommandStates::Export) && !w->flag(CommandStates::Find) && !w->flag(CommandStates::Filter));
         QVERIFY(!w->view()->quickSearchBox()->isEnabled());
+        QVERIFY(w->view()->findChild<NoDirectoryNotice *>()->isVisible());
 
         // Another open of a good file brings everything back.
         MessageBoxes::pushFileName(w->dbPath());
@@ -567,6 +600,7 @@ private slots:
         QCOMPARE(w->session().databaseReady, 1);
         QVERIFY(w->view()->quickSearchBox()->isEnabled());
         QVERIFY(w->flag(CommandStates::Export));
+        QVERIFY(!w->view()->findChild<NoDirectoryNotice *>()->isVisible());
     }
 };
 

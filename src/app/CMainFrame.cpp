@@ -1,5 +1,6 @@
 #include "CMainFrame.h"
 #include "platform/ScreenFit.h"
+#include "view/NoDirectoryNotice.h"
 
 #include "ShellController.h"
 #include "core/CvantorZARNEDoc.h"
@@ -87,6 +88,8 @@ void CMainFrame::createView()
     m_view->addCommandHandler(m_search);
     m_view->addCommandHandler(m_editing);
     m_view->addCommandHandler(m_shell);
+    // Over the empty grid while no directory is open.
+    new NoDirectoryNotice(*m_view);
 
     connect(m_view, &CvantorZARNEView::closing, m_search, &SearchController::onViewClosing);
     connect(m_view, &CvantorZARNEView::allShown, m_search, &SearchController::onAllShown);

@@ -27,9 +27,10 @@ inline const QString PrintCancel = QStringLiteral("отмена");
 // --- the window without a directory ---
 inline const QString NoDirectoryTitle = QStringLiteral("Справочник не открыт");
 inline const QString NoDirectoryHint =
-    QStringLiteral("Файл справочника vzdb.mdb не найден в папке программы или не был выбран.\n"
+    QStringLiteral("Файл справочника vzdb.mdb не найден в папке программы, не был выбран или не открывается.\n"
                    "Чтобы открыть справочник, выберите «файл → Открыть базу данных» (Ctrl+O)\n"
                    "и укажите файл базы данных (*.mdb).");
+inline const QString NoDirectoryOpen = QStringLiteral("Открыть базу данных…");
 } // namespace WindowTexts
 
 // Kinds of file in the program's file dialogs.
