@@ -200,6 +200,9 @@ void CGridCtrl::OnBeginPrinting(QPrinter *printer)
                 continue;
             const QFont used = header ? bold : cellFont(text, font, inner, printer);
             const QString shown = header ? text : hyphenated(text, used, inner, printer);
+            // Kept for the pages, which are painted from this layout.
+            if (!header && (used.pixelSize() != font.pixelSize() || shown != text))
+                pl.fitted.insert(qint64(r) * ColumnCount() + col, {used.pixelSize(), shown});
             height = std::max(height, wrappedHeight(shown, used, printer, inner, header ? headerOption() : cellOption())
                                           + 2 * CellPadY);
         }
@@ -258,15 +261,17 @@ void CGridCtrl::OnPrint(QPainter *painter, QPrinter *printer, int page)
             painter->drawPixmap(r.left() + (r.width() - sz.width()) / 2, r.top() + (r.height() - sz.height()) / 2, pm);
             return;
         }
-        const QString text = d->store().text(row, col);
+        QString text = d->store().text(row, col);
         if (text.isEmpty() || inner.width() <= 0)
             return;
-        const bool heading = header && row == 0;
-        const QFont used = header ? bold : cellFont(text, font, inner.width(), printer);
+        QFont used = header ? bold : font;
+        if (const auto it = pl.fitted.constFind(qint64(row) * ColumnCount() + col); !header && it != pl.fitted.cend()) {
+            used.setPixelSize(it->first);
+            text = it->second;
+        }
         painter->setFont(used);
         painter->setPen(Qt::black);
-        painter->drawText(QRectF(inner), heading ? text : hyphenated(text, used, inner.width(), printer),
-                          heading ? inHeader : option);
+        painter->drawText(QRectF(inner), text, header && row == 0 ? inHeader : option);
     };
 
     const int width = int(pageRect.width() / pl.scale);

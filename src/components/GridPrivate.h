@@ -152,6 +152,9 @@ struct GridPrintLayout
     QString title;                // the line above the header on every page
     int titleHeight = 0;          // grid pixels; 0 without a title
     QFont headerFont;             // small enough for the longest word of every header
+    // Cells printed otherwise than as they stand, by row * column count + column:
+    // in smaller type (pixel size) or with soft hyphens in a word too long.
+    QHash<qint64, std::pair<int, QString>> fitted;
 };
 
 class CGridCtrl::Private
