@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -111,6 +112,11 @@ private slots:
         Window w(5);
         QString description, pictureName, pictureDescription;
         ModalDriver::whenOpen<CFdlg>([&](CFdlg *d) {
+            // A failed check returns early: the dialog must close all the same.
+            const auto closing = qScopeGuard([d] {
+                if (d->isVisible())
+                    d->reject();
+            });
             description = accessible(d)->text(QAccessible::Description);
             QAccessibleInterface *picture = accessible(d->findChild<QLabel *>(QStringLiteral("filterPicture")));
             pictureName = picture->text(QAccessible::Name);
@@ -135,8 +141,14 @@ private slots:
         int topic = -1;
         QString siteRole, authorName;
         ModalDriver::whenOpen<CAboutDlg>([&](CAboutDlg *d) {
+            // A failed check returns early: the dialog must close all the same.
+            const auto closing = qScopeGuard([d] {
+                if (d->isVisible())
+                    d->reject();
+            });
             auto *site = d->findChild<QLabel *>(QStringLiteral("siteLink"));
             auto *author = d->findChild<QLabel *>(QStringLiteral("authorLink"));
+            QTRY_VERIFY(d->isActiveWindow() && d->isAncestorOf(QApplication::focusWidget()));
             const QList<QWidget *> round = tabRound(d);
             reached = round.contains(site) && round.contains(author);
             QAccessibleInterface *a = findByRole(d, QAccessible::Link, author->text());
@@ -174,7 +186,12 @@ private slots:
         QWidget *close = nullptr, *whatIsIt = nullptr;
         int reminders = 0;
         ModalDriver::whenOpen<CTool>([&](CTool *d) {
-            QTRY_VERIFY(QApplication::focusWidget());
+            // A failed check returns early: the dialog must close all the same.
+            const auto closing = qScopeGuard([d] {
+                if (d->isVisible())
+                    d->reject();
+            });
+            QTRY_VERIFY(d->isActiveWindow() && d->isAncestorOf(QApplication::focusWidget()));
             firstName = accessible(QApplication::focusWidget())->text(QAccessible::Name);
             firstRole = accessible(QApplication::focusWidget())->role();
             close = d->findChild<QPushButton *>(QStringLiteral("closeButton"));
