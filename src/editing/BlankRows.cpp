@@ -108,17 +108,16 @@ void EditController::DeleteSelectedRows()
     // The question is answered with the ordinary pointer; the work waits.
     WaitCursor wait;
 
-    CvantorZARNESet &set = m_view.recordset();
+    DirectoryStore &set = m_view.store();
     int removed = 0;
     bool failed = false;
     {
         ProgressStrip progress(m_view, n);
-        RecordsetUse use(set);
         // Blank rows live in the grid only; the table is needed for records alone.
         bool ready = true;
         if (records > 0) {
             try {
-                ready = set.Open(QStringLiteral("SELECT * FROM ZARNE"));
+                ready = set.connectStore();
             } catch (const DataSourceError &e) {
                 MessageBoxes::appBox(m_view.widget(), e.message(), QMessageBox::Critical);
                 m_view.dataSourceFailed();
@@ -135,11 +134,8 @@ void EditController::DeleteSelectedRows()
                 const Entry &e = entries[i];
                 progress.step();
                 if (e.id > 0) {
-                    set.filter = QStringLiteral("ID=%1").arg(e.id);
-                    set.Requery();
                     // A record someone else has deleted is gone already.
-                    if (!set.IsEOF())
-                        set.Delete();
+                    set.deleteRecord(e.id);
                     m_view.addShownRecords(-1);
                     --st.totalRecordCount;
                 } else {
@@ -175,21 +171,16 @@ void EditController::DeleteContextRow()
 
     const int id = grid.CellText(row, 1).toInt();
     if (id > 0) {
-        CvantorZARNESet &set = m_view.recordset();
-        RecordsetUse use(set);
+        DirectoryStore &set = m_view.store();
         // A record that could not be deleted keeps its row, so the grid does not
         // claim a deletion that did not happen.
         try {
-            if (!set.Open(QStringLiteral("SELECT * FROM ZARNE WHERE ID=?"), {id})) {
+            if (!set.connectStore()) {
                 MessageBoxes::appBox(m_view.widget(), Texts::NoConnection);
                 return;
             }
-            if (set.CountRecords() == 0) {
+            if (set.deleteRecord(id) != DirectoryStore::Outcome::Stored)
                 MessageBoxes::appBox(m_view.widget(), EditTexts::AlreadyDeleted);
-            } else {
-                set.MoveFirst();
-                set.Delete();
-            }
         } catch (const DataSourceError &e) {
             MessageBoxes::appBox(m_view.widget(), e.message(), QMessageBox::Critical);
             m_view.dataSourceFailed();

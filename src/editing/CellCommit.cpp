@@ -30,7 +30,7 @@ bool EditController::editRefused()
 int EditController::EndEdit(int row, int col)
 {
     CGridCtrl &grid = m_view.grid();
-    CvantorZARNESet &set = m_view.recordset();
+    DirectoryStore &set = m_view.store();
     auto &st = m_session;
     const QString storedText = m_editStartText;
     m_editStartText.clear();
@@ -38,7 +38,6 @@ int EditController::EndEdit(int row, int col)
         return 0;
 
     int id = grid.CellText(row, 1).toInt();
-    RecordsetUse use(set);
     if (m_batchEditActive) {
         // A group that already failed stores nothing more: it is taken back whole.
         if (!m_groupFailure.isEmpty()) {
@@ -58,37 +57,37 @@ int EditController::EndEdit(int row, int col)
 
     try {
         if (id > 0) {
-            if (!set.OpenConnection()) {
+            if (!set.connectStore()) {
                 notStored(row, col, storedText, Texts::NoConnection);
                 return 0;
             }
             // The record by its key: written at once where it is, not read first,
-            // and only while it still holds the text the edit started from (on a
-            // server, other users write too).
-            QString storedNow;
-            const auto result = set.UpdateFieldIf(id, text, col, storedText, &storedNow);
-            if (result == CvantorZARNESet::WriteResult::Stored) {
+            // and only while it still holds the text the edit started from (where
+            // other users write too).
+            using Outcome = DirectoryStore::Outcome;
+            const DirectoryStore::WriteResult result = set.updateField(id, col, text, storedText);
+            if (result.stored()) {
                 m_view.SetStatusLine(EditTexts::RecordUpdated);
-            } else if (set.isServer()) {
-                changedMeanwhile(row, col, result == CvantorZARNESet::WriteResult::ChangedMeanwhile ? storedNow : storedText,
-                                 result == CvantorZARNESet::WriteResult::ChangedMeanwhile);
+            } else if (result.outcome != Outcome::NoRecord) {
+                const bool changed = result.outcome == Outcome::ChangedMeanwhile;
+                changedMeanwhile(row, col, changed ? result.storedNow : storedText, changed);
                 return 0;
             } else if (MessageBoxes::question(m_view.widget(), EditTexts::RecordGoneCaption, EditTexts::RecordGoneQuestion,
                                               QMessageBox::NoIcon)) {
-                if (!set.Open(QStringLiteral("SELECT * FROM ZARNE"))) {
+                id = set.insertRecord(col, text);
+                if (id < 0) {
                     notStored(row, col, storedText, Texts::NoConnection);
                     return 0;
                 }
-                id = set.WriteField(text, col, true);
                 grid.SetCellText(row, 1, QString::number(id));
             }
             // No: nothing is written and the cell keeps what was typed, as asked.
         } else {
-            if (!set.Open(QStringLiteral("SELECT * FROM ZARNE"))) {
+            id = set.insertRecord(col, text);
+            if (id < 0) {
                 notStored(row, col, storedText, Texts::NoConnection);
                 return 0;
             }
-            id = set.WriteField(text, col, true);
             // The row is a record row from now on: its colour and its key.
             m_view.makeRecordRow(row);
             grid.SetCellText(row, 1, QString::number(id));

@@ -1,9 +1,9 @@
 #pragma once
 
-// Small pieces shared by the editing commands: the scoped helpers that make sure
-// the progress bar and the recordset are given back on every way out.
+// Small pieces shared by the editing commands: the scoped helper that makes sure
+// the progress bar is given back on every way out.
 
-#include "data/CvantorZARNESet.h"
+#include "data/DirectoryStore.h"
 #include "platform/WaitCursor.h"
 #include "resources/EditTexts.h"
 #include "resources/Texts.h"
@@ -28,24 +28,6 @@ public:
 
 private:
     ViewAccess &m_view;
-};
-
-// Between commands no cursor is held: whatever a command opened is closed, and
-// its filter cleared, when the command ends.
-class RecordsetUse
-{
-public:
-    explicit RecordsetUse(CvantorZARNESet &set) : m_set(set) { m_set.Close(); }
-    ~RecordsetUse()
-    {
-        m_set.filter.clear();
-        m_set.Close();
-    }
-    RecordsetUse(const RecordsetUse &) = delete;
-    RecordsetUse &operator=(const RecordsetUse &) = delete;
-
-private:
-    CvantorZARNESet &m_set;
 };
 
 } // namespace EditSupport

@@ -17,7 +17,7 @@ using namespace EditSupport;
 bool EditController::writeGroup(const std::function<void()> &change)
 {
     auto &st = m_session;
-    CvantorZARNESet &set = m_view.recordset();
+    DirectoryStore &set = m_view.store();
     // What a failed group puts back besides the cells.
     const std::deque<UndoEntry> undoBefore = undoHistory;
     const std::deque<UndoEntry> redoBefore = redoHistory;
@@ -32,7 +32,7 @@ bool EditController::writeGroup(const std::function<void()> &change)
     std::optional<WriteTransaction> transaction;
     try {
         // Without a connection every cell reports it; the group then fails whole.
-        if (set.OpenConnection())
+        if (set.connectStore())
             transaction.emplace(set);
     } catch (const DataSourceError &e) {
         MessageBoxes::errorBox(m_view.widget(), EditTexts::NotStoredCaption, EditTexts::NotStored.arg(e.message()));

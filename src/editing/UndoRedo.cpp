@@ -24,22 +24,22 @@ using namespace EditSupport;
 bool EditController::restoreEntry(const UndoEntry &e, UndoEntry &back)
 {
     CGridCtrl &grid = m_view.grid();
-    CvantorZARNESet &set = m_view.recordset();
+    DirectoryStore &set = m_view.store();
     const int row = FindRowById(e.ID);
-    // On a server a record may have left the rows shown (another user's change
-    // took it out of the query): it is put back all the same.
-    if (row < 0 && !set.isServer())
+    // Where other users write, a record may have left the rows shown (their
+    // change took it out of the query): it is put back all the same.
+    if (row < 0 && !set.sharedWithOthers())
         return false;
     // The record by its key, written where it is, and only while it holds what
     // this change stored: a record that is gone, or that another user changed
     // since, takes no write, and its cell shows what is stored now.
-    QString storedNow;
-    const auto result = set.UpdateFieldIf(e.ID, e.text, e.column, e.after, &storedNow);
-    if (result != CvantorZARNESet::WriteResult::Stored) {
-        if (set.isServer()) {
+    using Outcome = DirectoryStore::Outcome;
+    const DirectoryStore::WriteResult result = set.updateField(e.ID, e.column, e.text, e.after);
+    if (!result.stored()) {
+        if (result.outcome != Outcome::NoRecord) {
             ++m_changedMeanwhile;
-            if (result == CvantorZARNESet::WriteResult::ChangedMeanwhile && row >= 0)
-                grid.SetCellText(row, e.column, storedNow);
+            if (result.outcome == Outcome::ChangedMeanwhile && row >= 0)
+                grid.SetCellText(row, e.column, result.storedNow);
         }
         return false;
     }
@@ -76,16 +76,15 @@ void EditController::Undo()
         return;
     WaitCursor wait;
     m_view.SetStatusLine(EditTexts::Undoing);
-    CvantorZARNESet &set = m_view.recordset();
+    DirectoryStore &set = m_view.store();
     int skipped = 0;
     const std::deque<UndoEntry> undoBefore = undoHistory;
     const std::deque<UndoEntry> redoBefore = redoHistory;
     m_groupChanges.clear();
     m_changedMeanwhile = 0;
     {
-        RecordsetUse use(set);
         try {
-            if (!set.Open(QStringLiteral("SELECT * FROM ZARNE"))) {
+            if (!set.connectStore()) {
                 MessageBoxes::appBox(m_view.widget(), Texts::NoConnection);
                 m_view.SetStatusLine(Texts::Ready);
                 return;
@@ -139,7 +138,7 @@ void EditController::Redo()
     if (redoHistory.empty())
         return;
     WaitCursor wait;
-    CvantorZARNESet &set = m_view.recordset();
+    DirectoryStore &set = m_view.store();
     int skipped = 0;
     const std::deque<UndoEntry> undoBefore = undoHistory;
     const std::deque<UndoEntry> redoBefore = redoHistory;
@@ -147,9 +146,8 @@ void EditController::Redo()
     m_changedMeanwhile = 0;
     {
         ProgressStrip progress(m_view, int(redoHistory.size()));
-        RecordsetUse use(set);
         try {
-            if (!set.Open(QStringLiteral("SELECT * FROM ZARNE"))) {
+            if (!set.connectStore()) {
                 MessageBoxes::appBox(m_view.widget(), Texts::NoConnection);
                 m_view.SetStatusLine(Texts::Ready);
                 return;
