@@ -1,6 +1,6 @@
 // Blank rows, through which new records are entered, and the two ways rows leave
 // the grid: the selection, or the row under the context menu.
-#include "EditController.h"
+#include "BlankRows.h"
 
 #include "CRowDlg.h"
 #include "EditSupport.h"
@@ -14,7 +14,9 @@
 
 using namespace EditSupport;
 
-void EditController::AddBlankRow()
+BlankRows::BlankRows(ProgramSession &session, ViewAccess &view) : m_session(session), m_view(view) {}
+
+void BlankRows::AddBlankRow()
 {
     auto &st = m_session;
     auto &flags = st.commandStates;
@@ -25,14 +27,14 @@ void EditController::AddBlankRow()
         flags.set(CommandStates::AddRows, false);
         return;
     }
-    finishGridEdit();
+    finishGridEdit(m_view.grid());
     CGridCtrl &grid = m_view.grid();
     const int r = grid.RowCount();
     grid.SetRowCount(r + 1);
     m_view.FillBlankRow(r);
     m_view.SelectRowCells(r, false, true);
     if (st.blankRowCount == 0)
-        showBlankCounter();
+        m_view.setBlankCounterShown(true);
     ++st.blankRowCount;
     grid.setFocus();
     m_view.CountRefresh();
@@ -42,7 +44,7 @@ void EditController::AddBlankRow()
     m_view.SetStatusLine(EditTexts::BlankRowAdded);
 }
 
-void EditController::AddBlankRows()
+void BlankRows::AddBlankRows()
 {
     auto &st = m_session;
     auto &flags = st.commandStates;
@@ -53,13 +55,13 @@ void EditController::AddBlankRows()
         flags.set(CommandStates::AddRows, false);
         return;
     }
-    finishGridEdit();
+    finishGridEdit(m_view.grid());
     CRowDlg dlg(m_session, m_view.widget());
     if (dlg.exec() != QDialog::Accepted || dlg.newRowCount <= 0)
         return;
     const int n = dlg.newRowCount;
     if (st.blankRowCount == 0)
-        showBlankCounter();
+        m_view.setBlankCounterShown(true);
     st.blankRowCount += n;
     CGridCtrl &grid = m_view.grid();
     grid.setFocus();
@@ -75,12 +77,12 @@ void EditController::AddBlankRows()
     flags.set(CommandStates::AddRows, st.blankRowCount < BlankRowLimit);
 }
 
-void EditController::DeleteSelectedRows()
+void BlankRows::DeleteSelectedRows()
 {
     auto &st = m_session;
     if (!st.commandStates.on(CommandStates::DeleteRows))
         return;
-    finishGridEdit();
+    finishGridEdit(m_view.grid());
     CGridCtrl &grid = m_view.grid();
 
     // One entry per row holding a selected cell, in ascending order.
@@ -158,14 +160,14 @@ void EditController::DeleteSelectedRows()
         m_view.dataSourceFailed();
 }
 
-void EditController::DeleteContextRow()
+void BlankRows::DeleteContextRow()
 {
     auto &st = m_session;
     CGridCtrl &grid = m_view.grid();
     const int row = m_view.contextRow();
     if (!st.commandStates.on(CommandStates::DeleteRows) || row < 1 || row >= grid.RowCount())
         return;
-    finishGridEdit();
+    finishGridEdit(m_view.grid());
     if (!MessageBoxes::question(m_view.widget(), EditTexts::DeleteCaption, EditTexts::DeleteRowQuestion.arg(row)))
         return;
 
