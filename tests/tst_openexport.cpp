@@ -430,8 +430,8 @@ private slots:
         QCOMPARE(MessageBoxes::takeFileDialogs(), QStringList{QStringLiteral("Открыть")});
         QVERIFY(TestSupport::takeBoxes().isEmpty());
         QCOMPARE(w->grid().RowCount(), 31);
-        QCOMPARE(w->session().totalRecordCount, 30);
-        QCOMPARE(w->session().localBaseVersion, QStringLiteral("7.5"));
+        QCOMPARE(w->session().totalRecordCount(), 30);
+        QCOMPARE(w->session().localBaseVersion(), QStringLiteral("7.5"));
         QCOMPARE(w->frame()->windowTitle(), QStringLiteral("vantor ZARNE - ") + other);
         QCOMPARE(w->view()->countLabel()->text(), QStringLiteral("Показано записей: 30  (из 30)"));
         const QString base = name.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive) ? other.chopped(4) : other;
@@ -481,7 +481,7 @@ private slots:
         w->command(Cmd::FileOpen);
         QCOMPARE(TestSupport::takeBoxes(), QStringList{QStringLiteral("vantor ZARNE|Не удалось подключиться к БД!")});
         QCOMPARE(w->frame()->windowTitle(), QStringLiteral("vantor ZARNE - Связь с базой данных не установлена"));
-        QCOMPARE(w->session().databaseReady, 0);
+        QCOMPARE(w->session().databaseReady(), 0);
         QVERIFY(!w->flag(CommandStates::Export) && !w->flag(CommandStates::Find) && !w->flag(CommandStates::Filter));
         QVERIFY(!w->view()->quickSearchBox()->isEnabled());
 
@@ -489,7 +489,7 @@ private slots:
         MessageBoxes::pushFileName(w->dbPath());
         w->command(Cmd::FileOpen);
         QCOMPARE(w->grid().RowCount(), 41);
-        QCOMPARE(w->session().databaseReady, 1);
+        QCOMPARE(w->session().databaseReady(), 1);
         QVERIFY(w->view()->quickSearchBox()->isEnabled());
         QVERIFY(w->flag(CommandStates::Export));
     }

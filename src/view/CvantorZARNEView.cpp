@@ -99,11 +99,11 @@ CvantorZARNEView::CvantorZARNEView(ProgramSession &session, CvantorZARNEDoc *doc
     connect(&m_session, &ProgramSession::commandRequested, this, [this](int id) { OnCommand(id); });
 
     auto &st = m_session;
-    st.helpContext = 100;
-    st.updateCheckStarted = 0;
+    st.setHelpContext(100);
+    st.setUpdateCheckStarted(0);
     st.store = nullptr;
-    st.databaseReady = 0;
-    st.blankRowCount = 0;
+    st.setDatabaseReady(0);
+    st.setBlankRowCount(0);
     layoutStrip();
 }
 
@@ -143,7 +143,7 @@ void CvantorZARNEView::OnInitialUpdate()
     st.settings = SettingsRecord();
     const bool settingsRead = st.settings.read();
     if (settingsRead)
-        st.bannerHidden = st.settings.hideBanner;
+        st.setBannerHidden(st.settings.hideBanner);
 
     m_grid.CreateGrid(QRect(), this, Ctl::Grid);
     m_grid.setObjectName(QStringLiteral("grid"));
@@ -202,7 +202,7 @@ void CvantorZARNEView::OnInitialUpdate()
         if (store().isConnected()) {
             startupDatabaseCheck();
             ShowAll();
-            st.databaseReady = 1;
+            st.setDatabaseReady(1);
         }
         m_timer.start(m_timerPeriodMs, this);
     } catch (const DataSourceError &error) {
@@ -211,7 +211,7 @@ void CvantorZARNEView::OnInitialUpdate()
         // so that the user can do something about it.
         MessageBoxes::errorBox(this, Texts::ErrorCaption,
                                QStringLiteral("Не удалось установить соединение с базой данных.\n\n") + error.message());
-        st.totalRecordCount = -1;
+        st.setTotalRecordCount(-1);
         store().disconnectStore();
     }
     // Where other users write too, their changes are followed as they come.
@@ -220,7 +220,7 @@ void CvantorZARNEView::OnInitialUpdate()
 
     // The banner shows unless the settings hide it, and is a link; the quick-search
     // history starts with an empty item.
-    m_banner->setVisible(st.bannerHidden == 0);
+    m_banner->setVisible(st.bannerHidden() == 0);
     MakeStaticHyperlink(this, Ctl::Banner);
     m_quickSearch->insertItem(m_quickSearch->count(), QString());
     layoutStrip();
@@ -407,7 +407,7 @@ void CvantorZARNEView::progressStep()
     }
     if (!m_progressClock.isValid() || m_progressClock.elapsed() < CommandProgressDelayMs)
         return;
-    if (m_session.blankRowCount > 0)
+    if (m_session.blankRowCount() > 0)
         m_blankCounter->hide();
     m_progress->setRange(0, m_progressRange);
     m_progress->setValue(m_progressValue);
@@ -423,7 +423,7 @@ void CvantorZARNEView::progressEnded()
         return;
     m_progressStepper.reset();
     m_progress->hide();
-    if (m_session.blankRowCount > 0)
+    if (m_session.blankRowCount() > 0)
         m_blankCounter->show();
 }
 
@@ -459,7 +459,7 @@ void CvantorZARNEView::layoutStrip()
     const int cx = width();
     const int cy = height();
     int top;
-    if (cx > 755 || m_session.bannerHidden) {
+    if (cx > 755 || m_session.bannerHidden()) {
         top = 30;
         m_banner->move(cx - 170, 2);
     } else {

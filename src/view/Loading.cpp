@@ -167,7 +167,7 @@ int CvantorZARNEView::Loading(const DirectoryQuery &query)
     bool repainted = false;
     auto emptyGrid = [&] {
         m_grid.SetRowCount(1);
-        st.blankRowCount = 0;
+        st.setBlankRowCount(0);
         replaced = true;
     };
 
@@ -222,9 +222,11 @@ int CvantorZARNEView::Loading(const DirectoryQuery &query)
                         rememberAnswer(query, set.directory(), rows);
                 }
                 replaced = true;
-                st.blankRowCount = 0;
+                st.setBlankRowCount(0);
                 if (n >= 0) {
-                    set.readOptions(&st.localBaseVersion, &st.thanksText);
+                    QString version, thanks;
+                    set.readOptions(&version, &thanks);
+                    st.setOptions(version, thanks);
                     // The file itself (also one named otherwise than ".mdb"), or a
                     // directory on a server by its user, host and database.
                     m_doc->SetTitle(set.displayName());
@@ -442,16 +444,16 @@ int CvantorZARNEView::RefreshRows()
     g.Refresh();
 
     m_shownRecordCount = records;
-    st.totalRecordCount = directory.rowCount();
+    st.setTotalRecordCount(directory.rowCount());
     updateCountLabels();
     auto &flags = st.commandStates;
     flags.set(CommandStates::Print, records > 0);
     flags.set(CommandStates::PrintPreview, records > 0);
     flags.set(CommandStates::Find, records > 0);
     flags.set(CommandStates::Export, records > 0);
-    if (st.totalRecordCount <= 32766) {
-        flags.set(CommandStates::Filter, st.totalRecordCount > 0);
-        m_quickSearch->setEnabled(st.totalRecordCount > 0);
+    if (st.totalRecordCount() <= 32766) {
+        flags.set(CommandStates::Filter, st.totalRecordCount() > 0);
+        m_quickSearch->setEnabled(st.totalRecordCount() > 0);
     }
     if (!marked.empty())
         SelectionUpdate();
@@ -465,7 +467,9 @@ void CvantorZARNEView::ShowServerChanges(bool replaced)
     if (replaced) {
         // A directory replaced as a whole may come with other options.
         try {
-            store().readOptions(&m_session.localBaseVersion, &m_session.thanksText);
+            QString version, thanks;
+            store().readOptions(&version, &thanks);
+            m_session.setOptions(version, thanks);
         } catch (const DataSourceError &) {
             dataSourceFailed();
             return;
@@ -494,6 +498,6 @@ void CvantorZARNEView::loadQueryAgain()
     const DirectoryQuery query = m_query;
     const int n = Loading(query);
     if (query.isWholeTable() || n < 0)
-        st.totalRecordCount = n;
+        st.setTotalRecordCount(n);
     CountRefresh();
 }

@@ -99,10 +99,10 @@ void CvantorZARNEView::CountRefresh()
         flags.set(CommandStates::Export, true);
     }
     // A table over the record limit shows nothing and takes no new records either.
-    if (!m_overLimit && st.totalRecordCount >= 0 && st.totalRecordCount <= 32766) {
+    if (!m_overLimit && st.totalRecordCount() >= 0 && st.totalRecordCount() <= 32766) {
         flags.set(CommandStates::AddRows, true);
-        flags.set(CommandStates::Filter, st.totalRecordCount > 0);
-        m_quickSearch->setEnabled(st.totalRecordCount > 0);
+        flags.set(CommandStates::Filter, st.totalRecordCount() > 0);
+        m_quickSearch->setEnabled(st.totalRecordCount() > 0);
     } else {
         m_quickSearch->setEnabled(false);
     }
@@ -111,13 +111,13 @@ void CvantorZARNEView::CountRefresh()
 void CvantorZARNEView::updateCountLabels()
 {
     auto &st = m_session;
-    if (st.totalRecordCount < 0)
+    if (st.totalRecordCount() < 0)
         m_countLabel->setText(Texts::NoDatabaseLink);
     else
-        m_countLabel->setText(Texts::RecordsShown.arg(m_shownRecordCount).arg(st.totalRecordCount));
+        m_countLabel->setText(Texts::RecordsShown.arg(m_shownRecordCount).arg(st.totalRecordCount()));
 
-    if (st.blankRowCount > 0) {
-        m_blankCounter->setText(QStringLiteral("пустых строк: %1").arg(st.blankRowCount));
+    if (st.blankRowCount() > 0) {
+        m_blankCounter->setText(QStringLiteral("пустых строк: %1").arg(st.blankRowCount()));
         setBlankCounterShown(true);
     } else {
         setBlankCounterShown(false);

@@ -11,17 +11,17 @@ void CvantorZARNEView::ShowAll()
 {
     auto &st = m_session;
     SetStatusLine(QStringLiteral("Идёт подготовка данных"));
-    st.totalRecordCount = Loading(DirectoryQuery());
+    st.setTotalRecordCount(Loading(DirectoryQuery()));
     CountRefresh();
-    if (st.totalRecordCount < 0) {
+    if (st.totalRecordCount() < 0) {
         m_doc->SetTitle(QStringLiteral("Связь с базой данных не установлена"));
-        st.localBaseVersion = Texts::Unknown;
-        st.databaseReady = 0;
+        st.setLocalBaseVersion(Texts::Unknown);
+        st.setDatabaseReady(0);
         SetStatusLine(QStringLiteral("Не удалось получить данные"));
         return;
     }
-    SetStatusLine(Texts::RecordsShown.arg(m_shownRecordCount).arg(st.totalRecordCount));
-    if (st.totalRecordCount == 0) {
+    SetStatusLine(Texts::RecordsShown.arg(m_shownRecordCount).arg(st.totalRecordCount()));
+    if (st.totalRecordCount() == 0) {
         // A table over the record limit is not empty: the limit has been reported.
         if (!m_overLimit)
             MessageBoxes::appBox(this, QStringLiteral("База данных не содержит записей"), QMessageBox::Information);
@@ -30,5 +30,5 @@ void CvantorZARNEView::ShowAll()
         emit allShown();
         m_grid.setFocus();
     }
-    st.databaseReady = 1;
+    st.setDatabaseReady(1);
 }
