@@ -1,6 +1,7 @@
 #include "CvantorZARNEView.h"
 
 #include "LiveRefresh.h"
+#include "RowSelection.h"
 #include "components/CMyEdit.h"
 #include "components/MakeStaticHyperlink.h"
 #include "core/CvantorZARNEDoc.h"
@@ -17,6 +18,7 @@
 #include "resources/Texts.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QClipboard>
 #include <QFile>
 #include <QLabel>
@@ -40,7 +42,9 @@ constexpr qint64 CommandProgressDelayMs = 100;
 
 CvantorZARNEView::CvantorZARNEView(ProgramSession &session, CvantorZARNEDoc *doc, QWidget *parent,
                                    StatusLine *statusLine)
-    : QWidget(parent), m_session(session), m_doc(doc), m_statusLine(statusLine), m_grid(nullptr), m_tooltip(this)
+    : QWidget(parent), m_session(session), m_doc(doc), m_statusLine(statusLine), m_grid(nullptr),
+      m_selection(m_grid, session.commandStates, [this](const QString &text) { SetStatusLine(text); }),
+      m_tooltip(this)
 {
     setObjectName(QStringLiteral("mainView"));
 
@@ -154,29 +158,15 @@ void CvantorZARNEView::OnInitialUpdate()
     });
     connect(&m_grid, &CGridCtrl::cellSelectionChanged, this, &CvantorZARNEView::SelectionUpdate);
     connect(&m_grid, &CGridCtrl::cellClicked, this, [this](int row, int col) {
-        onGridClick(row, col);
+        if (col == 0)
+            m_selection.clickRowHeader(row);
         SelectionUpdate();
     });
     connect(&m_grid, &CGridCtrl::cellRightClicked, this, &CvantorZARNEView::onGridRightClick);
     // Header-click sorting compares keys made once per sort, not texts.
-    connect(&m_grid, &CGridCtrl::sortStarting, this, [this](int col) {
-        m_sortKeys.assign(size_t(m_grid.RowCount()), QByteArray());
-        m_sortKeyMade.assign(size_t(m_grid.RowCount()), false);
-        m_sortKeyColumn = col;
-    });
+    connect(&m_grid, &CGridCtrl::sortStarting, this, [this](int col) { m_headerSort.begin(col, m_grid.RowCount()); });
     m_grid.SetCompareFunction([this](const CGridCtrl &g, int col, int a, int b) {
-        const bool blankA = isBlankRow(a);
-        const bool blankB = isBlankRow(b);
-        // Blank rows stay below the records, whichever way the column is sorted.
-        if (blankA || blankB) {
-            if (blankA == blankB)
-                return 0;
-            const int below = g.SortAscending() ? 1 : -1;
-            return blankA ? below : -below;
-        }
-        if (col != m_sortKeyColumn || size_t(qMax(a, b)) >= m_sortKeys.size())
-            return CompareTexts(g.CellText(a, col), g.CellText(b, col));
-        return CompareSortKeys(sortKeyOf(a), sortKeyOf(b));
+        return m_headerSort.compare(g, col, a, b, [this](int row) { return isBlankRow(row); });
     });
     m_grid.show();
     m_gridCreated = true;
@@ -281,14 +271,14 @@ bool CvantorZARNEView::runCommand(int id)
     case Cmd::NextRow:
     case Cmd::LastRow:
         if (flags.on(CommandStates::Flag(flag)))
-            navigate(id);
+            m_selection.navigate(id);
         return true;
     case Cmd::SelectAll:
         if (flags.on(CommandStates::Find))
-            selectAll();
+            m_selection.selectAll();
         return true;
     case Cmd::SelectContextRow:
-        toggleContextRow();
+        m_selection.toggleRow(m_contextRow);
         return true;
     case Cmd::DefaultWidths:
         DefaultWidths();
@@ -504,3 +494,138 @@ void CvantorZARNEView::timerEvent(QTimerEvent *event)
     }
     emit ticked(timerTicks);
 }
+
+void CvantorZARNEView::ShowAll()
+{
+    auto &st = m_session;
+    SetStatusLine(QStringLiteral("Идёт подготовка данных"));
+    st.setTotalRecordCount(Loading(DirectoryQuery()));
+    CountRefresh();
+    if (st.totalRecordCount() < 0) {
+        m_doc->SetTitle(QStringLiteral("Связь с базой данных не установлена"));
+        st.setLocalBaseVersion(Texts::Unknown);
+        st.setDatabaseReady(0);
+        SetStatusLine(QStringLiteral("Не удалось получить данные"));
+        return;
+    }
+    SetStatusLine(Texts::RecordsShown.arg(m_shownRecordCount).arg(st.totalRecordCount()));
+    if (st.totalRecordCount() == 0) {
+        // A table over the record limit is not empty: the limit has been reported.
+        if (!m_overLimit)
+            MessageBoxes::appBox(this, QStringLiteral("База данных не содержит записей"), QMessageBox::Information);
+    } else {
+        // The quick search keeps what was searched in its history and empties its box.
+        emit allShown();
+        m_grid.setFocus();
+    }
+    st.setDatabaseReady(1);
+}
+
+// --- rows, counts and the context menu ---
+
+void CvantorZARNEView::CountRefresh()
+{
+    auto &st = m_session;
+    updateCountLabels();
+
+    auto &flags = st.commandStates;
+    // The flags are worked out afresh, and the commands follow once.
+    const CommandStates::Batch batch(flags);
+    flags.clearAll();
+    emit countsRefreshed();
+    if (m_shownRecordCount > 0) {
+        flags.set(CommandStates::Print, true);
+        flags.set(CommandStates::PrintPreview, true);
+        flags.set(CommandStates::Find, true);
+        flags.set(CommandStates::Export, true);
+    }
+    // A table over the record limit shows nothing and takes no new records either.
+    if (!m_overLimit && st.totalRecordCount() >= 0 && st.totalRecordCount() <= 32766) {
+        flags.set(CommandStates::AddRows, true);
+        flags.set(CommandStates::Filter, st.totalRecordCount() > 0);
+        m_quickSearch->setEnabled(st.totalRecordCount() > 0);
+    } else {
+        m_quickSearch->setEnabled(false);
+    }
+}
+
+void CvantorZARNEView::updateCountLabels()
+{
+    auto &st = m_session;
+    if (st.totalRecordCount() < 0)
+        m_countLabel->setText(Texts::NoDatabaseLink);
+    else
+        m_countLabel->setText(Texts::RecordsShown.arg(m_shownRecordCount).arg(st.totalRecordCount()));
+
+    if (st.blankRowCount() > 0) {
+        m_blankCounter->setText(QStringLiteral("пустых строк: %1").arg(st.blankRowCount()));
+        setBlankCounterShown(true);
+    } else {
+        setBlankCounterShown(false);
+    }
+    layoutStrip();
+}
+
+void CvantorZARNEView::setBlankCounterShown(bool shown)
+{
+    m_blankCounter->setVisible(shown);
+    if (shown)
+        m_tooltip.AddTool(m_blankCounter, Texts::BlankCounterTip);
+    else
+        m_tooltip.RemoveTool(m_blankCounter);
+}
+
+// A blank row is told by its colour, which its cells keep until it is stored.
+bool CvantorZARNEView::isBlankRow(int row) const
+{
+    return m_grid.CellBackground(row, 1) == BlankRowColour();
+}
+
+void CvantorZARNEView::makeRecordRow(int row)
+{
+    if (!isBlankRow(row))
+        return;
+    for (int c = 0; c < m_grid.ColumnCount(); ++c)
+        if (m_grid.CellBackground(row, c) == BlankRowColour())
+            m_grid.SetCellBackground(row, c, QColor());
+}
+
+
+
+
+
+
+
+
+
+void CvantorZARNEView::onGridRightClick(int row, int col)
+{
+    m_contextRow = row;
+    if (row >= 1) {
+        // A user who may only read the directory deletes nothing.
+        m_deleteRowAction->setEnabled(m_session.commandStates.editingAllowed());
+        m_selectRowAction->setEnabled(true);
+        const bool full = IsRowFullySelected(row);
+        if (SelectedRowCount() > 0 && RowSelection::ctrlHeld())
+            m_selectRowAction->setText(full ? QStringLiteral("Отнять от выделения")
+                                            : QStringLiteral("Добавить строку к выделению"));
+        else
+            // The first letter of "Cнять" is a Latin C, as the program has always shown it.
+            m_selectRowAction->setText(full ? QStringLiteral("Cнять выделение строки") : Texts::SelectRowItem);
+        if (col >= 2)
+            SetStatusLine(QStringLiteral("Строка: %1 Колонка: %2").arg(row).arg(col - 1));
+        else if (col == 0)
+            SetStatusLine(QStringLiteral("Строка: %1 Колонка: 0").arg(row));
+        else
+            SetStatusLine(QString());
+    } else {
+        m_selectRowAction->setEnabled(false);
+        m_deleteRowAction->setEnabled(false);
+    }
+    // At the pointer, right-aligned to it.
+    const QPoint at = QCursor::pos();
+    m_contextMenu->popup(at - QPoint(m_contextMenu->sizeHint().width(), 0));
+}
+
+
+
