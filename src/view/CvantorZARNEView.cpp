@@ -1,5 +1,6 @@
 #include "CvantorZARNEView.h"
 
+#include "DirectoryLoading.h"
 #include "LiveRefresh.h"
 #include "RowSelection.h"
 #include "components/CMyEdit.h"
@@ -71,6 +72,7 @@ CvantorZARNEView::CvantorZARNEView(ProgramSession &session, CvantorZARNEDoc *doc
     m_blankCounter->setObjectName(QStringLiteral("blankCounter"));
     ControlId::set(m_blankCounter, Ctl::BlankCounter);
     m_blankCounter->hide();
+    m_loading.emplace(m_session, *m_doc, m_grid, *m_progress, *m_blankCounter, this);
 
     m_banner = new QLabel(this);
     m_banner->setObjectName(QStringLiteral("banner"));
@@ -627,5 +629,41 @@ void CvantorZARNEView::onGridRightClick(int row, int col)
     m_contextMenu->popup(at - QPoint(m_contextMenu->sizeHint().width(), 0));
 }
 
+// --- the loading ---
 
+void CvantorZARNEView::ColumnSetup(const int *widths)
+{
+    DirectoryLoading::ColumnSetup(m_grid, widths);
+}
 
+void CvantorZARNEView::FillRow(int row, bool blank)
+{
+    if (blank) {
+        DirectoryLoading::FillBlankRow(m_grid, row);
+        return;
+    }
+    m_grid.SetCellImage(row, 0, 0);
+    m_grid.SetCellReadOnly(row, 1, true);
+}
+
+void CvantorZARNEView::DefaultWidths()
+{
+    DirectoryLoading::DefaultWidths(m_grid);
+}
+
+int CvantorZARNEView::Loading(const DirectoryQuery &query)
+{
+    WaitCursor wait;
+    m_queryAnswered = false;
+    const DirectoryLoading::Result result = m_loading->load(query);
+    m_overLimit = result.overLimit;
+    // Where other users write, their changes are brought in by answering this
+    // query again.
+    if (result.fromMemory && store().sharedWithOthers())
+        rememberAnswer(query, store().directory(), result.answer);
+    if (result.shown && result.records >= 0)
+        SetStatusLine(Texts::Ready);
+    m_shownRecordCount = result.records;
+    emit loaded(result.records);
+    return result.records;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DirectoryLoading.h"
 #include "HeaderSort.h"
 #include "ProgressStepper.h"
 #include "RowSelection.h"
@@ -50,7 +51,7 @@ public:
 
     // --- the loading and its parts ---
     int Loading(const DirectoryQuery &query) override;
-    // Fills one grid row as a blank row.
+    // Row `row` as a blank row (`blank`), or as a record row's marker and key cell.
     void FillRow(int row, bool blank);
     void ColumnSetup(const int *widths);
     void DefaultWidths();
@@ -88,7 +89,7 @@ public:
     // The count label and the blank-row counter, nothing else.
     void updateCountLabels();
     void addShownRecords(int delta) override { m_shownRecordCount += delta; }
-    void FillBlankRow(int row) override { FillRow(row, true); }
+    void FillBlankRow(int row) override { DirectoryLoading::FillBlankRow(m_grid, row); }
     bool isBlankRow(int row) const override;
     void makeRecordRow(int row) override;
     void setBlankCounterShown(bool shown) override;
@@ -178,7 +179,6 @@ private:
     void startupDatabaseCheck();
     void openDatabase();
     void exportText();
-    int LoadingByStatement(const DirectoryQuery &query);
     bool runCommand(int id);
     void startLiveWork();
     void applyRights();
@@ -213,6 +213,7 @@ private:
     std::optional<ProgressStepper> m_progressStepper;
     QList<CommandTarget *> m_handlers;
     HeaderSort m_headerSort;
+    std::optional<DirectoryLoading> m_loading; // made with the strip's widgets it shows
     // The query the grid answers, once a loading has answered it from memory.
     DirectoryQuery m_query;
     bool m_queryAnswered = false;
