@@ -314,7 +314,10 @@ void CvantorZARNESet::checkFileInPlace(const QString &context) const
 {
     // SQLite finds a file moved or replaced only when it opens the journal, and an
     // exclusive connection keeps its journal open after its first write: a later
-    // write would reach the file no longer in place and be lost unsaid.
+    // write would reach the file no longer in place and be lost unsaid. A group
+    // of writes is one command: the file was looked at when it began.
+    if (m_inTransaction)
+        return;
     int moved = 0;
     if (m_db && sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
         throw DataSourceError(errorText(describe(SQLITE_READONLY_DBMOVED), context));
