@@ -140,8 +140,12 @@ CvantorZARNESet::FileState CvantorZARNESet::tryConnect(const QString &file)
         sqlite3_close_v2(db);
         if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
             return FileState::NotADatabase;
-        throw DataSourceError(describe(rc) + QLatin1Char('\n') + fi.absoluteFilePath() + QStringLiteral("\n(")
-                              + detail + QLatin1Char(')'));
+        // The engine's own words (in English) only where ours say nothing more
+        // than that something failed.
+        const QString said = describe(rc);
+        throw DataSourceError(said + QLatin1Char('\n') + fi.absoluteFilePath()
+                              + (said == describe(SQLITE_ERROR) ? QStringLiteral("\n(") + detail + QLatin1Char(')')
+                                                                : QString()));
     }
     sqlite3_busy_timeout(db, 0);
     SqlFunctions::install(db);
