@@ -1,3 +1,4 @@
+#include "resources/Texts.h"
 #include "SearchFixture.h"
 #include "TestSupport.h"
 #include "ViewFixture.h"
@@ -9,6 +10,7 @@
 #include "view/NoDirectoryNotice.h"
 
 #include <QAccessible>
+#include <QFileInfo>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -508,12 +510,12 @@ private slots:
         QCOMPARE(MessageBoxes::takeFileDialogs(), QStringList{QStringLiteral("Открыть")});
         QVERIFY(TestSupport::takeBoxes().isEmpty());
         QCOMPARE(w->grid().RowCount(), 31);
-        QCOMPARE(w->session().totalRecordCount, 30);
-        QCOMPARE(w->session().localBaseVersion, QStringLiteral("7.5"));
+        QCOMPARE(w->session().totalRecordCount(), 30);
+        QCOMPARE(w->session().localBaseVersion(), QStringLiteral("7.5"));
         QCOMPARE(w->frame()->windowTitle(), QStringLiteral("vantor ZARNE - ") + other);
         QCOMPARE(w->view()->countLabel()->text(), QStringLiteral("Показано записей: 30  (из 30)"));
         const QString base = name.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive) ? other.chopped(4) : other;
-        QCOMPARE(w->view()->recordset().basePath, base);
+        QCOMPARE(fileStore(w->view()->store()).basePath, base);
 
         // Every later loading reaches the same file, without asking for one.
         auto *box = w->view()->quickSearchBox();
@@ -536,14 +538,14 @@ private slots:
     void cancellingTheOpenChangesNothing()
     {
         auto w = open(40);
-        const QString base = w->view()->recordset().basePath;
+        const QString base = fileStore(w->view()->store()).basePath;
         QSignalSpy loadings(w->view(), &CvantorZARNEView::loaded);
         MessageBoxes::pushFileName(QString());
         w->command(Cmd::FileOpen);
         QCOMPARE(loadings.size(), 0);
-        QCOMPARE(w->view()->recordset().basePath, base);
+        QCOMPARE(fileStore(w->view()->store()).basePath, base);
         QCOMPARE(w->grid().RowCount(), 41);
-        QVERIFY(w->view()->recordset().IsConnectionOpen() || !w->view()->recordset().IsOpen());
+        QVERIFY(fileStore(w->view()->store()).IsConnectionOpen() || !fileStore(w->view()->store()).IsOpen());
     }
 
     // Started without a directory and the choice cancelled: the empty window says
@@ -586,9 +588,12 @@ private slots:
         MessageBoxes::pushFileName(bad);
         MessageBoxes::pushFileName(QString()); // the data source asks for another file: declined
         w->command(Cmd::FileOpen);
-        QCOMPARE(TestSupport::takeBoxes(), QStringList{QStringLiteral("vantor ZARNE|Не удалось подключиться к БД!")});
+        // Before the file choice, why it opens; then why there is no directory.
+        QCOMPARE(TestSupport::takeBoxes(),
+                 QStringList({QStringLiteral("vantor ZARNE|") + Texts::DatabaseFileUnusable.arg(bad),
+                              QStringLiteral("vantor ZARNE|Не удалось подключиться к БД!")}));
         QCOMPARE(w->frame()->windowTitle(), QStringLiteral("vantor ZARNE - Связь с базой данных не установлена"));
-        QCOMPARE(w->session().databaseReady, 0);
+        QCOMPARE(w->session().databaseReady(), 0);
         QVERIFY(!w->flag(CommandStates::Export) && !w->flag(CommandStates::Find) && !w->flag(CommandStates::Filter));
         QVERIFY(!w->view()->quickSearchBox()->isEnabled());
         QVERIFY(w->view()->findChild<NoDirectoryNotice *>()->isVisible());
@@ -597,7 +602,7 @@ private slots:
         MessageBoxes::pushFileName(w->dbPath());
         w->command(Cmd::FileOpen);
         QCOMPARE(w->grid().RowCount(), 41);
-        QCOMPARE(w->session().databaseReady, 1);
+        QCOMPARE(w->session().databaseReady(), 1);
         QVERIFY(w->view()->quickSearchBox()->isEnabled());
         QVERIFY(w->flag(CommandStates::Export));
         QVERIFY(!w->view()->findChild<NoDirectoryNotice *>()->isVisible());

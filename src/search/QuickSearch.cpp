@@ -27,7 +27,7 @@ bool SearchController::ReadSearchText()
 
 void SearchController::QuickSearch(const QString &text)
 {
-    if (!m_session.databaseReady)
+    if (!m_session.databaseReady())
         return;
     DirectoryQuery query;
     // The text stays a value whatever it holds; '%' and '_' in it keep their meaning.
@@ -65,7 +65,7 @@ void SearchController::onQuickSearchEdited()
 
 void SearchController::onQuickSearchEnter()
 {
-    if (!m_session.databaseReady)
+    if (!m_session.databaseReady())
         return;
     ReadSearchText();
     QuickSearch(m_searchText);
@@ -93,14 +93,14 @@ void SearchController::onFocusChanged(QWidget *old, QWidget *now)
     // A box that loses the focus because the view is being taken down changes nothing.
     if (was == is || m_viewClosing)
         return;
-    m_session.helpContext = is ? 101 : 100;
+    m_session.setHelpContext(is ? 101 : 100);
     boxFocusChanged(is);
 }
 
 void SearchController::boxFocusChanged(bool focused)
 {
     auto &st = m_session;
-    if (!st.databaseReady)
+    if (!st.databaseReady())
         return;
     auto &flags = st.commandStates;
     m_view.setQuickSearchFocused(focused);
@@ -124,6 +124,8 @@ void SearchController::AddToHistory(const QString &text)
 
 void SearchController::onAllShown()
 {
+    // Every record is shown: the printed pages name no search or filter.
+    m_view.setShownSubject(QString());
     AddToHistory(m_searchText);
     m_searchText.clear();
     CMyEdit *box = m_view.quickSearchBox();

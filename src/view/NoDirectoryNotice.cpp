@@ -2,7 +2,7 @@
 
 #include "CvantorZARNEView.h"
 #include "core/ProgramSession.h"
-#include "data/CvantorZARNESet.h"
+#include "data/DirectoryStore.h"
 #include "resources/CommandIds.h"
 #include "resources/WindowTexts.h"
 
@@ -45,7 +45,8 @@ NoDirectoryNotice::NoDirectoryNotice(CvantorZARNEView &view) : QFrame(view.grid(
     // once the first update is over, no directory means this notice.
     connect(&view, &CvantorZARNEView::firstUpdateStarting, this, [this] {
         QTimer::singleShot(0, this, [this] {
-            if (!m_view.session().databaseReady && !m_view.recordset().isServer())
+            // Only a directory kept in a file is opened that way.
+            if (!m_view.session().databaseReady() && !m_view.store().requestedFile().isEmpty())
                 onLoaded(-1);
         });
     });

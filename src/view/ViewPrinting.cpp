@@ -3,7 +3,7 @@
 
 #include "PrintRun.h"
 #include "core/CvantorZARNEDoc.h"
-#include "data/CvantorZARNESet.h"
+#include "data/DirectoryStore.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Printing.h"
 #include "resources/CommandIds.h"
@@ -25,9 +25,9 @@ bool CvantorZARNEView::PreparePrinting()
 
 QString CvantorZARNEView::printTitle()
 {
-    // The file by its name; a directory on a server as the title bar names it.
+    // A file by its name; another directory as the title bar names it.
     const QString source = m_doc ? m_doc->title() : QString();
-    const QString name = recordset().isServer() ? source : QFileInfo(source).fileName();
+    const QString name = store().requestedFile().isEmpty() ? source : QFileInfo(source).fileName();
     QString title = WindowTexts::PrintTitle.arg(name, QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
     if (!m_shownSubject.isEmpty())
         title += QStringLiteral("; ") + m_shownSubject;
