@@ -10,7 +10,6 @@ inline const QString FindTextName = QStringLiteral("Текст для поиск
 inline const QString FilterHeading = QStringLiteral("Отбор записей");
 inline const QString FilterInstructions =
     QStringLiteral("Заполните нужные поля и нажмите «Показать»: в таблице останутся записи, содержащие все тексты.");
-inline const QString SettingsPages = QStringLiteral("Разделы настроек");
 
 // --- the export ---
 inline const QString Exported = QStringLiteral("Записей выгружено: %1 — «%2»");

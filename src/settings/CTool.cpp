@@ -9,7 +9,6 @@
 #include "platform/DialogUnits.h"
 #include "resources/CommandIds.h"
 #include "resources/Texts.h"
-#include "resources/WindowTexts.h"
 
 #include <QAction>
 
@@ -33,8 +32,6 @@ CTool::CTool(ProgramSession &session, QWidget *owner) : QDialog(owner, DialogWin
     m_updatePage = new CUpdlg(m_session, m_tabs);
     m_tabs->addTab(m_mainPage, QStringLiteral("основные"));
     m_tabs->addTab(m_updatePage, QStringLiteral("обновление через Интернет"));
-    // The first focus: named, so that a screen reader says where it is.
-    m_tabs->tabBar()->setAccessibleName(WindowTexts::SettingsPages);
 
     auto *close = new QPushButton(Texts::CloseButton, this);
     close->setObjectName(QStringLiteral("closeButton"));
