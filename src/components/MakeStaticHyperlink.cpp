@@ -110,6 +110,9 @@ protected:
             const bool follow = ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter || ke->key() == Qt::Key_Space;
             if (!follow || ke->modifiers() & ~Qt::KeypadModifier || !link->isEnabled())
                 break;
+            // A held key follows the link once.
+            if (ke->isAutoRepeat())
+                return true;
             activate(link);
             // As after a click: the command may have closed the window.
             return true;
