@@ -11,6 +11,7 @@
 #include <QTextOption>
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -61,53 +62,58 @@ QFont printFont(const QFont &screen, bool bold)
     return font;
 }
 
-// A cell's font: as printed, or smaller when a word of the text is wider than the
-// cell, so that words are not cut in two; down to two thirds of the size, below
-// which a word still too wide (an e-mail, an address) wraps where it must.
-QFont cellFont(const QString &text, const QFont &font, int innerWidth, QPaintDevice *device)
+// The metrics of the cell font at each size a page needs, made once per print.
+class SizedMetrics
+{
+public:
+    SizedMetrics(const QFont &font, QPaintDevice *device) : m_font(font), m_device(device) {}
+    const QFont &font() const { return m_font; }
+    const QFontMetricsF &at(int pixelSize)
+    {
+        auto it = m_bySize.find(pixelSize);
+        if (it == m_bySize.end()) {
+            QFont sized = m_font;
+            sized.setPixelSize(pixelSize);
+            it = m_bySize.emplace(pixelSize, QFontMetricsF(sized, m_device)).first;
+        }
+        return it->second;
+    }
+
+private:
+    QFont m_font;
+    QPaintDevice *m_device;
+    std::map<int, QFontMetricsF> m_bySize;
+};
+
+// How a cell too narrow for its text is printed: its pixel size and its text.
+// Smaller type when a word is wider than the cell, so that words are not cut in
+// two, down to two thirds of the size; a word of letters still too wide then
+// breaks with a hyphen (soft hyphens between its letters, two at least on each
+// side), and any other (an e-mail, an address) at its dots and slashes.
+std::pair<int, QString> fitCell(const QString &text, int innerWidth, SizedMetrics &metrics)
 {
     // Measured a little short of the cell: the painted text is laid out again
     // under the page's scale and comes out a trifle wider.
     const qreal inner = innerWidth * 0.96;
-    const QFontMetricsF fm(font, device);
-    if (fm.horizontalAdvance(text) <= inner)
-        return font;
-    qreal widest = 0;
-    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        widest = std::max(widest, fm.horizontalAdvance(word));
-    if (widest <= inner || inner <= 0)
-        return font;
-    const int least = std::max(1, font.pixelSize() * 2 / 3);
-    QFont smaller = font;
-    int size = std::max(least, int(font.pixelSize() * inner / widest));
-    for (;;) {
-        smaller.setPixelSize(size);
-        if (size <= least)
-            return smaller;
-        const QFontMetricsF sfm(smaller, device);
-        bool fits = true;
-        for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            if (sfm.horizontalAdvance(word) > inner) {
-                fits = false;
-                break;
-            }
-        if (fits)
-            return smaller;
-        --size;
-    }
-}
-
-// A word of letters still wider than the cell in its smallest type may break
-// anywhere, with a hyphen where it does: soft hyphens between its letters. Other
-// long words (an e-mail, an address) break at their dots and slashes as they are.
-QString hyphenated(const QString &text, const QFont &font, int innerWidth, QPaintDevice *device)
-{
-    const qreal inner = innerWidth * 0.96;
-    const QFontMetricsF fm(font, device);
-    if (fm.horizontalAdvance(text) <= inner)
-        return text;
+    const int base = metrics.font().pixelSize();
     QStringList words = text.split(QLatin1Char(' '));
-    bool changed = false;
+    qreal widest = 0;
+    for (const QString &word : std::as_const(words))
+        widest = std::max(widest, metrics.at(base).horizontalAdvance(word));
+    if (widest <= inner || inner <= 0)
+        return {base, text};
+    const int least = std::max(1, base * 2 / 3);
+    int size = std::max(least, int(base * inner / widest));
+    auto fitsAt = [&](int px) {
+        const QFontMetricsF &fm = metrics.at(px);
+        return std::all_of(words.cbegin(), words.cend(),
+                           [&](const QString &w) { return fm.horizontalAdvance(w) <= inner; });
+    };
+    while (size > least && !fitsAt(size))
+        --size;
+    if (size > least || fitsAt(size))
+        return {size, text};
+    const QFontMetricsF &fm = metrics.at(size);
     for (QString &word : words) {
         if (word.size() < 4 || fm.horizontalAdvance(word) <= inner
             || !std::all_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetter(); }))
@@ -115,15 +121,13 @@ QString hyphenated(const QString &text, const QFont &font, int innerWidth, QPain
         QString broken;
         broken.reserve(word.size() * 2);
         for (qsizetype i = 0; i < word.size(); ++i) {
-            // At least two letters on each side of a break.
             if (i >= 2 && i <= word.size() - 2)
                 broken += QChar(QChar::SoftHyphen);
             broken += word[i];
         }
         word = broken;
-        changed = true;
     }
-    return changed ? words.join(QLatin1Char(' ')) : text;
+    return {size, words.join(QLatin1Char(' '))};
 }
 
 // The header font, one size smaller at a time until every word of every header
@@ -186,6 +190,7 @@ void CGridCtrl::OnBeginPrinting(QPrinter *printer)
     const QFont &bold = pl.headerFont;
     const QFontMetrics fm(font, printer);
     const QFontMetrics bfm(bold, printer);
+    SizedMetrics cellMetrics(font, printer);
     pl.rowHeights.assign(size_t(std::max(rows, 0)), pl.rowHeight);
     for (int r = 0; r < rows; ++r) {
         const bool header = r == 0;
@@ -198,11 +203,17 @@ void CGridCtrl::OnBeginPrinting(QPrinter *printer)
             const int inner = pl.widths[i] - 2 * CellPadX;
             if (inner <= 0 || (header ? bfm : fm).horizontalAdvance(text) <= inner)
                 continue;
-            const QFont used = header ? bold : cellFont(text, font, inner, printer);
-            const QString shown = header ? text : hyphenated(text, used, inner, printer);
-            // Kept for the pages, which are painted from this layout.
-            if (!header && (used.pixelSize() != font.pixelSize() || shown != text))
-                pl.fitted.insert(qint64(r) * ColumnCount() + col, {used.pixelSize(), shown});
+            QFont used = bold;
+            QString shown = text;
+            if (!header) {
+                const auto [size, fitted] = fitCell(text, inner, cellMetrics);
+                used = font;
+                used.setPixelSize(size);
+                shown = fitted;
+                // Kept for the pages, which are painted from this layout.
+                if (size != font.pixelSize() || fitted != text)
+                    pl.fitted.insert(qint64(r) * ColumnCount() + col, {size, fitted});
+            }
             height = std::max(height, wrappedHeight(shown, used, printer, inner, header ? headerOption() : cellOption())
                                           + 2 * CellPadY);
         }
