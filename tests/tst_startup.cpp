@@ -4,13 +4,16 @@
 #include "app/SingleInstance.h"
 
 #include <QDir>
-#include <QLocalSocket>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QMessageBox>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 // Start-up: the single running copy with real processes, the Russian standard
 // texts, the frame shown maximised with the program's caption.
@@ -64,7 +67,8 @@ private slots:
         QVERIFY(!folder.isEmpty());
         QProcess *first = startCopy(folder);
         QVERIFY(first->waitForStarted());
-        const QString socket = m_home + QStringLiteral("/runtime/vantor ZARNE-5D3A90E4-1B6C-4f27-8E5D-C0A47B21F963.socket");
+        const QString socket =
+            m_home + QStringLiteral("/runtime/vantor ZARNE-5D3A90E4-1B6C-4f27-8E5D-C0A47B21F963.socket");
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10000);
 
         QProcess *second = startCopy(folder);
@@ -151,7 +155,8 @@ private slots:
         p->terminate();
         QVERIFY(p->waitForFinished(10000));
 
-        QCOMPARE(read(user + QStringLiteral("/vzhelp/100.html")), replaced ? QByteArray("<p>new</p>") : QByteArray("<p>old</p>"));
+        QCOMPARE(read(user + QStringLiteral("/vzhelp/100.html")),
+                 replaced ? QByteArray("<p>new</p>") : QByteArray("<p>old</p>"));
         QCOMPARE(QFile::exists(user + QStringLiteral("/vzhelp/gone.html")), !replaced);
         QCOMPARE(TestSupport::query(user + QStringLiteral("/vzdb.mdb"), QStringLiteral("SELECT count(*) FROM ZARNE")),
                  QStringList{QString::number(userDatabase ? 5 : 20)});
@@ -211,6 +216,62 @@ private slots:
         QCOMPARE(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Да"));
         QCOMPARE(box.button(QMessageBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Нет"));
         QCOMPARE(box.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("Отмена"));
+    }
+
+    // Quitting while the automatic update check waits for the author's site: the
+    // site takes the request and never answers, and the process ends all the same,
+    // with the settings written. (A check that the quit waited for would hold the
+    // process until the transfer gave up, half a minute later.)
+    void quitDoesNotWaitForAPendingUpdateCheck()
+    {
+        const QString folder = makeCopy(QStringLiteral("quitting"));
+        QVERIFY(!folder.isEmpty());
+        QByteArray request;
+        QList<QTcpSocket *> held;
+        QTcpServer site;
+        QVERIFY(site.listen(QHostAddress::LocalHost));
+        connect(&site, &QTcpServer::newConnection, &site, [&] {
+            while (QTcpSocket *s = site.nextPendingConnection()) {
+                held.append(s);
+                connect(s, &QTcpSocket::readyRead, s, [&request, s] { request += s->readAll(); });
+            }
+        });
+        const QString settingsFile = m_home + QStringLiteral("/config/Tesmaro/vantor ZARNE.conf");
+        const auto cleanUp = qScopeGuard([&] { QFile::remove(settingsFile); });
+        {
+            QSettings settings(settingsFile, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("Options/authorSiteAddress"),
+                              QStringLiteral("http://127.0.0.1:%1").arg(site.serverPort()));
+        }
+
+        auto *p = new QProcess(this);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home + QStringLiteral("/runtime"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Closes the window through "Выход" one timer tick after the check began,
+        // dismissing the reminder on the way, as a user would.
+        env.insert(QStringLiteral("VZ_EXIT_AFTER_FIRST_PAINT"), QStringLiteral("quit"));
+        p->setProcessEnvironment(env);
+        p->setProgram(folder + QStringLiteral("/vantorZARNE"));
+        const auto stop = qScopeGuard([p] {
+            p->kill();
+            p->waitForFinished(10000);
+        });
+        p->start();
+        QVERIFY(p->waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(p->state() == QProcess::NotRunning, 15000);
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 0);
+        QVERIFY(p->readAllStandardOutput().contains("closed_ns "));
+        // The check was under way: its request came, and no answer ever left.
+        QVERIFY2(request.startsWith("GET /programs/vantor_ZARNE/ "), request.constData());
+        QCOMPARE(held.size(), 1);
+        // The settings were written on the way out, column widths and all.
+        QSettings settings(settingsFile, QSettings::IniFormat);
+        QVERIFY(settings.contains(QStringLiteral("Settings/Default")));
+        QVERIFY(!settings.value(QStringLiteral("Settings/Default")).toByteArray().isEmpty());
     }
 
     void frameIsShownMaximised()

@@ -71,9 +71,11 @@ public:
         m_done = true;
         auto *frame = qobject_cast<CMainFrame *>(grid->window());
         if (m_mode == Mode::Quit) {
+            // The timer's ticks count up to five and stay there: the second tick
+            // at five comes one period after the automatic check began.
             if (frame && frame->view())
-                connect(frame->view(), &CvantorZARNEView::ticked, frame, [frame](int ticks) {
-                    if (ticks == 5)
+                connect(frame->view(), &CvantorZARNEView::ticked, frame, [this, frame](int ticks) {
+                    if (ticks == 5 && ++m_ticksAtFive == 2)
                         QTimer::singleShot(0, frame, [frame] { quit(frame); });
                 });
             return false;
@@ -101,6 +103,7 @@ private:
 
     Mode m_mode;
     bool m_done = false;
+    int m_ticksAtFive = 0;
 };
 
 } // namespace

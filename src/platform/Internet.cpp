@@ -2,9 +2,14 @@
 
 #include "Profile.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
+#include <QHostInfo>
+#include <QMutex>
 #include <QString>
+#include <QThread>
 #include <QUrl>
+#include <atomic>
 
 namespace Internet {
 namespace {
@@ -25,7 +30,40 @@ QNetworkInformation *information()
     }
     return QNetworkInformation::instance();
 }
+std::atomic<int> lookupsPending{0};
+
+// Where the answers of lookUpHost arrive: an object of the GUI thread, made by
+// the first lookup, whichever thread starts it.
+QObject *answerReceiver()
+{
+    static QMutex mutex;
+    static QObject *receiver = nullptr;
+    QMutexLocker lock(&mutex);
+    if (!receiver && QCoreApplication::instance()) {
+        receiver = new QObject;
+        receiver->moveToThread(QCoreApplication::instance()->thread());
+        QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] { delete receiver; });
+    }
+    return receiver;
+}
 } // namespace
+
+void lookUpHost(const QString &address)
+{
+    const QString host = QUrl(address).host();
+    if (host.isEmpty() || isLoopbackAddress(address) || !QHostAddress(host).isNull())
+        return;
+    QObject *receiver = answerReceiver();
+    if (!receiver)
+        return;
+    ++lookupsPending;
+    QHostInfo::lookupHost(host, receiver, [](const QHostInfo &) { --lookupsPending; });
+}
+
+int pendingLookups()
+{
+    return lookupsPending;
+}
 
 bool isLoopbackAddress(const QString &address)
 {

@@ -111,6 +111,8 @@ DownloadResult HttpDownload(const QString &address, int blockSize, const Downloa
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(StallTimeoutMs);
 
+    // Counted while it runs, so that quitting knows whether Qt would wait for it.
+    Internet::lookUpHost(address);
     QNetworkReply *reply = manager.get(request);
     QEventLoop loop;
     bool begun = false;
