@@ -1,15 +1,18 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
-#include <memory>
+#include <QPointer>
 
-class QLockFile;
-class QLocalServer;
+class QSocketNotifier;
 class QWidget;
 
 // One running copy per user: a lock file named after the program's mutex name in
-// the user's runtime folder, and a local socket of the same name on which the
-// running copy answers "UWM_ARE_YOU_ME" with the same token and comes to the front.
+// the user's runtime folder, held with an advisory lock that the system lets go
+// of when the process ends however it ends, and a local socket of the same name
+// on which the running copy answers "UWM_ARE_YOU_ME" with the same token and
+// comes to the front. Plain system calls: nothing of this needs the network
+// library, which the first screen does without.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -32,9 +35,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void answer();
-    std::unique_ptr<QLockFile> m_lock;
-    QLocalServer *m_server = nullptr;
+    void listen();
+    void acceptConnections();
+    void comeToFront();
+
+    int m_lockFd = -1;
+    int m_serverFd = -1;
+    QSocketNotifier *m_incoming = nullptr;
     QWidget *m_window = nullptr;
     // What a minimised window comes back as: maximised stays maximised.
     Qt::WindowStates m_restoreState;
