@@ -5,8 +5,8 @@
 
 #include "GridPrivate.h"
 
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrinter>
 #include <QTextLayout>
 #include <QTextOption>
 #include <cmath>
@@ -52,7 +52,7 @@ QFont printFont(const QFont &screen, bool bold)
 
 } // namespace
 
-void CGridCtrl::OnBeginPrinting(QPrinter *printer)
+void CGridCtrl::OnBeginPrinting(QPagedPaintDevice *printer)
 {
     GridPrintLayout &pl = d->print;
     pl = GridPrintLayout();
@@ -65,7 +65,7 @@ void CGridCtrl::OnBeginPrinting(QPrinter *printer)
             total += w;
         }
     }
-    const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
+    const QRect page = printer->pageLayout().paintRectPixels(printer->logicalDpiX());
     pl.scale = total > 0 && page.width() > 0 ? double(page.width()) / total : 1.0;
     pl.rowHeight = d->rowHeight;
     pl.headerHeight = d->headerHeight;
@@ -116,12 +116,12 @@ int CGridCtrl::PrintPageCount() const
     return d->print.active ? d->print.pageCount : 0;
 }
 
-void CGridCtrl::OnPrint(QPainter *painter, QPrinter *printer, int page)
+void CGridCtrl::OnPrint(QPainter *painter, QPagedPaintDevice *printer, int page)
 {
     const GridPrintLayout &pl = d->print;
     if (!painter || !pl.active || page < 1 || page > pl.pageCount)
         return;
-    const QRect pageRect = printer->pageLayout().paintRectPixels(printer->resolution());
+    const QRect pageRect = printer->pageLayout().paintRectPixels(printer->logicalDpiX());
     const double pageHeight = pageRect.height() / pl.scale;
 
     painter->save();
@@ -187,7 +187,7 @@ void CGridCtrl::OnEndPrinting()
     d->print = GridPrintLayout();
 }
 
-void CGridCtrl::PrintAll(QPrinter *printer)
+void CGridCtrl::PrintAll(QPagedPaintDevice *printer)
 {
     QPainter painter;
     if (!painter.begin(printer))
