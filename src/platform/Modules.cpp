@@ -6,8 +6,8 @@
 #include <QLibrary>
 #include <QMutex>
 
-#include <memory>
 #include <map>
+#include <memory>
 
 namespace Modules {
 namespace {
