@@ -1,5 +1,5 @@
 // The module vznet: all the program does with Qt's network library, loaded at
-// the first transfer or online test (see platform/Modules.h), so that a start
+// the first transfer or online test (see ../Modules.h), so that a start
 // loads neither that library nor the ones it brings (Kerberos, the resolver,
 // libproxy).
 

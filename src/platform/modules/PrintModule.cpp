@@ -1,5 +1,5 @@
 // The module vzprint: all the program does with Qt's print support, loaded at the
-// first use of a printer (see platform/Modules.h), so that a start does not load
+// first use of a printer (see ../Modules.h), so that a start does not load
 // that library.
 
 #include "platform/PrintAccess.h"
