@@ -125,8 +125,8 @@ int main(int argc, char **argv)
     if (wanted("startup"))
         startup("", large, floorProgram, 32766);
 
-    // Closing the window one tick of the view timer after the automatic update
-    // check has begun (on the fifth tick, some 2.5 s after the start), to the
+    // Closing the window a second after the automatic update check has begun (on
+    // the view timer's fifth tick, some 2.5 s after the start), to the
     // process ended: the author site is the default one, which this machine may or
     // may not reach; where its name cannot be looked up in time, the lookup is
     // still running when the window closes.

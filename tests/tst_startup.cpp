@@ -250,7 +250,7 @@ private slots:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home + QStringLiteral("/config"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home + QStringLiteral("/runtime"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        // Closes the window through "Выход" one timer tick after the check began,
+        // Closes the window through "Выход" a second after the check began,
         // dismissing the reminder on the way, as a user would.
         env.insert(QStringLiteral("VZ_EXIT_AFTER_FIRST_PAINT"), QStringLiteral("quit"));
         p->setProcessEnvironment(env);

@@ -71,11 +71,11 @@ public:
         m_done = true;
         auto *frame = qobject_cast<CMainFrame *>(grid->window());
         if (m_mode == Mode::Quit) {
-            // The timer's ticks count up to five and stay there: the second tick
-            // at five comes one period after the automatic check began.
+            // The timer's ticks count up to five and stay there: the third tick
+            // at five comes two periods (a second) after the automatic check began.
             if (frame && frame->view())
                 connect(frame->view(), &CvantorZARNEView::ticked, frame, [this, frame](int ticks) {
-                    if (ticks == 5 && ++m_ticksAtFive == 2)
+                    if (ticks == 5 && ++m_ticksAtFive == 3)
                         QTimer::singleShot(0, frame, [frame] { quit(frame); });
                 });
             return false;

@@ -10,9 +10,9 @@
 //             the record limit says so before any grid row is shown), and writes
 //             its text first ("box_text TEXT");
 //   quit      goes on as a user would who closes the program a moment later: any
-//             dialog that opens is cancelled, and one tick of the view timer after
-//             the automatic update check has begun (when it is to run; the sixth
-//             tick) the main window is closed through "Выход". Just after the
+//             dialog that opens is cancelled, and two ticks of the view timer (a
+//             second) after the automatic update check has begun (when it is to
+//             run) the main window is closed through "Выход". Just after the
 //             window has gone it writes "closed_ns N", the monotonic clock in
 //             nanoseconds, and the process then ends as it always does.
 // Without the variable nothing changes.
