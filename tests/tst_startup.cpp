@@ -266,7 +266,8 @@ private slots:
         QCOMPARE(p->exitCode(), 0);
         QVERIFY(p->readAllStandardOutput().contains("closed_ns "));
         // The check was under way: its request came, and no answer ever left.
-        QVERIFY2(request.startsWith("GET /programs/vantor_ZARNE/ "), request.constData());
+        // (What arrived before the end may still wait in the socket to be read.)
+        QTRY_VERIFY2_WITH_TIMEOUT(request.startsWith("GET /programs/vantor_ZARNE/ "), request.constData(), 2000);
         QCOMPARE(held.size(), 1);
         // The settings were written on the way out, column widths and all.
         QSettings settings(settingsFile, QSettings::IniFormat);
