@@ -275,6 +275,33 @@ private slots:
         QVERIFY(!settings.value(QStringLiteral("Settings/Default")).toByteArray().isEmpty());
     }
 
+    // The first screen loads neither the network library nor the print support:
+    // they live in modules loaded at their first use. The dynamic loader lists
+    // every library it starts until the grid has been painted.
+    void theFirstScreenLoadsNoNetworkNorPrinting()
+    {
+        const QString folder = makeCopy(QStringLiteral("firstscreen"));
+        QVERIFY(!folder.isEmpty());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home + QStringLiteral("/runtime"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("VZ_EXIT_AFTER_FIRST_PAINT"), QStringLiteral("1"));
+        env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+        p.setProcessEnvironment(env);
+        p.start(folder + QStringLiteral("/vantorZARNE"), {});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(p.readAllStandardOutput().contains("peak_rss_kb "));
+        const QByteArray loaded = p.readAllStandardError();
+        // The loader did report: the widgets library is there.
+        QVERIFY(loaded.contains("libQt6Widgets.so"));
+        for (const char *library : {"libQt6Network.so", "libQt6PrintSupport.so", "libvznet.so", "libvzprint.so"})
+            QVERIFY2(!loaded.contains(library), library);
+    }
+
     void frameIsShownMaximised()
     {
         TestSupport::makeDatabase(TestSupport::programFolder() + QStringLiteral("vzdb.mdb"), 5);
