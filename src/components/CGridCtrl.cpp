@@ -1,6 +1,7 @@
 #include "CGridCtrl.h"
 
 #include "CGridCtrlPrivate.h"
+#include "GridAccessible.h"
 #include "GridDelegate.h"
 #include "GridHeader.h"
 #include "GridLook.h"
@@ -32,6 +33,9 @@ constexpr int DefaultColumnWidth = 80;
 
 CGridCtrl::CGridCtrl(QWidget *parent) : QTableView(parent), d(std::make_unique<Private>(this))
 {
+    // Assistive technology reads the grid through an interface of its own, which
+    // also reaches the cell editor.
+    GridAccessible::install();
     // Scroll bars that repaint from a picture (see GridScrollBar); the table view
     // connected its own slots to the bars it made, and the new ones get them too.
     auto *rowBar = new GridScrollBar(Qt::Vertical, this);
@@ -459,6 +463,13 @@ bool CGridCtrl::SetCellImage(int row, int col, int image)
 bool CGridCtrl::IsCellBeingEdited(int row, int col) const
 {
     return d->editCell.IsValid() && d->editCell == CCellID(row, col) && state() == QAbstractItemView::EditingState;
+}
+
+QWidget *CGridCtrl::cellEditor() const
+{
+    if (!d->editCell.IsValid() || state() != QAbstractItemView::EditingState)
+        return nullptr;
+    return indexWidget(d->indexOf(d->editCell.row, d->editCell.col));
 }
 
 bool CGridCtrl::IsCellEditable(int row, int col) const

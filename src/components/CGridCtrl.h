@@ -86,6 +86,8 @@ public:
     bool IsCellSelected(int row, int col) const;
     bool SetCellSelected(int row, int col, bool selected); // never in the headers
     bool IsCellBeingEdited(int row, int col) const;
+    // The in-place editor while a cell is edited, else nullptr.
+    QWidget *cellEditor() const;
     bool IsCellEditable(int row, int col) const;
 
     // An edit in progress, taken out of the grid while its rows are replaced under

@@ -140,6 +140,8 @@ void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
 {
     auto *line = static_cast<QLineEdit *>(editor);
     line->setText(m_grid->CellText(index.row() + 1, index.column() + 1));
+    // A screen reader says which field is being typed into.
+    line->setAccessibleName(m_grid->CellText(0, index.column() + 1));
     // A typed character replaces the text, as in a spreadsheet; F2 and a double
     // click keep it for correcting.
     if (m_grid->d->editReplace)
