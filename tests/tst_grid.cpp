@@ -2,6 +2,7 @@
 #include "UserInput.h"
 #include "components/CGridCtrl.h"
 #include "platform/Cp1251.h"
+#include "resources/Pictures.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -12,8 +13,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -133,6 +136,18 @@ struct Fixture
 };
 
 using UserInput::typeText;
+
+// How far apart two colours stand for the eye (1 to 21), as accessibility
+// guidelines measure it: 3 or more for a picture to be made out.
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 QList<Event> editEvents(const QList<Event> &all)
 {
@@ -754,6 +769,50 @@ private slots:
         QCOMPARE(pixelAt(1, 0), header);
         QCOMPARE(pixelAt(1, 3), pal.color(QPalette::Base));
         QCOMPARE(pixelAt(2, 3), QColor(117, 140, 197));
+    }
+
+    // The program's row markers stand out from the row headers on a light and on
+    // a dark palette: as drawn where they do, in the palette's header text colour
+    // where they would not (dark blue on a dark grey header).
+    void rowMarkersStandOutOnThePalette_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void rowMarkersStandOutOnThePalette()
+    {
+        QFETCH(bool, dark);
+        Fixture f(3);
+        CGridCtrl &g = *f.grid;
+        g.SetImageList(Pictures::rowMarkers(), Pictures::RowMarkerWidth);
+        if (dark)
+            g.setPalette(QPalette(QColor(0x2D, 0x2F, 0x33), QColor(0x25, 0x26, 0x29)));
+        g.Refresh();
+        QWidget *header = g.CellWidget(1, 0);
+        const QRect cell = g.CellRect(1, 0);
+        const QImage shown = header->grab(cell).toImage();
+        const QColor background = shown.pixelColor(1, shown.height() - 3);
+        int marked = 0;
+        double strongest = 1.0;
+        QSet<QRgb> colours;
+        for (int y = 0; y < shown.height() - 1; ++y)
+            for (int x = 0; x < shown.width() - 1; ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                if (c == background)
+                    continue;
+                ++marked;
+                colours << c.rgb();
+                strongest = std::max(strongest, contrast(c, background));
+            }
+        QVERIFY2(marked >= 20, qPrintable(QString::number(marked)));
+        QVERIFY2(strongest >= 3.0, qPrintable(QStringLiteral("%1 on %2: %3")
+                                                  .arg(QColor::fromRgb(*colours.begin()).name(), background.name())
+                                                  .arg(strongest)));
+        // On a light palette the marker keeps its own colour.
+        QCOMPARE(colours.contains(QColor(0x2A, 0x44, 0x78).rgb()), !dark);
+        if (dark)
+            QVERIFY(colours.contains(g.palette().color(QPalette::ButtonText).rgb()));
     }
 
     // The scroll bars repaint from a picture of their last look: after every kind

@@ -27,7 +27,27 @@
 
 namespace {
 constexpr int DefaultColumnWidth = 80;
+
+// The mean colour of a picture's drawn pixels, what the eye takes it for.
+QColor meanInk(const QImage &picture)
+{
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    double r = 0, g = 0, b = 0, weight = 0;
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            const double a = qAlpha(line[x]) / 255.0;
+            r += qRed(line[x]) * a;
+            g += qGreen(line[x]) * a;
+            b += qBlue(line[x]) * a;
+            weight += a;
+        }
+    }
+    if (weight == 0)
+        return QColor(Qt::black);
+    return QColor(qRound(r / weight), qRound(g / weight), qRound(b / weight));
 }
+} // namespace
 
 // --- construction ---
 
@@ -496,6 +516,7 @@ bool CGridCtrl::SetColumnWidth(int col, int width)
 void CGridCtrl::SetImageList(const QPixmap &strip, int imageWidth)
 {
     d->images.clear();
+    d->imageInks.clear();
     if (imageWidth > 0 && !strip.isNull()) {
         // The width is in logical pixels; a strip drawn for a high-density screen
         // holds more device pixels per image.
@@ -507,6 +528,7 @@ void CGridCtrl::SetImageList(const QPixmap &strip, int imageWidth)
             image.setDevicePixelRatio(ratio);
             image.setMask(image.createMaskFromColor(Qt::white, Qt::MaskInColor));
             d->images.push_back(image);
+            d->imageInks.push_back(meanInk(image.toImage()));
         }
     }
     Refresh();

@@ -223,6 +223,28 @@ void CGridCtrl::Private::rowHeaderContextMenu(int row)
     q->Notify(NM_RCLICK, row, 0);
 }
 
+QPixmap CGridCtrl::Private::headerImage(int index, const QColor &background, const QColor &ink) const
+{
+    const QPixmap &drawn = images[size_t(index)];
+    if (GridLook::contrast(imageInks[size_t(index)], background) >= 3.0)
+        return drawn;
+    if (inkedWith != ink.rgba() || inkedImages.size() != images.size()) {
+        inkedImages.assign(images.size(), QPixmap());
+        inkedWith = ink.rgba();
+    }
+    QPixmap &inked = inkedImages[size_t(index)];
+    if (inked.isNull()) {
+        inked = QPixmap(drawn.size());
+        inked.setDevicePixelRatio(drawn.devicePixelRatio());
+        inked.fill(Qt::transparent);
+        QPainter p(&inked);
+        p.drawPixmap(0, 0, drawn);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(QRect(QPoint(0, 0), drawn.deviceIndependentSize().toSize()), ink);
+    }
+    return inked;
+}
+
 void CGridCtrl::Private::paintCorner()
 {
     QPainter p(corner);

@@ -28,7 +28,8 @@ public:
 
     CompareFunction compare;
     std::vector<QPixmap> images;
-    std::vector<int> widths; // per grid column; 0 hides
+    std::vector<QColor> imageInks; // per image, the mean colour of its drawn pixels
+    std::vector<int> widths;       // per grid column; 0 hides
     bool applyingWidths = false;
 
     int rowHeight = 22;
@@ -90,6 +91,12 @@ public:
     void rowHeaderReleased(int row, Qt::MouseButton button);
     void rowHeaderContextMenu(int row);
     void paintCorner();
+    // Image `index` as the header shows it on `background`: as drawn where it
+    // stands out, else its shape in `ink` (a dark palette's header would hide a
+    // dark picture).
+    QPixmap headerImage(int index, const QColor &background, const QColor &ink) const;
+    mutable std::vector<QPixmap> inkedImages;
+    mutable QRgb inkedWith = 0;
 
     int visibleColumnAfter(int col) const; // next column to the right with width > 0, or -1
 };

@@ -59,7 +59,7 @@ void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalI
     QRect inner = rect.adjusted(5, 0, -5, 0);
     const GridCell &cell = store.cell(row, col);
     if (cell.image >= 0 && size_t(cell.image) < d.images.size()) {
-        const QPixmap &pm = d.images[size_t(cell.image)];
+        const QPixmap pm = d.headerImage(cell.image, background, GridLook::headerText(pal));
         const QSize sz = pm.deviceIndependentSize().toSize();
         const QString text = store.text(row, col);
         const int x = text.isEmpty() ? rect.left() + (rect.width() - sz.width()) / 2 : inner.left();

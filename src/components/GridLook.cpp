@@ -1,6 +1,8 @@
 #include "GridLook.h"
 
 #include <QPalette>
+#include <algorithm>
+#include <cmath>
 
 namespace GridLook {
 
@@ -69,6 +71,16 @@ QColor selection(const QColor &under, const QColor &highlight)
     return QColor(int(under.red() * (1 - a) + highlight.red() * a),
                   int(under.green() * (1 - a) + highlight.green() * a),
                   int(under.blue() * (1 - a) + highlight.blue() * a));
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 QColor fromWindowsColour(quint32 colour)
