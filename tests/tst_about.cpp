@@ -148,7 +148,7 @@ private slots:
         QVERIFY(lines.value(10).startsWith(QStringLiteral("отдельное спасибо: ")));
         QVERIFY(lines.value(10).size() > QStringLiteral("отдельное спасибо: ").size());
         // The database's own contributors follow.
-        QVERIFY(!w.session().thanksText.isEmpty());
+        QVERIFY(!w.session().thanksText().isEmpty());
         QVERIFY(seen.text.contains(ListHeading));
         QVERIFY(TestSupport::takeBoxes().isEmpty());
     }
@@ -210,7 +210,7 @@ private slots:
         QFETCH(QString, list);
         Window w(-1, [&](const QString &path) { TestSupport::makeDatabase(path, 3, QString(), thanks, true); });
         w.session().settings.hideReminder = 1;
-        QCOMPARE(w.session().thanksText, thanks);
+        QCOMPARE(w.session().thanksText(), thanks);
         const QString text = readAboutBox(w).text;
         const qsizetype at = text.indexOf(ListHeading);
         QVERIFY(at > 0);
@@ -392,7 +392,7 @@ private slots:
                                             "База данных занята: файл открыт другой программой.\n%1\n"
                                             "(database is locked)")
                                  .arg(w.dbPath())});
-        QCOMPARE(w.session().totalRecordCount, -1);
+        QCOMPARE(w.session().totalRecordCount(), -1);
     }
 };
 

@@ -430,12 +430,12 @@ private slots:
         QCOMPARE(MessageBoxes::takeFileDialogs(), QStringList{QStringLiteral("Открыть")});
         QVERIFY(TestSupport::takeBoxes().isEmpty());
         QCOMPARE(w->grid().RowCount(), 31);
-        QCOMPARE(w->session().totalRecordCount, 30);
-        QCOMPARE(w->session().localBaseVersion, QStringLiteral("7.5"));
+        QCOMPARE(w->session().totalRecordCount(), 30);
+        QCOMPARE(w->session().localBaseVersion(), QStringLiteral("7.5"));
         QCOMPARE(w->frame()->windowTitle(), QStringLiteral("vantor ZARNE - ") + other);
         QCOMPARE(w->view()->countLabel()->text(), QStringLiteral("Показано записей: 30  (из 30)"));
         const QString base = name.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive) ? other.chopped(4) : other;
-        QCOMPARE(w->view()->recordset().basePath, base);
+        QCOMPARE(fileStore(w->view()->store()).basePath, base);
 
         // Every later loading reaches the same file, without asking for one.
         auto *box = w->view()->quickSearchBox();
@@ -458,14 +458,14 @@ private slots:
     void cancellingTheOpenChangesNothing()
     {
         auto w = open(40);
-        const QString base = w->view()->recordset().basePath;
+        const QString base = fileStore(w->view()->store()).basePath;
         QSignalSpy loadings(w->view(), &CvantorZARNEView::loaded);
         MessageBoxes::pushFileName(QString());
         w->command(Cmd::FileOpen);
         QCOMPARE(loadings.size(), 0);
-        QCOMPARE(w->view()->recordset().basePath, base);
+        QCOMPARE(fileStore(w->view()->store()).basePath, base);
         QCOMPARE(w->grid().RowCount(), 41);
-        QVERIFY(w->view()->recordset().IsConnectionOpen() || !w->view()->recordset().IsOpen());
+        QVERIFY(fileStore(w->view()->store()).IsConnectionOpen() || !fileStore(w->view()->store()).IsOpen());
     }
 
     void openingAFileThatIsNoDatabase()
@@ -481,7 +481,7 @@ private slots:
         w->command(Cmd::FileOpen);
         QCOMPARE(TestSupport::takeBoxes(), QStringList{QStringLiteral("vantor ZARNE|Не удалось подключиться к БД!")});
         QCOMPARE(w->frame()->windowTitle(), QStringLiteral("vantor ZARNE - Связь с базой данных не установлена"));
-        QCOMPARE(w->session().databaseReady, 0);
+        QCOMPARE(w->session().databaseReady(), 0);
         QVERIFY(!w->flag(CommandStates::Export) && !w->flag(CommandStates::Find) && !w->flag(CommandStates::Filter));
         QVERIFY(!w->view()->quickSearchBox()->isEnabled());
 
@@ -489,7 +489,7 @@ private slots:
         MessageBoxes::pushFileName(w->dbPath());
         w->command(Cmd::FileOpen);
         QCOMPARE(w->grid().RowCount(), 41);
-        QCOMPARE(w->session().databaseReady, 1);
+        QCOMPARE(w->session().databaseReady(), 1);
         QVERIFY(w->view()->quickSearchBox()->isEnabled());
         QVERIFY(w->flag(CommandStates::Export));
     }

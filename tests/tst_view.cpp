@@ -48,9 +48,9 @@ private slots:
         QCOMPARE(g.RowCount(), 2746);
         QCOMPARE(g.ColumnCount(), 14);
         QCOMPARE(w.view()->countLabel()->text(), QStringLiteral("Показано записей: 2745  (из 2745)"));
-        QCOMPARE(w.session().totalRecordCount, 2745);
-        QCOMPARE(w.session().databaseReady, 1);
-        QCOMPARE(w.session().localBaseVersion, QStringLiteral("3.0 [2745]"));
+        QCOMPARE(w.session().totalRecordCount(), 2745);
+        QCOMPARE(w.session().databaseReady(), 1);
+        QCOMPARE(w.session().localBaseVersion(), QStringLiteral("3.0 [2745]"));
         QCOMPARE(w.frame()->windowTitle(),
                  QStringLiteral("vantor ZARNE - ") + ProgramFolder::path() + QStringLiteral("vzdb.mdb"));
         QCOMPARE(g.CellText(0, 2), QStringLiteral("Фамилия Имя Отчество"));
@@ -330,7 +330,7 @@ private slots:
         Window w(32766);
         w.frame()->showNormal();
         w.frame()->resize(width, 800);
-        w.session().blankRowCount = 100;
+        w.session().setBlankRowCount(100);
         w.view()->CountRefresh();
         QCoreApplication::processEvents();
         QLabel *count = w.view()->countLabel();
@@ -348,7 +348,7 @@ private slots:
                 QVERIFY2(a == b || !a->geometry().intersects(b->geometry()),
                          qPrintable(a->objectName() + QLatin1Char('/') + b->objectName()));
         }
-        w.session().blankRowCount = 0;
+        w.session().setBlankRowCount(0);
     }
 
     // What a screen reader says for the controls that show no label of their own.
@@ -384,7 +384,7 @@ private slots:
         QVERIFY(!w.frame()->action(Cmd::AddRows)->isEnabled());
         w.view()->OnCommand(Cmd::AddRow); // as the accelerator would reach it
         QCOMPARE(w.grid().RowCount(), 1);
-        QCOMPARE(w.session().blankRowCount, 0);
+        QCOMPARE(w.session().blankRowCount(), 0);
     }
 
     void emptyTable()
@@ -392,7 +392,7 @@ private slots:
         Window w(0);
         QCOMPARE(TestSupport::takeBoxes(), QStringList{QStringLiteral("vantor ZARNE|База данных не содержит записей")});
         QCOMPARE(w.grid().RowCount(), 1);
-        QCOMPARE(w.session().databaseReady, 1);
+        QCOMPARE(w.session().databaseReady(), 1);
         QVERIFY(!w.view()->quickSearchBox()->isEnabled());
         QCOMPARE(w.enabledFlags(), QStringList({"AddRows"}));
     }
@@ -437,14 +437,14 @@ private slots:
         QCOMPARE(boxes[0].icon, QMessageBox::NoIcon);
         QCOMPARE(w.grid().RowCount(), 8);
         QCOMPARE(QFile::exists(w.dbPath()), makeDefault);
-        QCOMPARE(w.view()->recordset().GetDatabaseName() + QStringLiteral(".mdb"), makeDefault ? w.dbPath() : other);
+        QCOMPARE(fileStore(w.view()->store()).GetDatabaseName() + QStringLiteral(".mdb"), makeDefault ? w.dbPath() : other);
     }
 
     void declinedPickLeavesNoConnection()
     {
         MessageBoxes::pushFileName(QString());
         Window w(-1, [](const QString &path) { QFile::remove(path); });
-        QCOMPARE(w.session().databaseReady, 0);
+        QCOMPARE(w.session().databaseReady(), 0);
         QCOMPARE(w.view()->countLabel()->text(), QStringLiteral("Нет связи с базой данных"));
         QCOMPARE(w.grid().RowCount(), 1);
         QVERIFY(TestSupport::takeBoxes().isEmpty());
@@ -499,11 +499,11 @@ private slots:
         QFETCH(QPoint, banner);
         QFETCH(int, gridTop);
         Window w(3);
-        w.session().bannerHidden = hidden;
+        w.session().setBannerHidden(hidden);
         w.view()->resize(width, 400);
         QCOMPARE(w.view()->banner()->geometry(), QRect(banner, QSize(163, 26)));
         QCOMPARE(w.view()->gridGeometry(), QRect(QPoint(1, gridTop), QPoint(width - 2, 403)));
-        w.session().bannerHidden = 0;
+        w.session().setBannerHidden(0);
     }
 
     void printing()

@@ -5,6 +5,7 @@
 // the directory the way the real view's loading does, and the author's site
 // address in the settings file.
 
+#include "StoreAccess.h"
 #include "StoredSettings.h"
 #include "TestSupport.h"
 #include "core/CvantorZARNEDoc.h"
@@ -329,12 +330,12 @@ public:
     TestView(ProgramSession &session, CvantorZARNEDoc *doc) : CvantorZARNEView(session, doc, nullptr, nullptr), m_doc(doc)
     {
         session.setOwnerWindow(this);
-        session.recordset = &doc->recordset();
+        session.store = &doc->store();
     }
     ~TestView() override
     {
-        if (session().recordset == &m_doc->recordset())
-            session().recordset = nullptr;
+        if (session().store == &m_doc->store())
+            session().store = nullptr;
     }
 
     std::function<void()> onShowAll;
@@ -348,22 +349,22 @@ public:
         if (onShowAll)
             onShowAll();
         auto &st = session();
-        CvantorZARNESet &rs = m_doc->recordset();
-        st.databaseReady = 0;
-        st.totalRecordCount = -1;
-        st.localBaseVersion.clear();
+        CvantorZARNESet &rs = fileStore(m_doc->store());
+        st.setDatabaseReady(0);
+        st.setTotalRecordCount(-1);
+        st.setLocalBaseVersion(QString());
         try {
             rs.CloseConnection();
             if (!rs.Open(QStringLiteral("SELECT * FROM ZARNE")))
                 return true;
-            st.totalRecordCount = rs.CountRecords();
+            st.setTotalRecordCount(rs.CountRecords());
             rs.Close();
             rs.bindingSwitch = 2;
             if (rs.Open(QStringLiteral("SELECT * FROM OPTIONS")) && !rs.IsEOF())
-                st.localBaseVersion = rs.textByName("VERSION");
+                st.setLocalBaseVersion(rs.textByName("VERSION"));
             rs.bindingSwitch = 1;
             rs.Close();
-            st.databaseReady = 1;
+            st.setDatabaseReady(1);
         } catch (const DataSourceError &) {
             rs.bindingSwitch = 1;
         }
