@@ -5,6 +5,7 @@
 #include "GridModel.h"
 #include "GridPrinter.h"
 
+#include <QColor>
 #include <QPixmap>
 #include <vector>
 
