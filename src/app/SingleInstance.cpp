@@ -72,6 +72,8 @@ bool SingleInstance::acquire()
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     const QStringList names = serverNames();
     for (const QString &name : names) {
+        if (!LocalSocketName::prepare(name))
+            continue;
         QLocalServer::removeServer(name);
         if (m_server->listen(name))
             break;
@@ -131,6 +133,8 @@ bool SingleInstance::signalRunningCopy(int timeoutMs)
     // refuses at once, so trying them in order costs no time-out.
     const QByteArray token = Texts::AreYouMe.toLatin1();
     for (const QString &name : serverNames()) {
+        if (!LocalSocketName::trusted(name))
+            continue;
         QLocalSocket socket;
         socket.connectToServer(name);
         if (!socket.waitForConnected(timeoutMs))

@@ -13,21 +13,25 @@ namespace LocalSocketName {
 namespace {
 
 #ifdef Q_OS_UNIX
-// A folder only this user can enter: another user could otherwise put a socket of
-// their own under the name first, or remove ours. One that exists must be a real
-// folder of this user's with no rights for anybody else.
-QString privateShortFolder()
+// The folder of the short names, named after the user: sockets of several users
+// never meet in it.
+QString shortFolder()
 {
-    const uint uid = uint(::getuid());
-    const QString folder = QStringLiteral("/tmp/vz-%1").arg(uid);
-    const QFileDevice::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    QDir().mkdir(folder, ownerOnly);
+    return QStringLiteral("/tmp/vz-%1").arg(uint(::getuid()));
+}
+
+// A real folder of this user's with no rights for anybody else.
+bool ownedByUserAlone(const QString &folder)
+{
     const QFileInfo info(folder);
     const QFileDevice::Permissions others =
         QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
-    if (info.isSymLink() || !info.isDir() || info.ownerId() != uid || (info.permissions() & others))
-        return {};
-    return folder;
+    return !info.isSymLink() && info.isDir() && info.ownerId() == uint(::getuid()) && !(info.permissions() & others);
+}
+
+bool isShortName(const QString &name)
+{
+    return QFileInfo(name).absolutePath() == shortFolder();
 }
 #endif
 
@@ -50,13 +54,32 @@ QStringList candidates(const QString &path)
     if (limit == 0 || QFile::encodeName(path).size() <= limit)
         names << path;
 #ifdef Q_OS_UNIX
-    const QString folder = privateShortFolder();
-    if (!folder.isEmpty()) {
-        const QByteArray digest = QCryptographicHash::hash(QFile::encodeName(path), QCryptographicHash::Sha256);
-        names << folder + QLatin1Char('/') + QString::fromLatin1(digest.toHex().left(24)) + QStringLiteral(".socket");
-    }
+    const QByteArray digest = QCryptographicHash::hash(QFile::encodeName(path), QCryptographicHash::Sha256);
+    names << shortFolder() + QLatin1Char('/') + QString::fromLatin1(digest.toHex().left(24))
+                 + QStringLiteral(".socket");
 #endif
     return names;
+}
+
+bool prepare(const QString &name)
+{
+#ifdef Q_OS_UNIX
+    if (isShortName(name))
+        QDir().mkdir(shortFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+#endif
+    return trusted(name);
+}
+
+bool trusted(const QString &name)
+{
+#ifdef Q_OS_UNIX
+    if (isShortName(name))
+        return ownedByUserAlone(shortFolder());
+#else
+    Q_UNUSED(name);
+#endif
+    // The user's runtime folder is the user's own.
+    return true;
 }
 
 } // namespace LocalSocketName

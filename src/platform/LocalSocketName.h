@@ -9,9 +9,15 @@
 namespace LocalSocketName {
 // The names to try, in order, for a socket meant for `path` (absolute): the path
 // itself when the system can bind it, then a short name derived from it in a
-// folder of this user's own under /tmp (left out when that folder is missing and
-// cannot be made, or is not this user's alone).
+// folder of this user's own under /tmp. Touches no file.
 QStringList candidates(const QString &path);
+// Before listening at one of them: makes the folder of a short name when it is
+// missing. False when that folder is not this user's alone: another user could
+// then take or remove the socket, and nothing may listen or connect there.
+bool prepare(const QString &name);
+// Before connecting: whether the name's folder is fit to trust (a short name's
+// folder must be this user's alone; it is not made).
+bool trusted(const QString &name);
 // The longest socket path, in bytes of its file-name encoding, the system binds;
 // 0 when it has no such limit.
 int maximumPathBytes();
