@@ -1,3 +1,4 @@
+#include "resources/Texts.h"
 #include "SearchFixture.h"
 #include "TestSupport.h"
 #include "ViewFixture.h"
@@ -7,6 +8,7 @@
 #include "components/CMyEdit.h"
 #include "search/SearchController.h"
 
+#include <QFileInfo>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -479,7 +481,10 @@ private slots:
         MessageBoxes::pushFileName(bad);
         MessageBoxes::pushFileName(QString()); // the data source asks for another file: declined
         w->command(Cmd::FileOpen);
-        QCOMPARE(TestSupport::takeBoxes(), QStringList{QStringLiteral("vantor ZARNE|Не удалось подключиться к БД!")});
+        // Before the file choice, why it opens; then why there is no directory.
+        QCOMPARE(TestSupport::takeBoxes(),
+                 QStringList({QStringLiteral("vantor ZARNE|") + Texts::DatabaseFileUnusable.arg(bad),
+                              QStringLiteral("vantor ZARNE|Не удалось подключиться к БД!")}));
         QCOMPARE(w->frame()->windowTitle(), QStringLiteral("vantor ZARNE - Связь с базой данных не установлена"));
         QCOMPARE(w->session().databaseReady(), 0);
         QVERIFY(!w->flag(CommandStates::Export) && !w->flag(CommandStates::Find) && !w->flag(CommandStates::Filter));

@@ -1,3 +1,4 @@
+#include "resources/Texts.h"
 #include "SearchFixture.h"
 #include "TestSupport.h"
 #include "ViewFixture.h"
@@ -7,6 +8,7 @@
 #include "components/CMyEdit.h"
 #include "search/SearchController.h"
 
+#include <QFileInfo>
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
@@ -472,7 +474,11 @@ private slots:
         QFile::remove(w->dbPath());
         MessageBoxes::pushFileName(QString()); // the data source's request for a file, declined
         w->command(Cmd::ShowAll);
-        QCOMPARE(TestSupport::takeBoxes(), QStringList{QStringLiteral("vantor ZARNE|Не удалось подключиться к БД!")});
+        const QFileInfo missing(w->dbPath());
+        QCOMPARE(TestSupport::takeBoxes(),
+                 QStringList({QStringLiteral("vantor ZARNE|")
+                                  + Texts::DatabaseFileMissing.arg(missing.fileName(), missing.absolutePath()),
+                              QStringLiteral("vantor ZARNE|Не удалось подключиться к БД!")}));
         QCOMPARE(w->frame()->windowTitle(), QStringLiteral("vantor ZARNE - Связь с базой данных не установлена"));
         QCOMPARE(w->session().localBaseVersion(), QStringLiteral("неизвестно"));
         QCOMPARE(w->session().databaseReady(), 0);

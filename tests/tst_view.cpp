@@ -1,3 +1,4 @@
+#include "resources/Texts.h"
 #include "TestSupport.h"
 #include "ViewFixture.h"
 
@@ -9,6 +10,7 @@
 #include "view/CvantorZARNEView.h"
 #include "core/ProgramSession.h"
 
+#include <QFileInfo>
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
@@ -426,10 +428,15 @@ private slots:
         QFETCH(bool, makeDefault);
         const QString other = TestSupport::makeDatabase(TestSupport::root() + QStringLiteral("/picked.mdb"), 7);
         MessageBoxes::pushFileName(other);
+        MessageBoxes::pushAnswer(QMessageBox::Ok); // the word before the file choice
         MessageBoxes::pushAnswer(makeDefault ? QMessageBox::Yes : QMessageBox::No);
         Window w(-1, [](const QString &path) { QFile::remove(path); });
-        const auto boxes = MessageBoxes::takeShown();
-        QCOMPARE(boxes.size(), 1);
+        auto boxes = MessageBoxes::takeShown();
+        // First why the file choice opens: the program's database is not in its folder.
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes[0].text, Texts::DatabaseFileMissing.arg(QStringLiteral("vzdb.mdb"),
+                                                               QFileInfo(w.dbPath()).absolutePath()));
+        boxes.removeFirst();
         QCOMPARE(boxes[0].caption, QStringLiteral("vantor ZARNE"));
         QCOMPARE(boxes[0].text, QStringLiteral("Выбранный файл не является базой данных по умолчанию (vzdb.mdb). "
                                                "Сделать его таковым?\nВНИМАНИЕ: если файл vzdb.mdb уже существует, "
@@ -447,7 +454,11 @@ private slots:
         QCOMPARE(w.session().databaseReady(), 0);
         QCOMPARE(w.view()->countLabel()->text(), QStringLiteral("Нет связи с базой данных"));
         QCOMPARE(w.grid().RowCount(), 1);
-        QVERIFY(TestSupport::takeBoxes().isEmpty());
+        // The one box said why the file choice opened and what declining it does.
+        const QStringList boxes = TestSupport::takeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].contains(QStringLiteral("не найден в папке программы")), qPrintable(boxes[0]));
+        QVERIFY2(boxes[0].contains(QStringLiteral("без справочника")), qPrintable(boxes[0]));
         QVERIFY(!QFile::exists(w.dbPath()));
     }
 

@@ -14,6 +14,7 @@
 #include "platform/Profile.h"
 #include "platform/WaitCursor.h"
 #include "resources/CommandIds.h"
+#include "resources/ViewTexts.h"
 #include "resources/Pictures.h"
 #include "resources/ServerTexts.h"
 #include "resources/Texts.h"
@@ -54,7 +55,7 @@ CvantorZARNEView::CvantorZARNEView(ProgramSession &session, CvantorZARNEDoc *doc
     m_quickSearch = quickSearch;
     m_quickSearch->setObjectName(QStringLiteral("quickSearch"));
     // Names a screen reader says for the controls that show no label of their own.
-    m_quickSearch->setAccessibleName(QStringLiteral("Быстрый поиск по первым буквам фамилии"));
+    m_quickSearch->setAccessibleName(ViewTexts::QuickSearchName);
     ControlId::set(m_quickSearch, Ctl::QuickSearch);
     m_quickSearch->setEnabled(false);
 
@@ -76,7 +77,7 @@ CvantorZARNEView::CvantorZARNEView(ProgramSession &session, CvantorZARNEDoc *doc
 
     m_banner = new QLabel(this);
     m_banner->setObjectName(QStringLiteral("banner"));
-    m_banner->setAccessibleName(QStringLiteral("Баннер: ссылка на web-сайт автора программы"));
+    m_banner->setAccessibleName(ViewTexts::BannerName);
     m_banner->setPixmap(Pictures::bitmap(155));
     ControlId::set(m_banner, Ctl::Banner);
     m_banner->hide();
@@ -86,10 +87,10 @@ CvantorZARNEView::CvantorZARNEView(ProgramSession &session, CvantorZARNEDoc *doc
     m_contextMenu->setObjectName(QStringLiteral("rowMenu"));
     m_selectRowAction = m_contextMenu->addAction(Texts::SelectRowItem);
     m_selectRowAction->setData(Cmd::SelectContextRow);
-    m_deleteRowAction = m_contextMenu->addAction(QStringLiteral("Удалить строку"));
+    m_deleteRowAction = m_contextMenu->addAction(ViewTexts::DeleteRowItem);
     m_deleteRowAction->setData(Cmd::DeleteContextRow);
     m_contextMenu->addSeparator();
-    m_contextMenu->addAction(QStringLiteral("Показать все записи"))->setData(Cmd::ShowAll);
+    m_contextMenu->addAction(ViewTexts::ShowAllItem)->setData(Cmd::ShowAll);
     connect(m_contextMenu, &QMenu::triggered, this, [this](QAction *a) { OnCommand(a->data().toInt()); });
 
     // Text copied in another program makes Paste available where cut and copy are.
@@ -153,10 +154,10 @@ void CvantorZARNEView::OnInitialUpdate()
 
     m_grid.CreateGrid(QRect(), this, Ctl::Grid);
     m_grid.setObjectName(QStringLiteral("grid"));
-    m_grid.setAccessibleName(QStringLiteral("Таблица преподавателей"));
+    m_grid.setAccessibleName(ViewTexts::GridName);
     connect(&m_grid, &CGridCtrl::cellSelectionChanging, this, [this](int row, int) {
         if (row >= 1)
-            SetStatusLine(QStringLiteral("Выделение начато со строки %1").arg(row));
+            SetStatusLine(ViewTexts::SelectionStarted.arg(row));
     });
     connect(&m_grid, &CGridCtrl::cellSelectionChanged, this, &CvantorZARNEView::SelectionUpdate);
     connect(&m_grid, &CGridCtrl::cellClicked, this, [this](int row, int col) {
@@ -178,9 +179,9 @@ void CvantorZARNEView::OnInitialUpdate()
     m_tooltip.Create(this, true);
     if (st.settings.hideBanner == 0)
         m_tooltip.AddTool(m_banner, Texts::BannerTip.arg(Profile::authorSiteAddress()));
-    m_tooltip.AddTool(m_countLabel, QStringLiteral("Число показанных записей\nи общее число записей в базе данных"));
+    m_tooltip.AddTool(m_countLabel, ViewTexts::CountTip);
     m_tooltip.AddTool(m_quickSearch,
-                      QStringLiteral("Строка сортировки записей\nпо первым буквам поля \"Фамилия Имя отчество\""));
+                      ViewTexts::QuickSearchTip);
 
     // From here on, code without a window of its own shows its boxes over the view.
     st.setOwnerWindow(this);
@@ -202,7 +203,7 @@ void CvantorZARNEView::OnInitialUpdate()
         // The cause (a file held by another program, missing rights) and the file,
         // so that the user can do something about it.
         MessageBoxes::errorBox(this, Texts::ErrorCaption,
-                               QStringLiteral("Не удалось установить соединение с базой данных.\n\n") + error.message());
+                               ViewTexts::ConnectFailed + error.message());
         st.setTotalRecordCount(-1);
         store().disconnectStore();
     }
@@ -228,8 +229,7 @@ void CvantorZARNEView::startupDatabaseCheck()
         return;
     const bool yes = MessageBoxes::question(
         this, Texts::AppTitle,
-        QStringLiteral("Выбранный файл не является базой данных по умолчанию (vzdb.mdb). Сделать его таковым?\n"
-                       "ВНИМАНИЕ: если файл vzdb.mdb уже существует, он будет перезаписан."),
+        ViewTexts::MakeDefaultQuestion,
         QMessageBox::NoIcon);
     if (!yes) {
         set.adoptSubstitute();
@@ -244,7 +244,7 @@ void CvantorZARNEView::startupDatabaseCheck()
     if (copied && (!QFile::exists(target) || QFile::remove(target)) && QFile::rename(temp, target))
         return;
     QFile::remove(temp);
-    MessageBoxes::appBox(this, QStringLiteral("Не удалось сохранить файл!"));
+    MessageBoxes::appBox(this, ViewTexts::FileNotSaved);
     // The default stays what it was; the chosen file is used for this run.
     set.setDatabaseFile(picked);
 }
@@ -500,21 +500,21 @@ void CvantorZARNEView::timerEvent(QTimerEvent *event)
 void CvantorZARNEView::ShowAll()
 {
     auto &st = m_session;
-    SetStatusLine(QStringLiteral("Идёт подготовка данных"));
+    SetStatusLine(ViewTexts::PreparingData);
     st.setTotalRecordCount(Loading(DirectoryQuery()));
     CountRefresh();
     if (st.totalRecordCount() < 0) {
-        m_doc->SetTitle(QStringLiteral("Связь с базой данных не установлена"));
+        m_doc->SetTitle(ViewTexts::NotConnectedTitle);
         st.setLocalBaseVersion(Texts::Unknown);
         st.setDatabaseReady(0);
-        SetStatusLine(QStringLiteral("Не удалось получить данные"));
+        SetStatusLine(ViewTexts::NoData);
         return;
     }
     SetStatusLine(Texts::RecordsShown.arg(m_shownRecordCount).arg(st.totalRecordCount()));
     if (st.totalRecordCount() == 0) {
         // A table over the record limit is not empty: the limit has been reported.
         if (!m_overLimit)
-            MessageBoxes::appBox(this, QStringLiteral("База данных не содержит записей"), QMessageBox::Information);
+            MessageBoxes::appBox(this, ViewTexts::NoRecords, QMessageBox::Information);
     } else {
         // The quick search keeps what was searched in its history and empties its box.
         emit allShown();
@@ -560,7 +560,7 @@ void CvantorZARNEView::updateCountLabels()
         m_countLabel->setText(Texts::RecordsShown.arg(m_shownRecordCount).arg(st.totalRecordCount()));
 
     if (st.blankRowCount() > 0) {
-        m_blankCounter->setText(QStringLiteral("пустых строк: %1").arg(st.blankRowCount()));
+        m_blankCounter->setText(ViewTexts::BlankRows.arg(st.blankRowCount()));
         setBlankCounterShown(true);
     } else {
         setBlankCounterShown(false);
@@ -609,15 +609,15 @@ void CvantorZARNEView::onGridRightClick(int row, int col)
         m_selectRowAction->setEnabled(true);
         const bool full = IsRowFullySelected(row);
         if (SelectedRowCount() > 0 && RowSelection::ctrlHeld())
-            m_selectRowAction->setText(full ? QStringLiteral("Отнять от выделения")
-                                            : QStringLiteral("Добавить строку к выделению"));
+            m_selectRowAction->setText(full ? ViewTexts::RemoveFromSelection
+                                            : ViewTexts::AddToSelection);
         else
             // The first letter of "Cнять" is a Latin C, as the program has always shown it.
-            m_selectRowAction->setText(full ? QStringLiteral("Cнять выделение строки") : Texts::SelectRowItem);
+            m_selectRowAction->setText(full ? ViewTexts::DeselectRowItem : Texts::SelectRowItem);
         if (col >= 2)
-            SetStatusLine(QStringLiteral("Строка: %1 Колонка: %2").arg(row).arg(col - 1));
+            SetStatusLine(ViewTexts::RowAndColumn.arg(row).arg(col - 1));
         else if (col == 0)
-            SetStatusLine(QStringLiteral("Строка: %1 Колонка: 0").arg(row));
+            SetStatusLine(ViewTexts::RowAndHeader.arg(row));
         else
             SetStatusLine(QString());
     } else {

@@ -4,6 +4,7 @@
 #include "core/CommandStates.h"
 #include "platform/ClipboardText.h"
 #include "resources/CommandIds.h"
+#include "resources/ViewTexts.h"
 
 #include <QApplication>
 
@@ -89,17 +90,17 @@ void RowSelection::SelectionUpdate()
     flags.set(CommandStates::Paste, n > 0 && ClipboardText::available());
 
     if (n == 0)
-        m_statusLine(QStringLiteral("Выделение снято"));
+        m_statusLine(ViewTexts::SelectionCleared);
     else if (n == 1 && cells == m_grid.ColumnCount() - 2)
-        m_statusLine(QStringLiteral("Выделена строка номер %1").arg(r));
+        m_statusLine(ViewTexts::RowSelected.arg(r));
     else if (n == 1)
-        m_statusLine(QStringLiteral("Выделено ячеек: %1 (в строке номер %2)").arg(cells).arg(r));
+        m_statusLine(ViewTexts::CellsInRow.arg(cells).arg(r));
     else {
         const bool singular = n % 10 == 1 && n % 100 != 11;
-        m_statusLine(QStringLiteral("Выделено ячеек: %1 (в %2 %3)")
+        m_statusLine(ViewTexts::CellsInRows
                           .arg(cells)
                           .arg(n)
-                          .arg(singular ? QStringLiteral("строке") : QStringLiteral("строках")));
+                          .arg(singular ? ViewTexts::RowSingular : ViewTexts::RowPlural));
     }
 }
 
