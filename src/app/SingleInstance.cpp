@@ -1,9 +1,11 @@
 #include "SingleInstance.h"
 
+#include "platform/LocalSocketName.h"
 #include "resources/Texts.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -39,13 +41,13 @@ QString runtimeFolder()
     return dir;
 }
 
-// The socket's address; false when the path is too long for one.
-bool socketAddress(sockaddr_un *address)
+// A socket's address; false when the path is too long for one.
+bool socketAddress(const QString &name, sockaddr_un *address)
 {
-    const QByteArray path = QFile::encodeName(SingleInstance::serverName());
+    const QByteArray path = QFile::encodeName(name);
     std::memset(address, 0, sizeof *address);
     address->sun_family = AF_UNIX;
-    if (size_t(path.size()) >= sizeof address->sun_path)
+    if (path.isEmpty() || size_t(path.size()) >= sizeof address->sun_path)
         return false;
     std::memcpy(address->sun_path, path.constData(), size_t(path.size()));
     return true;
@@ -54,6 +56,36 @@ bool socketAddress(sockaddr_un *address)
 QByteArray token()
 {
     return Texts::AreYouMe.toLatin1();
+}
+
+// Says the token at a name and waits for it to come back.
+bool askAt(const QString &name, int timeoutMs)
+{
+    sockaddr_un address;
+    if (!socketAddress(name, &address))
+        return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    bool answered = false;
+    const QByteArray line = token() + '\n';
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
+        && ::write(fd, line.constData(), size_t(line.size())) == line.size()) {
+        QByteArray reply;
+        const QDeadlineTimer deadline(timeoutMs);
+        pollfd p{fd, POLLIN, 0};
+        while (!reply.contains('\n') && reply.size() <= MaxLineBytes
+               && ::poll(&p, 1, int(deadline.remainingTime())) > 0) {
+            char buf[128];
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            reply.append(buf, n);
+        }
+        answered = reply.left(reply.indexOf('\n')).trimmed() == token();
+    }
+    ::close(fd);
+    return answered;
 }
 
 // One caller on the socket: reads its line, answers a copy of the program, and goes.
@@ -118,7 +150,7 @@ SingleInstance::~SingleInstance()
         delete m_incoming;
         ::close(m_serverFd);
         // Only the holder of the lock ever made the socket, so it is still ours.
-        ::unlink(QFile::encodeName(serverName()).constData());
+        ::unlink(QFile::encodeName(m_listeningName).constData());
     }
     // The lock file stays: taking it away while another copy opens it would let
     // two copies each hold a lock of their own.
@@ -131,9 +163,20 @@ QString SingleInstance::lockFilePath()
     return runtimeFolder() + QLatin1Char('/') + Texts::MutexName + QStringLiteral(".lock");
 }
 
+QStringList SingleInstance::serverNames(const QString &folder)
+{
+    return LocalSocketName::candidates(folder + QLatin1Char('/') + Texts::MutexName + QStringLiteral(".socket"));
+}
+
+QStringList SingleInstance::serverNames()
+{
+    return serverNames(runtimeFolder());
+}
+
 QString SingleInstance::serverName()
 {
-    return runtimeFolder() + QLatin1Char('/') + Texts::MutexName + QStringLiteral(".socket");
+    const QStringList names = serverNames();
+    return names.isEmpty() ? QString() : names.first();
 }
 
 bool SingleInstance::acquire()
@@ -155,31 +198,42 @@ bool SingleInstance::acquire()
                               + QSysInfo::machineHostName().toUtf8() + '\n';
     if (::ftruncate(fd, 0) == 0 && ::write(fd, holder.constData(), size_t(holder.size())) != holder.size())
         ::ftruncate(fd, 0);
-    listen();
+
+    // The lock is ours, so a socket left under any of the names is a dead copy's.
+    const QStringList names = serverNames();
+    for (const QString &name : names)
+        if (LocalSocketName::prepare(name) && listenAt(name))
+            break;
+    if (m_listeningName.isEmpty())
+        qWarning().noquote() << "No later copy can bring this one to the front: cannot listen at"
+                             << names.join(QStringLiteral(", ")) << "-" << QString::fromLocal8Bit(std::strerror(errno));
     return true;
 }
 
-void SingleInstance::listen()
+bool SingleInstance::listenAt(const QString &name)
 {
     sockaddr_un address;
-    if (!socketAddress(&address))
-        return;
+    if (!socketAddress(name, &address))
+        return false;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
-        return;
-    // A socket left by a copy that did not end cleanly: the lock is ours, so it is stale.
+        return false;
     ::unlink(address.sun_path);
     // Only the user may call.
     const mode_t mask = ::umask(0077);
     const bool bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
     ::umask(mask);
     if (!bound || ::listen(fd, 8) != 0) {
+        const int err = errno;
         ::close(fd);
-        return;
+        errno = err;
+        return false;
     }
     m_serverFd = fd;
+    m_listeningName = name;
     m_incoming = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(m_incoming, &QSocketNotifier::activated, this, &SingleInstance::acceptConnections);
+    return true;
 }
 
 void SingleInstance::acceptConnections()
@@ -224,29 +278,11 @@ bool SingleInstance::eventFilter(QObject *watched, QEvent *event)
 
 bool SingleInstance::signalRunningCopy(int timeoutMs)
 {
-    sockaddr_un address;
-    if (!socketAddress(&address))
-        return false;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    bool answered = false;
-    const QByteArray line = token() + '\n';
-    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
-        && ::write(fd, line.constData(), size_t(line.size())) == line.size()) {
-        QByteArray reply;
-        const QDeadlineTimer deadline(timeoutMs);
-        pollfd p{fd, POLLIN, 0};
-        while (!reply.contains('\n') && reply.size() <= MaxLineBytes
-               && ::poll(&p, 1, int(deadline.remainingTime())) > 0) {
-            char buf[128];
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            reply.append(buf, n);
-        }
-        answered = reply.left(reply.indexOf('\n')).trimmed() == token();
+    // The running copy listens at the first name it could; a name with no socket
+    // refuses at once, so trying them in order costs no time-out.
+    for (const QString &name : serverNames()) {
+        if (LocalSocketName::trusted(name) && askAt(name, timeoutMs))
+            return true;
     }
-    ::close(fd);
-    return answered;
+    return false;
 }
