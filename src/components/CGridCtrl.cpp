@@ -9,6 +9,7 @@
 #include "GridTextExport.h"
 #include "platform/CommandTarget.h"
 #include "platform/MessageBoxes.h"
+#include "resources/GridTexts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -723,7 +724,7 @@ bool CGridCtrl::SaveAsText(const QString &path, const QString &separator, TextEn
     case GridTextExport::Result::Written: return true;
     case GridTextExport::Result::NotCreated:
         MessageBoxes::appBox(this,
-                             QStringLiteral("Не удалось создать файл «%1».\n%2")
+                             GridTexts::ExportNotCreated
                                  .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), result.reason),
                              QMessageBox::Warning);
         return false;

@@ -5,6 +5,7 @@
 #include "platform/Cp1251.h"
 #include "platform/FileWriteback.h"
 #include "platform/HeldFile.h"
+#include "resources/GridTexts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,10 +25,10 @@ QString creationFailure(const QString &path, const QString &systemText)
     const QFileInfo file(path);
     const QFileInfo folder(file.absolutePath());
     const auto notAFolder = [](const QFileInfo &f) {
-        return QStringLiteral("«%1» - файл, а не папка.").arg(QDir::toNativeSeparators(f.absoluteFilePath()));
+        return GridTexts::ExportFolderIsFile.arg(QDir::toNativeSeparators(f.absoluteFilePath()));
     };
     if (file.isDir())
-        return QStringLiteral("Под этим именем уже есть папка.");
+        return GridTexts::ExportNameIsFolder;
     if (!folder.exists()) {
         // A part of the path may be a file rather than a folder.
         for (QFileInfo up(folder.absolutePath()); !up.isRoot(); up = QFileInfo(up.absolutePath())) {
@@ -37,16 +38,16 @@ QString creationFailure(const QString &path, const QString &systemText)
                 break;
             }
         }
-        return QStringLiteral("Папка «%1» не существует.").arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
+        return GridTexts::ExportNoFolder.arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
     }
     if (!folder.isDir())
         return notAFolder(folder);
     if (file.exists() && !file.isWritable())
-        return QStringLiteral("Файл защищён от записи.");
+        return GridTexts::ExportFileReadOnly;
     if (!folder.isWritable())
-        return QStringLiteral("Нет прав на запись в папку «%1».")
+        return GridTexts::ExportNoWriteRight
             .arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
-    return QStringLiteral("Ошибка системы: %1.").arg(systemText);
+    return GridTexts::ExportSystemError.arg(systemText);
 }
 
 // Rows in a grid this large are exported in pieces by several threads.
