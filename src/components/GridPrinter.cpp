@@ -1,12 +1,11 @@
-// Printing: the visible columns scaled across the page width, a title line and
-// the header row repeated on every page, a page footer.
+#include "GridPrinter.h"
 
 #include "CGridCtrl.h"
+#include "GridLook.h"
+#include "GridTypes.h"
 
-#include "GridPrivate.h"
-
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrinter>
 #include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
@@ -155,38 +154,40 @@ QFont fittingHeaderFont(QFont font, const std::vector<std::pair<QString, int>> &
 
 } // namespace
 
-void CGridCtrl::OnBeginPrinting(QPrinter *printer)
+GridPrinter::GridPrinter(const CGridCtrl &grid) : m_grid(grid) {}
+
+void GridPrinter::begin(QPagedPaintDevice *printer, Metrics metrics)
 {
-    GridPrintLayout &pl = d->print;
-    pl = GridPrintLayout();
+    Layout &pl = m_layout;
+    pl = Layout();
     int total = 0;
-    for (int c = 0; c < ColumnCount(); ++c) {
-        const int w = ColumnWidth(c);
+    for (int c = 0; c < m_grid.ColumnCount(); ++c) {
+        const int w = m_grid.ColumnWidth(c);
         if (w > 0) {
             pl.columns.push_back(c);
             pl.widths.push_back(w);
             total += w;
         }
     }
-    const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
+    const QRect page = printer->pageLayout().paintRectPixels(printer->logicalDpiX());
     pl.scale = total > 0 && page.width() > 0 ? double(page.width()) / total : 1.0;
-    pl.rowHeight = d->rowHeight;
-    pl.headerHeight = d->headerHeight;
-    pl.footerHeight = d->rowHeight * 3 / 2;
-    pl.title = property(GridPrintTitleProperty).toString();
-    pl.titleHeight = pl.title.isEmpty() ? 0 : d->rowHeight * 3 / 2;
+    pl.rowHeight = metrics.rowHeight;
+    pl.headerHeight = metrics.headerHeight;
+    pl.footerHeight = metrics.rowHeight * 3 / 2;
+    pl.title = m_grid.property(GridPrintTitleProperty).toString();
+    pl.titleHeight = pl.title.isEmpty() ? 0 : metrics.rowHeight * 3 / 2;
     const double pageHeight = page.height() / pl.scale;
     pl.rowsPerPage = std::max(1, int((pageHeight - pl.titleHeight - pl.headerHeight - pl.footerHeight) / pl.rowHeight));
 
     // Each row is as tall as its longest wrapped cell; the pages break between rows.
-    const QFont font = printFont(this->font(), false);
-    const int rows = RowCount();
+    const QFont font = printFont(m_grid.font(), false);
+    const int rows = m_grid.RowCount();
     std::vector<std::pair<QString, int>> headers;
     if (rows > 0)
         for (size_t i = 0; i < pl.columns.size(); ++i)
             if (pl.columns[i] != 0)
-                headers.emplace_back(d->store().text(0, pl.columns[i]), pl.widths[i] - 2 * CellPadX);
-    pl.headerFont = fittingHeaderFont(printFont(this->font(), true), headers, printer);
+                headers.emplace_back(m_grid.CellText(0, pl.columns[i]), pl.widths[i] - 2 * CellPadX);
+    pl.headerFont = fittingHeaderFont(printFont(m_grid.font(), true), headers, printer);
     const QFont &bold = pl.headerFont;
     const QFontMetrics fm(font, printer);
     const QFontMetrics bfm(bold, printer);
@@ -197,9 +198,9 @@ void CGridCtrl::OnBeginPrinting(QPrinter *printer)
         int height = header ? pl.headerHeight : pl.rowHeight;
         for (size_t i = 0; i < pl.columns.size(); ++i) {
             const int col = pl.columns[i];
-            if (col == 0 || d->store().cell(r, col).length == 0)
+            if (col == 0 || m_grid.CellUtf8(r, col).isEmpty())
                 continue;
-            const QString text = d->store().text(r, col);
+            const QString text = m_grid.CellText(r, col);
             const int inner = pl.widths[i] - 2 * CellPadX;
             if (inner <= 0 || (header ? bfm : fm).horizontalAdvance(text) <= inner)
                 continue;
@@ -212,7 +213,7 @@ void CGridCtrl::OnBeginPrinting(QPrinter *printer)
                 shown = fitted;
                 // Kept for the pages, which are painted from this layout.
                 if (size != font.pixelSize() || fitted != text)
-                    pl.fitted.insert(qint64(r) * ColumnCount() + col, {size, fitted});
+                    pl.fitted.insert(qint64(r) * m_grid.ColumnCount() + col, {size, fitted});
             }
             height = std::max(height, wrappedHeight(shown, used, printer, inner, header ? headerOption() : cellOption())
                                           + 2 * CellPadY);
@@ -235,22 +236,22 @@ void CGridCtrl::OnBeginPrinting(QPrinter *printer)
     pl.active = true;
 }
 
-int CGridCtrl::PrintPageCount() const
+int GridPrinter::pageCount() const
 {
-    return d->print.active ? d->print.pageCount : 0;
+    return m_layout.active ? m_layout.pageCount : 0;
 }
 
-void CGridCtrl::OnPrint(QPainter *painter, QPrinter *printer, int page)
+void GridPrinter::printPage(QPainter *painter, QPagedPaintDevice *printer, int page) const
 {
-    const GridPrintLayout &pl = d->print;
+    const Layout &pl = m_layout;
     if (!painter || !pl.active || page < 1 || page > pl.pageCount)
         return;
-    const QRect pageRect = printer->pageLayout().paintRectPixels(printer->resolution());
+    const QRect pageRect = printer->pageLayout().paintRectPixels(printer->logicalDpiX());
     const double pageHeight = pageRect.height() / pl.scale;
 
     painter->save();
     painter->scale(pl.scale, pl.scale);
-    const QFont font = printFont(this->font(), false);
+    const QFont font = printFont(m_grid.font(), false);
     const QFont &bold = pl.headerFont;
     const QTextOption option = cellOption();
     const QTextOption inHeader = headerOption();
@@ -258,25 +259,27 @@ void CGridCtrl::OnPrint(QPainter *painter, QPrinter *printer, int page)
     line.setWidthF(1.0);
 
     auto drawCell = [&](const QRect &r, int row, int col, bool header) {
-        const GridCell &cell = d->store().cell(row, col);
+        const quint32 colour = m_grid.CellBackColor(row, col);
         QColor background = header ? GridLook::headerBackground() : QColor(Qt::white);
-        if (!header && cell.colour != CLR_DEFAULT)
-            background = GridLook::fromWindowsColour(cell.colour);
+        if (!header && colour != CLR_DEFAULT)
+            background = GridLook::fromWindowsColour(colour);
         painter->fillRect(r, background);
         painter->setPen(line);
         painter->drawRect(r);
         QRect inner = r.adjusted(CellPadX, CellPadY, -CellPadX, -CellPadY);
-        if (cell.image >= 0 && size_t(cell.image) < d->images.size()) {
-            const QPixmap &pm = d->images[size_t(cell.image)];
+        const int image = m_grid.CellImage(row, col);
+        if (image >= 0 && image < m_grid.ImageCount()) {
+            const QPixmap pm = m_grid.Image(image);
             const QSize sz = pm.deviceIndependentSize().toSize();
             painter->drawPixmap(r.left() + (r.width() - sz.width()) / 2, r.top() + (r.height() - sz.height()) / 2, pm);
             return;
         }
-        QString text = d->store().text(row, col);
+        QString text = m_grid.CellText(row, col);
         if (text.isEmpty() || inner.width() <= 0)
             return;
         QFont used = header ? bold : font;
-        if (const auto it = pl.fitted.constFind(qint64(row) * ColumnCount() + col); !header && it != pl.fitted.cend()) {
+        const auto it = pl.fitted.constFind(qint64(row) * m_grid.ColumnCount() + col);
+        if (!header && it != pl.fitted.cend()) {
             used.setPixelSize(it->first);
             text = it->second;
         }
@@ -287,7 +290,7 @@ void CGridCtrl::OnPrint(QPainter *painter, QPrinter *printer, int page)
 
     const int width = int(pageRect.width() / pl.scale);
     if (pl.titleHeight > 0) {
-        QFont titleFont = printFont(this->font(), true);
+        const QFont titleFont = printFont(m_grid.font(), true);
         painter->setFont(titleFont);
         painter->setPen(Qt::black);
         const QRect title(0, 0, width, pl.titleHeight);
@@ -302,8 +305,8 @@ void CGridCtrl::OnPrint(QPainter *painter, QPrinter *printer, int page)
         drawCell(QRect(x, 0, pl.widths[i], pl.headerHeight), 0, pl.columns[i], true);
         x += pl.widths[i];
     }
-    const int first = pl.pageStarts.empty() ? RowCount() : pl.pageStarts[size_t(page - 1)];
-    const int last = size_t(page) < pl.pageStarts.size() ? pl.pageStarts[size_t(page)] - 1 : RowCount() - 1;
+    const int first = pl.pageStarts.empty() ? m_grid.RowCount() : pl.pageStarts[size_t(page - 1)];
+    const int last = size_t(page) < pl.pageStarts.size() ? pl.pageStarts[size_t(page)] - 1 : m_grid.RowCount() - 1;
     int y = pl.headerHeight;
     for (int r = first; r <= last; ++r) {
         const int h = pl.rowHeights[size_t(r)];
@@ -324,22 +327,7 @@ void CGridCtrl::OnPrint(QPainter *painter, QPrinter *printer, int page)
     painter->restore();
 }
 
-void CGridCtrl::OnEndPrinting()
+void GridPrinter::end()
 {
-    d->print = GridPrintLayout();
-}
-
-void CGridCtrl::PrintAll(QPrinter *printer)
-{
-    QPainter painter;
-    if (!painter.begin(printer))
-        return;
-    OnBeginPrinting(printer);
-    for (int page = 1; page <= d->print.pageCount; ++page) {
-        if (page > 1)
-            printer->newPage();
-        OnPrint(&painter, printer, page);
-    }
-    OnEndPrinting();
-    painter.end();
+    m_layout = Layout();
 }

@@ -4,6 +4,7 @@
 #include "resources/WindowTexts.h"
 
 #include "DialogUnits.h"
+#include "Printing.h"
 
 #include "resources/Texts.h"
 
@@ -17,7 +18,6 @@
 #include <QMainWindow>
 #include <QMutex>
 #include <QPointer>
-#include <QPrintDialog>
 #include <QQueue>
 #include <QScreen>
 #include <QSpacerItem>
@@ -318,9 +318,8 @@ bool printDialog(QWidget *parent, QPrinter *printer)
     // user's folder instead while it is open.
     const QString programFolder = QDir::currentPath();
     QDir::setCurrent(userFilesFolder());
-    QPrintDialog dialog(printer, parent);
-    placeOverOwner(&dialog, parent);
-    const bool accepted = dialog.exec() == QDialog::Accepted;
+    const bool accepted =
+        Printing::printDialog(*printer, parent, [parent](QWidget *dialog) { placeOverOwner(dialog, parent); });
     QDir::setCurrent(programFolder);
     return accepted;
 }

@@ -1,10 +1,11 @@
 #include "PrintRun.h"
 
 #include "components/CGridCtrl.h"
+#include "platform/Printing.h"
 #include "resources/WindowTexts.h"
 
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrinter>
 #include <QProgressDialog>
 #include <QVariant>
 
@@ -12,11 +13,12 @@ int PrintRun::progressDelayMs = 500;
 
 bool PrintRun::run(CGridCtrl &grid, QPrinter *printer, QWidget *parent, const QString &title)
 {
+    QPagedPaintDevice *device = Printing::paintDevice(printer);
     QPainter painter;
-    if (!painter.begin(printer))
+    if (!device || !painter.begin(device))
         return false;
     grid.setProperty(GridPrintTitleProperty, title);
-    grid.OnBeginPrinting(printer);
+    grid.OnBeginPrinting(device);
     const int pages = grid.PrintPageCount();
     // A directory of thousands of records is a hundred pages and more: the user
     // sees how far it is and may stop it.
@@ -35,14 +37,14 @@ bool PrintRun::run(CGridCtrl &grid, QPrinter *printer, QWidget *parent, const QS
             break;
         }
         if (page > 1)
-            printer->newPage();
-        grid.OnPrint(&painter, printer, page);
+            device->newPage();
+        grid.OnPrint(&painter, device, page);
     }
     progress.setValue(pages);
     grid.OnEndPrinting();
     grid.setProperty(GridPrintTitleProperty, QVariant());
-    if (cancelled && printer->outputFormat() == QPrinter::NativeFormat)
-        printer->abort();
+    if (cancelled)
+        Printing::abort(printer);
     painter.end();
     return !cancelled;
 }

@@ -11,9 +11,6 @@
 
 #include <QDate>
 #include <QFileInfo>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 
 bool CvantorZARNEView::PreparePrinting()
 {
@@ -46,16 +43,15 @@ void CvantorZARNEView::OnPrintCommand(int id)
 {
     if (!PreparePrinting())
         return;
+    if (!Printing::available(this))
+        return;
     QPrinter &printer = Printing::sharedPrinter();
     // The title of a PDF and of the job in the printer's queue; the print dialog
     // also names its file after it, so no folder goes into it.
-    printer.setDocName(QStringLiteral("vantor ZARNE - ") + QFileInfo(m_doc->title()).fileName());
+    Printing::setDocName(printer, QStringLiteral("vantor ZARNE - ") + QFileInfo(m_doc->title()).fileName());
     if (id == Cmd::PrintPreview) {
-        QPrintPreviewDialog preview(&printer, this);
-        preview.setObjectName(QStringLiteral("printPreview"));
-        preview.setWindowTitle(QStringLiteral("Предварительный просмотр"));
-        connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *p) { PrintTo(p); });
-        preview.exec();
+        Printing::preview(printer, this, QStringLiteral("Предварительный просмотр"), QStringLiteral("printPreview"),
+                          [this](QPrinter *p) { PrintTo(p); });
         return;
     }
     if (id == Cmd::Print && !MessageBoxes::printDialog(this, &printer))
