@@ -39,6 +39,10 @@ for f in bin/vantorZARNE share/vantorZARNE/vzdb.mdb share/vantorZARNE/vzhelp/100
          share/icons/hicolor/48x48/apps/vantorZARNE.png; do
     [ -s "$prefix/$f" ] || { echo "not installed: $f" >&2; fail=1; }
 done
+# The modules loaded at their first use.
+for m in vznet vzprint; do
+    compgen -G "$prefix/lib*/vantorZARNE/*$m*" >/dev/null || { echo "module not installed: $m" >&2; fail=1; }
+done
 # Installed without debugging symbols.
 file -L "$prefix/bin/vantorZARNE" | grep -q 'not stripped' && { echo "bin/vantorZARNE is not stripped" >&2; fail=1; }
 # The manual page names this prefix's folders, not /usr's.
