@@ -279,7 +279,8 @@ CGridCtrl::CGridCtrl(QWidget *parent) : QTableView(parent), d(std::make_unique<P
     connect(d->columnHeader, &QHeaderView::sectionHandleDoubleClicked, this, [this](int section) {
         // Fit the column to what is on screen, not to all rows.
         const int first = std::max(rowAt(0), 0);
-        const int last = rowAt(viewport()->height() - 1) < 0 ? d->model->rowCount() - 1 : rowAt(viewport()->height() - 1);
+        const int last =
+            rowAt(viewport()->height() - 1) < 0 ? d->model->rowCount() - 1 : rowAt(viewport()->height() - 1);
         const QFontMetrics fm(font());
         int w = fm.horizontalAdvance(CellText(0, section + 1)) + 24;
         for (int r = first; r <= last; ++r)
@@ -332,28 +333,17 @@ void CGridCtrl::SetCompareFunction(CompareFunction compare)
 int CGridCtrl::Notify(int code, int row, int col)
 {
     switch (code) {
-    case GVN_SELCHANGING:
-        emit cellSelectionChanging(row, col);
-        break;
-    case GVN_SELCHANGED:
-        emit cellSelectionChanged(row, col);
-        break;
-    case NM_CLICK:
-        emit cellClicked(row, col);
-        break;
-    case NM_RCLICK:
-        emit cellRightClicked(row, col);
-        break;
+    case GVN_SELCHANGING: emit cellSelectionChanging(row, col); break;
+    case GVN_SELCHANGED: emit cellSelectionChanged(row, col); break;
+    case NM_CLICK: emit cellClicked(row, col); break;
+    case NM_RCLICK: emit cellRightClicked(row, col); break;
     case GVN_BEGINLABELEDIT: {
         bool refuse = false;
         emit editStarting(row, col, &refuse);
         return refuse ? 1 : 0;
     }
-    case GVN_ENDLABELEDIT:
-        emit editFinished(row, col);
-        break;
-    default:
-        break;
+    case GVN_ENDLABELEDIT: emit editFinished(row, col); break;
+    default: break;
     }
     return 0;
 }
@@ -503,9 +493,7 @@ void CGridCtrl::SetHeaderRowCount(int)
     // The grid keeps exactly one fixed row and one fixed column.
 }
 
-void CGridCtrl::SetHeaderColumnCount(int)
-{
-}
+void CGridCtrl::SetHeaderColumnCount(int) {}
 
 int CGridCtrl::HeaderRowCount() const
 {
@@ -538,6 +526,18 @@ bool CGridCtrl::RemoveRow(int row)
     if (focus.row == row && row < RowCount())
         MoveFocusTo(row, focus.col);
     d->queueRepaint();
+    return true;
+}
+
+bool CGridCtrl::InsertRow(int row)
+{
+    if (row < 1 || row > RowCount())
+        return false;
+    if (d->editCell.IsValid() && d->editCell.row >= row)
+        d->finishEdit();
+    d->model->insertGridRow(row);
+    if (d->anchorRow >= row)
+        ++d->anchorRow;
     return true;
 }
 
@@ -680,6 +680,17 @@ bool CGridCtrl::SetCellImage(int row, int col, int image)
 bool CGridCtrl::IsCellBeingEdited(int row, int col) const
 {
     return d->editCell.IsValid() && d->editCell == CCellID(row, col) && state() == QAbstractItemView::EditingState;
+}
+
+CCellID CGridCtrl::EditingCell() const
+{
+    return d->editCell.IsValid() && state() == QAbstractItemView::EditingState ? d->editCell : CCellID();
+}
+
+void CGridCtrl::RedrawCell(int row, int col)
+{
+    if (IsCellInGrid(row, col))
+        d->cellChanged(row, col);
 }
 
 bool CGridCtrl::IsCellEditable(int row, int col) const
@@ -899,9 +910,11 @@ void CGridCtrl::SortByColumn(int col, bool ascending)
             keys[size_t(r)] = ok ? v : 0;
         }
         if (ascending)
-            std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
+            std::stable_sort(order.begin(), order.end(),
+                             [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
         else
-            std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[size_t(b)] < keys[size_t(a)]; });
+            std::stable_sort(order.begin(), order.end(),
+                             [&](int a, int b) { return keys[size_t(b)] < keys[size_t(a)]; });
     } else {
         CompareFunction cmp = d->compare;
         if (!cmp) {
@@ -922,7 +935,8 @@ void CGridCtrl::SortByColumn(int col, bool ascending)
         newPlace[size_t(order[size_t(i)])] = i + 1;
     d->model->reorderRows(1, order);
     if (focus.IsValid() && focus.row < RowCount())
-        selectionModel()->setCurrentIndex(d->indexOf(newPlace[size_t(focus.row)], focus.col), QItemSelectionModel::NoUpdate);
+        selectionModel()->setCurrentIndex(d->indexOf(newPlace[size_t(focus.row)], focus.col),
+                                          QItemSelectionModel::NoUpdate);
     if (d->anchorRow >= 1 && d->anchorRow < RowCount())
         d->anchorRow = newPlace[size_t(d->anchorRow)];
     Refresh();
@@ -1064,7 +1078,10 @@ void CGridCtrl::keyPressEvent(QKeyEvent *event)
     case Qt::Key_PageDown: action = MovePageDown; break;
     case Qt::Key_Home: action = MoveHome; break;
     case Qt::Key_End: action = MoveEnd; break;
-    default: move = false; action = MoveNext; break;
+    default:
+        move = false;
+        action = MoveNext;
+        break;
     }
     if (move) {
         if (RowCount() < 2 || ColumnCount() < 2)
@@ -1091,7 +1108,8 @@ void CGridCtrl::keyPressEvent(QKeyEvent *event)
         const CCellID to = Private::cellOf(next);
         MoveFocusTo(to.row, to.col);
         const bool shift = event->modifiers() & Qt::ShiftModifier;
-        if (shift || (!ctrl && (to.row != from.row || !d->rowFullySelected(to.row) || SelectedCount() != ColumnCount() - 1)))
+        if (shift
+            || (!ctrl && (to.row != from.row || !d->rowFullySelected(to.row) || SelectedCount() != ColumnCount() - 1)))
             d->userSelect(to.row, to.col, shift ? Qt::ShiftModifier : Qt::NoModifier, false);
         event->accept();
         return;

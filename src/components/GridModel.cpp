@@ -149,6 +149,12 @@ void GridStore::removeRow(int row)
     compactIfWasteful();
 }
 
+void GridStore::insertRow(int row)
+{
+    const quint32 physical = takeRow();
+    m_rows.insert(m_rows.begin() + row, physical);
+}
+
 void GridStore::reorder(int first, const std::vector<int> &order)
 {
     std::vector<quint32> moved(order.size());
@@ -231,7 +237,8 @@ void GridStore::setState(int row, int col, unsigned state)
 void GridStore::compactIfWasteful()
 {
     const size_t wastedRows = m_freeRows.size() * size_t(m_columns) * sizeof(GridCell);
-    if ((m_garbage > 1u << 20 && m_garbage * 2 > m_text.size()) || (wastedRows > 1u << 20 && m_freeRows.size() > m_rows.size()))
+    if ((m_garbage > 1u << 20 && m_garbage * 2 > m_text.size())
+        || (wastedRows > 1u << 20 && m_freeRows.size() > m_rows.size()))
         compact();
     else if (m_rows.empty() || (m_rows.size() == 1 && m_text.size() > 4096))
         compact();
@@ -282,14 +289,12 @@ void GridStore::compact()
 size_t GridStore::memoryBytes() const
 {
     return m_cells.capacity() * sizeof(GridCell) + m_rows.capacity() * sizeof(quint32)
-        + m_freeRows.capacity() * sizeof(quint32) + m_selectedInRow.capacity() * sizeof(quint16) + m_text.capacity();
+           + m_freeRows.capacity() * sizeof(quint32) + m_selectedInRow.capacity() * sizeof(quint16) + m_text.capacity();
 }
 
 // --- GridModel ---
 
-GridModel::GridModel(CGridCtrl *grid) : QAbstractTableModel(grid), m_grid(grid)
-{
-}
+GridModel::GridModel(CGridCtrl *grid) : QAbstractTableModel(grid), m_grid(grid) {}
 
 int GridModel::rowCount(const QModelIndex &parent) const
 {
@@ -311,10 +316,8 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-    case Qt::ToolTipRole:
-        return store.text(row, col);
-    default:
-        return {};
+    case Qt::ToolTipRole: return store.text(row, col);
+    default: return {};
     }
 }
 
@@ -387,6 +390,14 @@ void GridModel::removeGridRow(int row)
     beginRemoveRows(QModelIndex(), row - 1, row - 1);
     store.removeRow(row);
     endRemoveRows();
+}
+
+void GridModel::insertGridRow(int row)
+{
+    wholeLayout();
+    beginInsertRows(QModelIndex(), row - 1, row - 1);
+    store.insertRow(row);
+    endInsertRows();
 }
 
 void GridModel::replaceRows(const GridRowSource &source)
@@ -478,8 +489,8 @@ bool GridModel::rowStays(int modelRow, const GridRowSource &source, const QByteA
         if (c == 0)
             continue;
         const GridSlice &slice = slices[size_t(c - 1)];
-        const QByteArrayView now = slice.length > 0 ? QByteArrayView(bytes.constData() + slice.offset, slice.length)
-                                                    : QByteArrayView();
+        const QByteArrayView now =
+            slice.length > 0 ? QByteArrayView(bytes.constData() + slice.offset, slice.length) : QByteArrayView();
         if (store.utf8(row, c) != now)
             return false;
     }

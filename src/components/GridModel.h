@@ -48,7 +48,10 @@ public:
     int columnCount() const { return m_columns; }
     bool contains(int row, int col) const { return row >= 0 && col >= 0 && row < rowCount() && col < m_columns; }
 
-    const GridCell &cell(int row, int col) const { return m_cells[size_t(m_rows[size_t(row)]) * size_t(m_columns) + size_t(col)]; }
+    const GridCell &cell(int row, int col) const
+    {
+        return m_cells[size_t(m_rows[size_t(row)]) * size_t(m_columns) + size_t(col)];
+    }
     GridCell &cell(int row, int col) { return m_cells[size_t(m_rows[size_t(row)]) * size_t(m_columns) + size_t(col)]; }
 
     QByteArrayView utf8(int row, int col) const
@@ -76,6 +79,7 @@ public:
     // image 0, column 1 is read-only, texts refer into the source's buffer.
     void replaceRows(const GridRowSource &source);
     void removeRow(int row);
+    void insertRow(int row); // an empty row there
     // Puts the rows from `first` on in the order given: order[i] is the current row
     // that becomes row first + i.
     void reorder(int first, const std::vector<int> &order);
@@ -99,13 +103,13 @@ private:
     void compact();
 
     int m_columns = 0;
-    std::vector<GridCell> m_cells;         // physical rows x columns
-    std::vector<quint32> m_rows;           // grid row -> physical row
-    std::vector<quint32> m_freeRows;       // physical rows not in use
-    std::vector<quint16> m_selectedInRow;  // per physical row
-    std::vector<char> m_text;              // UTF-8 of every text, slices referenced by cells
-    QByteArray m_shared;                   // texts of the last rows replaced, never written
-    size_t m_garbage = 0;                  // bytes of m_text no cell refers to
+    std::vector<GridCell> m_cells;        // physical rows x columns
+    std::vector<quint32> m_rows;          // grid row -> physical row
+    std::vector<quint32> m_freeRows;      // physical rows not in use
+    std::vector<quint16> m_selectedInRow; // per physical row
+    std::vector<char> m_text;             // UTF-8 of every text, slices referenced by cells
+    QByteArray m_shared;                  // texts of the last rows replaced, never written
+    size_t m_garbage = 0;                 // bytes of m_text no cell refers to
     int m_selectedCells = 0;
     int m_selectedRows = 0;
 };
@@ -132,6 +136,7 @@ public:
     void setGridRowCount(int rows);
     void setGridColumnCount(int columns);
     void removeGridRow(int row);
+    void insertGridRow(int row);
     void reorderRows(int first, const std::vector<int> &order);
     void replaceRows(const GridRowSource &source);
 

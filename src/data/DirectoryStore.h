@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Where the program keeps the directory, as everything above the data layer sees
@@ -112,6 +113,10 @@ public:
         std::vector<int> ids;   // the records other users named, in ascending order
         int records = 0;        // of those, the records whose copy in memory changed
         bool readAgain = false; // the whole directory was replaced and read again
+        // For each of ids, the record's NAME as the copy held it before (shown
+        // as text, a NULL as empty), or nothing when the copy did not hold it:
+        // where the record stood in the loading's order.
+        std::vector<std::optional<QByteArray>> namesBefore;
     };
     // Takes in what other users changed that has arrived by now (the store also
     // does so by itself when its connection has news) and emits othersChanged for

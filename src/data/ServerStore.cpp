@@ -77,13 +77,13 @@ struct ServerRights
 // directory (own both tables, or be a member of their owner).
 ServerRights readRights(ServerConnection &c)
 {
-    const ServerResult r = c.run(
-        "SELECT has_table_privilege(z.oid, 'INSERT') AND has_table_privilege(z.oid, 'UPDATE')"
-        " AND has_table_privilege(z.oid, 'DELETE'),"
-        " pg_has_role(z.relowner, 'USAGE') AND pg_has_role(o.relowner, 'USAGE'),"
-        " has_table_privilege(z.oid, 'SELECT') AND has_table_privilege(o.oid, 'SELECT')"
-        " FROM pg_class z, pg_class o WHERE z.oid = to_regclass($1) AND o.oid = to_regclass($2)",
-        {textValue(QStringLiteral("zarne")), textValue(QStringLiteral("options"))});
+    const ServerResult r =
+        c.run("SELECT has_table_privilege(z.oid, 'INSERT') AND has_table_privilege(z.oid, 'UPDATE')"
+              " AND has_table_privilege(z.oid, 'DELETE'),"
+              " pg_has_role(z.relowner, 'USAGE') AND pg_has_role(o.relowner, 'USAGE'),"
+              " has_table_privilege(z.oid, 'SELECT') AND has_table_privilege(o.oid, 'SELECT')"
+              " FROM pg_class z, pg_class o WHERE z.oid = to_regclass($1) AND o.oid = to_regclass($2)",
+              {textValue(QStringLiteral("zarne")), textValue(QStringLiteral("options"))});
     ServerRights out;
     if (r.rows() == 1) {
         out.tables = true;
@@ -185,6 +185,7 @@ bool ServerStore::connectStore()
     m_name = m_pg->displayName();
     m_directory.drop();
     m_changes = {};
+    m_named.clear();
     watchSocket();
     return true;
 }
@@ -263,8 +264,7 @@ DirectoryStore::LoadState ServerStore::readAll(const std::function<void(int, int
     // What was heard before this reading is in it.
     ServerConnection::Notification note;
     c.consumeInput();
-    while (c.nextNotification(&note)) {
-    }
+    while (c.nextNotification(&note)) {}
     if (c.columnsOf("SELECT * FROM zarne", 0) != FieldCount)
         return LoadState::WrongShape;
     // Counting would cost a pass over the table; the server's own estimate
@@ -407,10 +407,11 @@ int ServerStore::insertRecord(int gridColumn, const QString &text)
     refuseOverLong(text);
     const int field = fieldForGridColumn(gridColumn);
     ServerConnection &c = server(NotStored);
-    const ServerResult r = field >= 0
-        ? c.run("INSERT INTO zarne (" + QByteArray(Schema::ZarneColumns[field]) + ") VALUES ($1) RETURNING *",
-                {textValue(text)}, NotStored)
-        : c.run("INSERT INTO zarne DEFAULT VALUES RETURNING *", {}, NotStored);
+    const ServerResult r =
+        field >= 0
+            ? c.run("INSERT INTO zarne (" + QByteArray(Schema::ZarneColumns[field]) + ") VALUES ($1) RETURNING *",
+                    {textValue(text)}, NotStored)
+            : c.run("INSERT INTO zarne DEFAULT VALUES RETURNING *", {}, NotStored);
     const DirectoryRows::Batch stored = batchOf(r);
     if (stored.rowCount() != 1)
         throw DataSourceError(errorText(QStringLiteral("Сервер не вернул новую запись."), NotStored));
@@ -427,10 +428,10 @@ DirectoryStore::WriteResult ServerStore::conditionalUpdate(int id, const QString
     const QByteArray column(Schema::ZarneColumns[field]);
     // Stored only while the field still holds what the user started from; an
     // empty text stands for an empty field, which may be NULL.
-    const QByteArray sql = expected
-        ? "UPDATE zarne SET " + column + " = $1 WHERE id = $2 AND (" + column + " IS NOT DISTINCT FROM $3 OR ("
-              + column + " IS NULL AND $3 = '')) RETURNING " + column
-        : "UPDATE zarne SET " + column + " = $1 WHERE id = $2 RETURNING " + column;
+    const QByteArray sql = expected ? "UPDATE zarne SET " + column + " = $1 WHERE id = $2 AND (" + column
+                                          + " IS NOT DISTINCT FROM $3 OR (" + column
+                                          + " IS NULL AND $3 = '')) RETURNING " + column
+                                    : "UPDATE zarne SET " + column + " = $1 WHERE id = $2 RETURNING " + column;
     std::vector<Value> params{textValue(value), number(id)};
     if (expected)
         params.push_back(textValue(*expected));
@@ -519,11 +520,7 @@ void ServerStore::absorb()
     }
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    const auto named = [&] {
-        std::vector<int> all;
-        std::set_union(m_changes.ids.begin(), m_changes.ids.end(), ids.begin(), ids.end(), std::back_inserter(all));
-        m_changes.ids = std::move(all);
-    };
+    const auto named = [&] { name(ids); };
     if (reload) {
         // The whole directory was replaced, or its options changed: read again
         // what the program holds.
@@ -552,6 +549,19 @@ void ServerStore::absorb()
     }
 }
 
+void ServerStore::name(const std::vector<int> &ids)
+{
+    for (const int id : ids) {
+        if (m_named.count(id))
+            continue; // what the program shows is the name before the first change
+        const int row = m_directory.isCurrent() ? m_directory.rowOf(id) : -1;
+        std::optional<QByteArray> before;
+        if (row >= 0)
+            before = m_directory.value(row, 0).toByteArray();
+        m_named.emplace(id, std::move(before));
+    }
+}
+
 int ServerStore::notificationSocket() const
 {
     return m_open && m_pg ? m_pg->notificationFd() : -1;
@@ -567,10 +577,18 @@ void ServerStore::takeOthersChanges()
     }
     if (m_changes.records == 0 && !m_changes.readAgain) {
         m_changes = {};
+        m_named.clear();
         return;
     }
-    const OtherChanges out = std::move(m_changes);
+    OtherChanges out = std::move(m_changes);
     m_changes = {};
+    out.ids.reserve(m_named.size());
+    out.namesBefore.reserve(m_named.size());
+    for (auto &[id, before] : m_named) {
+        out.ids.push_back(id);
+        out.namesBefore.push_back(std::move(before));
+    }
+    m_named.clear();
     emit othersChanged(out);
 }
 

@@ -3,6 +3,7 @@
 #include "DirectoryStore.h"
 
 #include <QString>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -91,6 +92,10 @@ private:
     // "reload", which lets them go.
     std::optional<std::pair<QString, QString>> m_options;
     std::vector<int> m_writtenInGroup;
-    // Applied since othersChanged last told them.
+    // Applied since othersChanged last told them; `records` and `readAgain`
+    // here, the records named with their names before in m_named.
     OtherChanges m_changes;
+    std::map<int, std::optional<QByteArray>> m_named;
+    // Remembers the names the copy holds for `ids` before they change.
+    void name(const std::vector<int> &ids);
 };

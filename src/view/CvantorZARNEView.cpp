@@ -1,6 +1,7 @@
 #include "CvantorZARNEView.h"
 
 #include "LiveRefresh.h"
+#include "ShownRows.h"
 #include "components/CMyEdit.h"
 #include "components/MakeStaticHyperlink.h"
 #include "core/CvantorZARNEDoc.h"
@@ -40,7 +41,13 @@ constexpr qint64 CommandProgressDelayMs = 100;
 
 CvantorZARNEView::CvantorZARNEView(ProgramSession &session, CvantorZARNEDoc *doc, QWidget *parent,
                                    StatusLine *statusLine)
-    : QWidget(parent), m_session(session), m_doc(doc), m_statusLine(statusLine), m_grid(nullptr), m_tooltip(this)
+    : QWidget(parent)
+    , m_session(session)
+    , m_doc(doc)
+    , m_statusLine(statusLine)
+    , m_grid(nullptr)
+    , m_tooltip(this)
+    , m_shown(std::make_unique<ShownRows>(*this))
 {
     setObjectName(QStringLiteral("mainView"));
 
@@ -210,7 +217,8 @@ void CvantorZARNEView::OnInitialUpdate()
         // The cause (a file held by another program, missing rights) and the file,
         // so that the user can do something about it.
         MessageBoxes::errorBox(this, Texts::ErrorCaption,
-                               QStringLiteral("Не удалось установить соединение с базой данных.\n\n") + error.message());
+                               QStringLiteral("Не удалось установить соединение с базой данных.\n\n")
+                                   + error.message());
         st.totalRecordCount = -1;
         store().disconnectStore();
     }
@@ -273,9 +281,7 @@ bool CvantorZARNEView::runCommand(int id)
     const int flag = CommandStates::flagForCommand(id);
     auto &flags = m_session.commandStates;
     switch (id) {
-    case Cmd::ShowAll:
-        ShowAll();
-        return true;
+    case Cmd::ShowAll: ShowAll(); return true;
     case Cmd::FirstRow:
     case Cmd::PrevRow:
     case Cmd::NextRow:
@@ -287,25 +293,14 @@ bool CvantorZARNEView::runCommand(int id)
         if (flags.on(CommandStates::Find))
             selectAll();
         return true;
-    case Cmd::SelectContextRow:
-        toggleContextRow();
-        return true;
-    case Cmd::DefaultWidths:
-        DefaultWidths();
-        return true;
+    case Cmd::SelectContextRow: toggleContextRow(); return true;
+    case Cmd::DefaultWidths: DefaultWidths(); return true;
     case Cmd::Print:
     case Cmd::PrintDirect:
-    case Cmd::PrintPreview:
-        OnPrintCommand(id);
-        return true;
-    case Cmd::FileOpen:
-        openDatabase();
-        return true;
-    case Cmd::Export:
-        exportText();
-        return true;
-    default:
-        break;
+    case Cmd::PrintPreview: OnPrintCommand(id); return true;
+    case Cmd::FileOpen: openDatabase(); return true;
+    case Cmd::Export: exportText(); return true;
+    default: break;
     }
     for (CommandTarget *h : std::as_const(m_handlers))
         if (h->OnCommand(id))

@@ -4,8 +4,11 @@
 #include "data/DataSourceError.h"
 #include "resources/ServerTexts.h"
 
+#include "ShownRows.h"
+
 #include <QApplication>
 #include <QEvent>
+#include <QRandomGenerator>
 #include <QWidget>
 #include <functional>
 
@@ -70,8 +73,12 @@ void LiveRefresh::changesArrived(const DirectoryStore::OtherChanges &changes)
         takeChanges();
         return;
     }
-    m_pendingRecords += changes.records;
-    m_pendingReload = m_pendingReload || changes.readAgain;
+    m_pendingChanges.records += changes.records;
+    m_pendingChanges.readAgain = m_pendingChanges.readAgain || changes.readAgain;
+    // The name a record had when it was shown is the one that finds its row.
+    for (size_t i = 0; i < changes.ids.size(); ++i)
+        m_pendingNames.try_emplace(changes.ids[i],
+                                   i < changes.namesBefore.size() ? changes.namesBefore[i] : std::nullopt);
     m_pending = true;
     showPending();
 }
@@ -106,12 +113,17 @@ void LiveRefresh::showPending()
         waitForRowsFree();
         return;
     }
-    const int records = m_pendingRecords;
-    const bool reloaded = m_pendingReload;
+    DirectoryStore::OtherChanges changes = std::move(m_pendingChanges);
+    for (auto &[id, before] : m_pendingNames) {
+        changes.ids.push_back(id);
+        changes.namesBefore.push_back(std::move(before));
+    }
+    const int records = changes.records;
+    const bool reloaded = changes.readAgain;
     m_pending = false;
-    m_pendingRecords = 0;
-    m_pendingReload = false;
-    m_view.ShowServerChanges(reloaded);
+    m_pendingChanges = {};
+    m_pendingNames.clear();
+    m_view.shownRows().showChanges(changes);
     // Reading them may have found the connection gone, which the status line
     // says instead.
     if (m_lost)
@@ -144,11 +156,18 @@ void LiveRefresh::connectionLost()
         return;
     m_lost = true;
     m_pending = false;
-    m_pendingRecords = 0;
-    m_pendingReload = false;
+    m_pendingChanges = {};
+    m_pendingNames.clear();
     m_retryMs = m_firstRetryMs;
-    m_view.SetStatusLine(ServerTexts::ConnectionLost.arg(seconds(m_retryMs)));
-    m_retryTimer.start(m_retryMs);
+    scheduleRetry();
+}
+
+void LiveRefresh::scheduleRetry()
+{
+    const int spread = qMin(4 * m_retryMs, m_longestRetryMs);
+    const int wait = m_retryMs + int(QRandomGenerator::global()->bounded(spread + 1));
+    m_view.SetStatusLine(ServerTexts::ConnectionLost.arg(seconds(wait)));
+    m_retryTimer.start(wait);
 }
 
 void LiveRefresh::retry()
@@ -169,7 +188,7 @@ void LiveRefresh::retry()
                 const bool read = m_set.loadDirectory() == DirectoryStore::LoadState::Ready;
                 m_lost = false;
                 m_retryMs = m_firstRetryMs;
-                m_view.ReloadAfterReconnect(read);
+                m_view.shownRows().reloadAfterReconnect(read);
                 m_view.SetStatusLine(ServerTexts::Reconnected);
                 emit reconnected();
                 return;
@@ -179,6 +198,5 @@ void LiveRefresh::retry()
         }
         m_retryMs = qMin(m_retryMs * 2, m_longestRetryMs);
     }
-    m_view.SetStatusLine(ServerTexts::ConnectionLost.arg(seconds(m_retryMs)));
-    m_retryTimer.start(m_retryMs);
+    scheduleRetry();
 }
