@@ -10,12 +10,14 @@
 
 #include "editing/EditController.h"
 #include "view/LiveRefresh.h"
+#include "view/ShownRows.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QSocketNotifier>
 
@@ -67,10 +69,7 @@ class TestServerLive : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(cluster.start(), qPrintable(cluster.error()));
-    }
+    void initTestCase() { QVERIFY2(cluster.start(), qPrintable(cluster.error())); }
 
     void init()
     {
@@ -95,7 +94,8 @@ private slots:
     {
         Window b(editorUri());
         const QString name = b.recordset().displayName();
-        QVERIFY2(name.startsWith(QLatin1String("vzeditor@")) && name.endsWith(QLatin1String("/vzdb")), qPrintable(name));
+        QVERIFY2(name.startsWith(QLatin1String("vzeditor@")) && name.endsWith(QLatin1String("/vzdb")),
+                 qPrintable(name));
         QCOMPARE(b.caption(), QStringLiteral("vantor ZARNE - ") + name);
         QCOMPARE(b.view()->countLabel()->text(), QStringLiteral("Показано записей: %1  (из %1)").arg(Records));
         QVERIFY(b.view()->liveRefresh());
@@ -148,12 +148,13 @@ private slots:
             MessageBoxes::pushAnswer(QMessageBox::Yes);
             QVERIFY(a.command(Cmd::DeleteRows));
         }
-        QCOMPARE(boxes(), change == QLatin1String("delete")
-                              ? QStringLiteral("Подтверждение удаления строк|Удалить следующее число непустых строк: 1?\n"
-                                               "(Отменить эту операцию будет невозможно)")
-                              : QString());
+        QCOMPARE(boxes(), change == QLatin1String("delete") ? QStringLiteral(
+                              "Подтверждение удаления строк|Удалить следующее число непустых строк: 1?\n"
+                              "(Отменить эту операцию будет невозможно)")
+                                                            : QString());
 
-        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Другие пользователи изменили записей: 1"), ServerWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Другие пользователи изменили записей: 1"),
+                                  ServerWaitMs);
         const int rowNow = b.rowOf(selectedId);
         QCOMPARE(rowNow, row + rowShift);
         QVERIFY(bg.IsCellBeingEdited(rowNow, 5));
@@ -184,6 +185,76 @@ private slots:
         QCOMPARE(recordRows(b), recordRows(c));
     }
 
+    // Another user's change is patched into the rows where the record stands:
+    // the grid then holds what a fresh read shows, the selection and the top
+    // row stay on their records, and only the changed cells are painted again.
+    void changesArePatchedWhereTheRecordsStand_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("recordsAfter");
+        QTest::addColumn<bool>("onlyThatCell");
+        QTest::newRow("a faculty") << "UPDATE zarne SET fak = 'Факультет другого окна' WHERE id = $1" << Records
+                                   << true;
+        QTest::newRow("renamed to the end") << "UPDATE zarne SET name = 'Яшин Ян' WHERE id = $1" << Records << false;
+        QTest::newRow("renamed to the top")
+            << "UPDATE zarne SET name = 'Аабаев Азат' WHERE id = $1" << Records << false;
+        QTest::newRow("deleted") << "DELETE FROM zarne WHERE id = $1" << Records - 1 << false;
+        QTest::newRow("a new one") << "INSERT INTO zarne(name) VALUES ('Аааков Ян') RETURNING $1::int" << Records + 1
+                                   << false;
+    }
+    void changesArePatchedWhereTheRecordsStand()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, recordsAfter);
+        QFETCH(bool, onlyThatCell);
+        Window b(editorUri());
+        CGridCtrl &g = b.grid();
+        g.verticalScrollBar()->setValue(10);
+        QCoreApplication::processEvents();
+        const int topId = g.CellText(g.rowAt(0) + 1, 1).toInt();
+        const int selectedId = g.CellText(30, 1).toInt();
+        b.click(30, 0);
+        const int changedRow = g.rowAt(0) + 3;
+        const QByteArray changedId = g.CellText(changedRow, 1).toUtf8();
+        const QRect cell = g.visualRect(g.model()->index(changedRow - 1, 2));
+        QVERIFY(cell.intersects(g.viewport()->rect()));
+        b.settle();
+
+        QRegion painted;
+        class PaintWatch : public QObject
+        {
+        public:
+            explicit PaintWatch(QRegion &r) : m_r(r) {}
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    m_r += static_cast<QPaintEvent *>(e)->region();
+                return false;
+            }
+            QRegion &m_r;
+        } watch(painted);
+        g.viewport()->installEventFilter(&watch);
+        Client other(editorUri());
+        QVERIFY(other.exec(sql.toUtf8().constData(), {changedId}));
+        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Другие пользователи изменили записей: 1"),
+                                  ServerWaitMs);
+        b.settle();
+        g.viewport()->removeEventFilter(&watch);
+
+        QVERIFY(b.view()->shownRows().lastPatched());
+        Window c(editorUri());
+        QCOMPARE(recordRows(b), recordRows(c));
+        QCOMPARE(recordRows(b).size(), recordsAfter);
+        QCOMPARE(b.view()->countLabel()->text(), QStringLiteral("Показано записей: %1  (из %1)").arg(recordsAfter));
+        QCOMPARE(selectedRows(g), QList<int>{b.rowOf(selectedId)});
+        if (onlyThatCell) {
+            QCOMPARE(g.CellText(g.rowAt(0) + 1, 1).toInt(), topId);
+            QVERIFY(!painted.isEmpty());
+            QVERIFY2((painted - QRegion(cell)).isEmpty(), "more than the changed cell was painted");
+        }
+        QCOMPARE(boxes(), QString());
+    }
+
     // A new record being typed into a blank row keeps its editor and its place
     // after the records, and is stored as typed.
     void aBlankRowBeingTypedInStaysOpen()
@@ -199,7 +270,8 @@ private slots:
 
         Client other(editorUri());
         QVERIFY(other.exec("INSERT INTO zarne(name) VALUES ('Аабаев Азат')"));
-        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Другие пользователи изменили записей: 1"), ServerWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Другие пользователи изменили записей: 1"),
+                                  ServerWaitMs);
         QCOMPARE(bg.RowCount() - 2, blank + 1);
         QVERIFY(bg.IsCellBeingEdited(blank + 1, 2));
         QCOMPARE(b.editor()->text(), QStringLiteral("Новиков Никита"));
@@ -235,14 +307,14 @@ private slots:
 
         Client other(editorUri());
         QVERIFY(other.ok());
-        const QString comes =
-            other.value("INSERT INTO zarne(name, fak) VALUES ($1, 'ФИТ') RETURNING id", {(letter + QStringLiteral("ёва Юлия")).toUtf8()});
+        const QString comes = other.value("INSERT INTO zarne(name, fak) VALUES ($1, 'ФИТ') RETURNING id",
+                                          {(letter + QStringLiteral("ёва Юлия")).toUtf8()});
         QVERIFY(other.exec("INSERT INTO zarne(name) VALUES ($1)", {(QStringLiteral("Щ") + letter).toUtf8()}));
         // The two inserts may reach this window in one notice or in two.
         QTRY_COMPARE_WITH_TIMEOUT(b.rowOf(comes.toInt()) > 0, true, ServerWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(b.view()->countLabel()->text(),
-                                  QStringLiteral("Показано записей: %1  (из %2)").arg(shown.size() + 1).arg(Records + 2),
-                                  ServerWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            b.view()->countLabel()->text(),
+            QStringLiteral("Показано записей: %1  (из %2)").arg(shown.size() + 1).arg(Records + 2), ServerWaitMs);
         QCOMPARE(recordRows(b).size(), shown.size() + 1);
         QVERIFY(matching(recordRows(b)));
 
@@ -290,7 +362,8 @@ private slots:
         QVERIFY(g.CellText(4, 3) != QStringLiteral("ФЭН"));
 
         b.view()->contextMenu()->hide();
-        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Другие пользователи изменили записей: 2"), ServerWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Другие пользователи изменили записей: 2"),
+                                  ServerWaitMs);
         QCOMPARE(b.rowOf(id), 3);
         QCOMPARE(g.CellText(3, 3), QStringLiteral("ФЭН"));
 
@@ -322,11 +395,13 @@ private slots:
 
         Client other(editorUri());
         QVERIFY(other.exec("UPDATE zarne SET fak = 'ЯЯЯ' WHERE id = $1", {QByteArray::number(id)}));
-        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Другие пользователи изменили записей: 1"), ServerWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Другие пользователи изменили записей: 1"),
+                                  ServerWaitMs);
         QCOMPARE(bg.SortColumn(), 3);
         QVERIFY(bg.SortAscending());
         for (int r = 2; r < bg.RowCount(); ++r)
-            QVERIFY2(CvantorZARNEView::CompareTexts(bg.CellText(r - 1, 3), bg.CellText(r, 3)) <= 0, qPrintable(QString::number(r)));
+            QVERIFY2(CvantorZARNEView::CompareTexts(bg.CellText(r - 1, 3), bg.CellText(r, 3)) <= 0,
+                     qPrintable(QString::number(r)));
         QCOMPARE(b.rowOf(id), bg.RowCount() - 1);
         QCOMPARE(selectedRows(bg), QList<int>{bg.RowCount() - 1});
     }
@@ -337,29 +412,35 @@ private slots:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("box");
-        const QString changed = QStringLiteral("Изменение не записано|Другой пользователь изменил эту запись, пока вы её "
-                                               "правили.\nВаше изменение не записано; в ячейке показан текст, который "
-                                               "хранится в БД сейчас.");
+        const QString changed =
+            QStringLiteral("Изменение не записано|Другой пользователь изменил эту запись, пока вы её "
+                           "правили.\nВаше изменение не записано; в ячейке показан текст, который "
+                           "хранится в БД сейчас.");
         QTest::newRow("their change seen while typing") << "seen" << changed;
         QTest::newRow("their change not seen yet") << "unseen" << changed;
         QTest::newRow("their deletion not seen yet")
-            << "deleted" << QStringLiteral("Изменение не записано|Другой пользователь удалил эту запись, пока вы её "
-                                           "правили.\nВаше изменение не записано.");
+            << "deleted"
+            << QStringLiteral("Изменение не записано|Другой пользователь удалил эту запись, пока вы её "
+                              "правили.\nВаше изменение не записано.");
         QTest::newRow("their deletion seen while typing")
-            << "deleted seen" << QStringLiteral("Изменение не записано|Другой пользователь удалил запись, которую вы "
-                                                "правили.\nВведённый текст не записан.");
+            << "deleted seen"
+            << QStringLiteral("Изменение не записано|Другой пользователь удалил запись, которую вы "
+                              "правили.\nВведённый текст не записан.");
         QTest::newRow("undo of a cell they changed since")
-            << "undo" << QStringLiteral("Изменение не записано|Другие пользователи изменили или удалили записи (1), "
-                                        "пока вы работали.\nЭти изменения не отменены; в их ячейках показан текст, "
-                                        "который хранится в БД сейчас.");
+            << "undo"
+            << QStringLiteral("Изменение не записано|Другие пользователи изменили или удалили записи (1), "
+                              "пока вы работали.\nЭти изменения не отменены; в их ячейках показан текст, "
+                              "который хранится в БД сейчас.");
         QTest::newRow("redo of a cell they changed since")
-            << "redo" << QStringLiteral("Изменение не записано|Другие пользователи изменили или удалили записи (1), "
-                                        "пока вы работали.\nЭти изменения не возвращены; в их ячейках показан текст, "
-                                        "который хранится в БД сейчас.");
+            << "redo"
+            << QStringLiteral("Изменение не записано|Другие пользователи изменили или удалили записи (1), "
+                              "пока вы работали.\nЭти изменения не возвращены; в их ячейках показан текст, "
+                              "который хранится в БД сейчас.");
         QTest::newRow("paste over a cell they changed")
-            << "paste" << QStringLiteral("Изменение не записано|Изменение не записано в базу данных:\nдругой "
-                                         "пользователь изменил или удалил одну из записей, пока вы их правили.\n\n"
-                                         "В ячейке снова показан текст, который хранится в БД.");
+            << "paste"
+            << QStringLiteral("Изменение не записано|Изменение не записано в базу данных:\nдругой "
+                              "пользователь изменил или удалил одну из записей, пока вы их правили.\n\n"
+                              "В ячейке снова показан текст, который хранится в БД.");
     }
     void aChangeMeetingAnotherIsTold()
     {
@@ -416,7 +497,8 @@ private slots:
 
         if (how.startsWith(QLatin1String("deleted"))) {
             QTRY_COMPARE_WITH_TIMEOUT(b.rowOf(id), -1, ServerWaitMs);
-            QCOMPARE(Client(cluster.uri()).value("SELECT count(*) FROM zarne WHERE id = $1", {key}), QStringLiteral("0"));
+            QCOMPARE(Client(cluster.uri()).value("SELECT count(*) FROM zarne WHERE id = $1", {key}),
+                     QStringLiteral("0"));
         } else if (how == QLatin1String("paste")) {
             // Nothing of the paste is stored: their cell as they left it, the other as before.
             QCOMPARE(stored(id, "work"), before);
@@ -445,7 +527,8 @@ private slots:
         QVERIFY(admin.exec("INSERT INTO zarne(name, fak) VALUES ('Петров Пётр', 'ФИТ'), ('Иванов Иван', 'ФЭН')"));
         QVERIFY(admin.exec("UPDATE options SET version = '9.0 [2]'"));
         QVERIFY(admin.exec("COMMIT"));
-        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Справочник на сервере заменён целиком: записи загружены заново"),
+        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(),
+                                  QStringLiteral("Справочник на сервере заменён целиком: записи загружены заново"),
                                   ServerWaitMs);
         QCOMPARE(recordRows(b).size(), 2);
         QCOMPARE(b.grid().CellText(1, 2), QStringLiteral("Иванов Иван"));
@@ -472,8 +555,8 @@ private slots:
         QVERIFY2(cluster.start(), qPrintable(cluster.error()));
 
         QVERIFY(b.typeInto(2, 13, QStringLiteral("записано после перерыва")));
-        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Связь с сервером БД восстановлена, записи загружены заново"),
-                                  ServerWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            b.statusLine(), QStringLiteral("Связь с сервером БД восстановлена, записи загружены заново"), ServerWaitMs);
         QVERIFY(!live->isLost());
         QCOMPARE(stored(id, "comment"), QStringLiteral("записано после перерыва"));
         Window c(editorUri());
@@ -503,8 +586,8 @@ private slots:
         QVERIFY(b.statusLine().startsWith(QStringLiteral("Связь с сервером БД потеряна.")));
 
         QVERIFY2(cluster.start(), qPrintable(cluster.error()));
-        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Связь с сервером БД восстановлена, записи загружены заново"),
-                                  ServerWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            b.statusLine(), QStringLiteral("Связь с сервером БД восстановлена, записи загружены заново"), ServerWaitMs);
         QCOMPARE(recordRows(b).size(), Records);
         QCOMPARE(b.view()->countLabel()->text(), QStringLiteral("Показано записей: %1  (из %1)").arg(Records));
         QCOMPARE(b.session().databaseReady, 1);
@@ -516,7 +599,8 @@ private slots:
     {
         Window r(readerUri());
         CGridCtrl &g = r.grid();
-        const QString readOnly = QStringLiteral("Справочник открыт только для чтения: изменять записи вам не разрешено");
+        const QString readOnly =
+            QStringLiteral("Справочник открыт только для чтения: изменять записи вам не разрешено");
         QCOMPARE(r.statusLine(), readOnly);
         QCOMPARE(r.view()->countLabel()->text(), QStringLiteral("Показано записей: %1  (из %1)").arg(Records));
         const QStringList before = recordRows(r);
@@ -591,9 +675,10 @@ private slots:
         const QStringList beforeStop = recordRows(b);
 
         QVERIFY2(cluster.stop(), qPrintable(cluster.error()));
-        QTRY_VERIFY2_WITH_TIMEOUT(b.statusLine().startsWith(QStringLiteral("Связь с сервером БД потеряна. Новая попытка "
-                                                                          "соединения через")),
-                                  qPrintable(b.statusLine()), ServerWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            b.statusLine().startsWith(QStringLiteral("Связь с сервером БД потеряна. Новая попытка "
+                                                     "соединения через")),
+            qPrintable(b.statusLine()), ServerWaitMs);
         QVERIFY(live->isLost());
         // Tried less and less often, up to the longest wait.
         QTRY_COMPARE_WITH_TIMEOUT(live->nextRetryMs(), 400, ServerWaitMs);
@@ -609,8 +694,8 @@ private slots:
         QVERIFY(b.frame()->editController()->undoHistory.size() == 1);
 
         QVERIFY2(cluster.start(), qPrintable(cluster.error()));
-        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Связь с сервером БД восстановлена, записи загружены заново"),
-                                  ServerWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            b.statusLine(), QStringLiteral("Связь с сервером БД восстановлена, записи загружены заново"), ServerWaitMs);
         QVERIFY(!live->isLost());
         QCOMPARE(live->nextRetryMs(), 50);
         QCOMPARE(recordRows(b), beforeStop);

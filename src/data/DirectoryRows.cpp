@@ -403,14 +403,38 @@ int DirectoryRows::recordsChanged(const std::vector<int> &ids, const Batch &fetc
 {
     if (!m_current)
         return 0;
-    if (!m_patched.empty())
-        applyPatches();
     std::vector<int> wanted = ids;
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
     std::unordered_map<int, int> fetchedRow;
     for (int r = 0; r < fetched.rowCount(); ++r)
         fetchedRow[fetched.ids[size_t(r)]] = r;
+
+    // How many changed, before anything the size of the table is made.
+    int differing = 0;
+    for (const int id : wanted) {
+        const int old = rowOfId(id);
+        const auto it = fetchedRow.find(id);
+        if (old >= 0 ? it == fetchedRow.end() || !sameRow(old, fetched, it->second) : it != fetchedRow.end())
+            ++differing;
+    }
+    if (differing == 0)
+        return 0;
+    if (differing <= MaxInPlace) {
+        if (m_orderStale)
+            sort();
+        for (const int id : wanted) {
+            const int row = rowOfId(id);
+            const auto it = fetchedRow.find(id);
+            if (row >= 0 && it == fetchedRow.end())
+                removeInPlace(row);
+            else if (row >= 0 && !sameRow(row, fetched, it->second))
+                replaceInPlace(row, fetched, it->second);
+            else if (row < 0 && it != fetchedRow.end())
+                appendInPlace(fetched, it->second);
+        }
+        return differing;
+    }
 
     const int rows = rowCount();
     std::vector<int> replacement(size_t(rows), -1); // old row -> its new values in `fetched`
@@ -439,22 +463,8 @@ int DirectoryRows::recordsChanged(const std::vector<int> &ids, const Batch &fetc
     }
     if (changed == 0)
         return 0;
-    if (changed <= MaxInPlace) {
-        if (m_orderStale)
-            sort();
-        for (const int id : wanted) {
-            const int row = rowOfId(id);
-            const auto it = fetchedRow.find(id);
-            if (row >= 0 && it == fetchedRow.end())
-                removeInPlace(row);
-            else if (row >= 0 && !sameRow(row, fetched, it->second))
-                replaceInPlace(row, fetched, it->second);
-            else if (row < 0 && it != fetchedRow.end())
-                appendInPlace(fetched, it->second);
-        }
-        return changed;
-    }
-
+    if (!m_patched.empty())
+        applyPatches();
     // The rows kept, in their order in the buffer, then the new ones.
     Batch next;
     next.reserve(rows + int(inserted.size()), rows ? m_bytes.size() / rows + 1 : 64);
