@@ -176,6 +176,7 @@ void LiveRefresh::retry()
         return;
     // The rows are not replaced under a command, a box or a menu: the next try.
     if (!m_view.rowsHeld()) {
+        emit retrying();
         try {
             // A write or a loading may have connected again already, listening
             // from then on: that connection is kept, and its directory is read

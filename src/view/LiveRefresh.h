@@ -51,6 +51,8 @@ signals:
     void changesShown(int records, bool reloaded);
     // The server answers again and the directory has been read again.
     void reconnected();
+    // A try to connect again begins.
+    void retrying();
 
 private:
     void retry();
