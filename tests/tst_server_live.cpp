@@ -255,6 +255,37 @@ private slots:
         QCOMPARE(boxes(), QString());
     }
 
+    // Another session keeps a record locked (a long transaction that touched
+    // it): an edit of it waits a bounded time, then says that another user
+    // holds the record and that nothing was stored; once the lock is gone the
+    // same edit is stored.
+    void aRecordHeldByAnotherSessionIsToldNotWaitedFor()
+    {
+        Window b(editorUri());
+        CGridCtrl &g = b.grid();
+        b.recordset().setTimeouts(200, 30000);
+        const int id = g.CellText(4, 1).toInt();
+        const QString faculty = g.CellText(4, 3);
+        Client holder(editorUri());
+        QVERIFY(holder.exec("BEGIN"));
+        QVERIFY(holder.exec("UPDATE zarne SET comment = comment WHERE id = $1", {QByteArray::number(id)}));
+
+        QVERIFY(b.typeInto(4, 3, QStringLiteral("Факультет под замком")));
+        const QString told = boxes();
+        QVERIFY2(told.contains(QStringLiteral("Запись занята: другой пользователь изменяет её и ещё не закончил. "
+                                              "Ничего не записано; повторите изменение позже.")),
+                 qPrintable(told));
+        QVERIFY2(!told.contains(QStringLiteral("lock")), qPrintable(told));
+        QCOMPARE(g.CellText(4, 3), faculty);
+        QCOMPARE(stored(id, "fak"), faculty);
+        QVERIFY(!b.view()->liveRefresh()->isLost());
+
+        QVERIFY(holder.exec("ROLLBACK"));
+        QVERIFY(b.typeInto(4, 3, QStringLiteral("Факультет без замка")));
+        QCOMPARE(boxes(), QString());
+        QCOMPARE(stored(id, "fak"), QStringLiteral("Факультет без замка"));
+    }
+
     // A new record being typed into a blank row keeps its editor and its place
     // after the records, and is stored as typed.
     void aBlankRowBeingTypedInStaysOpen()

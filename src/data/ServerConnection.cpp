@@ -29,7 +29,12 @@ QString describeState(const QByteArray &state, bool reading)
         return QStringLiteral("На сервере нет справочника или его таблицы другого вида.");
     if (state.startsWith("23"))
         return QStringLiteral("Сервер отказался записать изменение: оно нарушает правила базы данных.");
-    if (state == "40001" || state == "40P01" || state == "55P03")
+    if (state == "55P03")
+        return ServerConnection::recordHeldText();
+    if (state == "57014")
+        return reading ? QStringLiteral("Сервер базы данных не ответил вовремя: справочник не прочитан.")
+                       : QStringLiteral("Сервер базы данных не ответил вовремя: ничего не записано.");
+    if (state == "40001" || state == "40P01")
         return QStringLiteral("База данных занята другим пользователем: изменение не записано, повторите его.");
     if (state.startsWith("08") || state.startsWith("57P"))
         return ServerConnection::connectionLostText();
@@ -44,6 +49,12 @@ QString ServerConnection::connectionLostText()
 {
     return QStringLiteral("Соединение с сервером базы данных потеряно: изменения не могут быть записаны, "
                           "пока оно не будет восстановлено.");
+}
+
+QString ServerConnection::recordHeldText()
+{
+    return QStringLiteral("Запись занята: другой пользователь изменяет её и ещё не закончил. Ничего не записано; "
+                          "повторите изменение позже.");
 }
 
 QString ServerConnection::noRightText()
@@ -293,7 +304,11 @@ QString ServerConnection::describeFailure(pg_result *r, const QString &context) 
         msg = connectionLostText();
         detail = withoutSecrets(m_conn ? utf8(PQerrorMessage(m_conn)) : QString(), m_uri);
     } else {
-        msg = describeState(QByteArray(r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr), m_reading);
+        const QByteArray state(r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr);
+        msg = describeState(state, m_reading);
+        // A wait given up on is told in the program's words alone.
+        if (state == "55P03" || state == "57014")
+            return errorText(msg, context);
         detail = r ? utf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) : QString();
         if (detail.isEmpty())
             detail = withoutSecrets(utf8(r ? PQresultErrorMessage(r) : PQerrorMessage(m_conn)), m_uri);

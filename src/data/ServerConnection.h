@@ -122,6 +122,8 @@ public:
     // The program's texts for the two failures a user can do something about.
     static QString connectionLostText();
     static QString noRightText();
+    // A row lock of another session outlasted the wait for it.
+    static QString recordHeldText();
 
 private:
     // The shape of a statement, asked once per connection.

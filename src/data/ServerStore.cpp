@@ -172,6 +172,7 @@ bool ServerStore::connectStore()
         throw DataSourceError(error);
     }
     try {
+        applyTimeouts();
         const ServerRights r = readRights(*m_pg);
         // Changes are heard from now on: whatever is read later is at least as new.
         m_pg->run(QByteArray("LISTEN ") + ServerSchema::ChangeChannel, {});
@@ -188,6 +189,23 @@ bool ServerStore::connectStore()
     m_named.clear();
     watchSocket();
     return true;
+}
+
+void ServerStore::setTimeouts(int lockMs, int statementMs)
+{
+    m_lockTimeoutMs = lockMs;
+    m_statementTimeoutMs = statementMs;
+    if (m_open)
+        applyTimeouts();
+}
+
+void ServerStore::applyTimeouts()
+{
+    // A user waits for every statement of this connection: none may wait for
+    // ever on a record another session keeps locked, or on a server that
+    // stopped answering.
+    m_pg->run("SELECT set_config('lock_timeout', $1, false), set_config('statement_timeout', $2, false)",
+              {number(m_lockTimeoutMs), number(m_statementTimeoutMs)});
 }
 
 void ServerStore::watchSocket()

@@ -59,6 +59,13 @@ public:
     bool writeCopy(const QString &file, QString *error) override;
     bool replaceFrom(const QString &file, QString *error) override;
 
+    // How long a statement waits for a record another session holds, and for
+    // the server's answer at all, before it gives up and nothing is stored; a
+    // connection open now takes them at once. Tests shorten them.
+    static constexpr int LockTimeoutMs = 3000;
+    static constexpr int StatementTimeoutMs = 30000;
+    void setTimeouts(int lockMs, int statementMs);
+
     // The socket on which the server's notifications arrive, -1 while there is
     // no connection; it stays the same number across reconnections.
     int notificationSocket() const;
@@ -79,7 +86,11 @@ private:
     void restoreAfterRollback();
     void watchSocket();
 
+    void applyTimeouts();
+
     QString m_uri;
+    int m_lockTimeoutMs = LockTimeoutMs;
+    int m_statementTimeoutMs = StatementTimeoutMs;
     std::unique_ptr<ServerConnection> m_pg;
     QSocketNotifier *m_notifier = nullptr;
     DirectoryRows m_directory;
