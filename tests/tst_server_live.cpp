@@ -286,6 +286,45 @@ private slots:
         QCOMPARE(stored(id, "fak"), QStringLiteral("Факультет без замка"));
     }
 
+    // An address libpq cannot read as it was meant is never echoed: the box and
+    // the status line show it up to the user name at most, so no part of a
+    // password reaches the screen.
+    void aMalformedAddressShowsNothingAfterTheUserName_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("shown");
+        const QString port = QString::number(cluster.port());
+        QTest::newRow("a broken percent code")
+            << QStringLiteral("postgresql://editor:Wr0ng%zzPW77@127.0.0.1:%1/vzdb").arg(port)
+            << QStringLiteral("postgresql://editor…");
+        QTest::newRow("a password holding @")
+            << QStringLiteral("postgresql://editor:Wr0ng@PW77@127.0.0.1:%1/vzdb").arg(port)
+            << QStringLiteral("postgresql://editor…");
+        QTest::newRow("a password holding /")
+            << QStringLiteral("postgresql://editor:Wr0ng/PW77@127.0.0.1:%1/vzdb").arg(port)
+            << QStringLiteral("postgresql://editor…");
+        QTest::newRow("an unclosed quote")
+            << QStringLiteral("host=127.0.0.1 port=%1 user=editor password='Wr0ngPW77").arg(port)
+            << QStringLiteral("…");
+        QTest::newRow("an unknown keyword")
+            << QStringLiteral("postgresql://editor:Wr0ngPW77@127.0.0.1:%1/vzdb?colour=Wr0ngPW77").arg(port)
+            << QStringLiteral("postgresql://editor…");
+    }
+    void aMalformedAddressShowsNothingAfterTheUserName()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, shown);
+        Window w(address);
+        const QString said = boxes() + QLatin1Char('\n') + w.statusLine() + QLatin1Char('\n') + w.caption();
+        for (const char *secret : {"Wr0ng", "PW77", "zz", "127.0.0.1"})
+            QVERIFY2(!said.contains(QLatin1String(secret)), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("адрес сервера записан неверно: ") + shown), qPrintable(said));
+        QString description;
+        QVERIFY(!ServerStore::testServer(address, &description));
+        QVERIFY2(!description.contains(QLatin1String("Wr0ng")) && !description.contains(QLatin1String("PW77")),
+                 qPrintable(description));
+    }
+
     // A new record being typed into a blank row keeps its editor and its place
     // after the records, and is stored as typed.
     void aBlankRowBeingTypedInStaysOpen()

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <climits>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -376,6 +377,12 @@ public:
     ServerSession &operator=(const ServerSession &) = delete;
     bool open(const QString &uri, QString *error)
     {
+        if (LibPq::available() && !ServerConnection::understood(uri)) {
+            // libpq's reason quotes the part it could not read, which may be
+            // the password.
+            *error = QStringLiteral("адрес сервера записан неверно: %1").arg(ServerConnection::addressShownSafely(uri));
+            return false;
+        }
         m_conn = PQconnectdb(uri.toUtf8().constData());
         if (PQstatus(m_conn) != CONNECTION_OK) {
             *error = QStringLiteral("не удаётся подключиться к серверу %1: %2")
@@ -384,7 +391,8 @@ public:
         }
         // The server's notices (a trigger "does not exist, skipping" while the schema
         // is made) are not the user's business.
-        PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
+        PQsetNoticeProcessor(
+            m_conn, [](void *, const char *) {}, nullptr);
         if (PQsetClientEncoding(m_conn, "UTF8") != 0) {
             *error = QStringLiteral("сервер %1 не принимает текст в UTF-8: %2").arg(shown(uri), message());
             return false;
@@ -573,8 +581,16 @@ bool writeServer(const QString &uri, const Directory &d, const Options &options,
 
 bool isServer(const QString &location)
 {
-    return location.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
-           || location.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+    if (location.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+        || location.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive))
+        return true;
+    // A libpq keyword string ("host=... dbname=..."), understood or not: a
+    // string that begins with one of the keywords a server address needs and
+    // '=' is never taken for a file name, which would carry its password.
+    static const QRegularExpression keyword(
+        QStringLiteral("^\\s*(host|hostaddr|port|dbname|user|password|passfile|service|sslmode)\\s*="),
+        QRegularExpression::CaseInsensitiveOption);
+    return keyword.match(location).hasMatch();
 }
 
 namespace {

@@ -172,9 +172,9 @@ QByteArray ServerResult::columnName(int column) const
 bool runStatement(pg_conn *conn, const char *sql, QString *error, ServerResult *result,
                   const std::vector<const char *> &params, ServerExpect expect)
 {
-    pg_result *r = params.empty() ? PQexec(conn, sql)
-                                  : PQexecParams(conn, sql, int(params.size()), nullptr, params.data(), nullptr,
-                                                 nullptr, 0);
+    pg_result *r = params.empty()
+                       ? PQexec(conn, sql)
+                       : PQexecParams(conn, sql, int(params.size()), nullptr, params.data(), nullptr, nullptr, 0);
     const ExecStatusType status = PQresultStatus(r);
     const bool ok = expect == ServerExpect::CopyIn ? status == PGRES_COPY_IN
                                                    : status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
@@ -222,10 +222,47 @@ QString ServerConnection::withoutSecrets(const QString &message, const QString &
     return text;
 }
 
+bool ServerConnection::understood(const QString &conninfo)
+{
+    if (!passwordIn(conninfo))
+        return false;
+    // libpq ends a URI's user part at its first '@' or '/': a password that
+    // holds either unencoded would be read in part as the host, and the host
+    // is quoted by libpq's reasons. Such a URI is not read at all.
+    static const QRegularExpression scheme(QStringLiteral("^\\s*postgres(?:ql)?://"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = scheme.match(conninfo);
+    if (!m.hasMatch())
+        return true;
+    const QString rest = conninfo.mid(m.capturedEnd()).section(QLatin1Char('?'), 0, 0);
+    const qsizetype at = rest.lastIndexOf(QLatin1Char('@'));
+    return at < 0 || (rest.count(QLatin1Char('@')) == 1 && !rest.left(at).contains(QLatin1Char('/')));
+}
+
+QString ServerConnection::addressShownSafely(const QString &conninfo)
+{
+    static const QRegularExpression uriUser(QStringLiteral("^\\s*(postgres(?:ql)?://)([^:@/?\\s]*)[:@]"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = uriUser.match(conninfo);
+    if (m.hasMatch() && conninfo.indexOf(QLatin1Char('@'), m.capturedStart(2)) >= 0)
+        return m.captured(1) + m.captured(2) + QStringLiteral("…");
+    static const QRegularExpression scheme(QStringLiteral("^\\s*(postgres(?:ql)?://)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch s = scheme.match(conninfo);
+    return s.hasMatch() ? s.captured(1) + QStringLiteral("…") : QStringLiteral("…");
+}
+
 bool ServerConnection::open(const QString &uri, int connectTimeoutSeconds, QString *error)
 {
     close();
     m_uri = uri;
+    if (LibPq::available() && !understood(uri)) {
+        // libpq's reason would quote the part it could not read: perhaps the password.
+        if (error)
+            *error = errorText(QStringLiteral("Не удаётся подключиться к серверу базы данных."), QString(),
+                               QStringLiteral("адрес сервера записан неверно: %1").arg(addressShownSafely(uri)));
+        return false;
+    }
     const QByteArray timeout = QByteArray::number(connectTimeoutSeconds);
     const QByteArray dbname = uri.toUtf8();
     // Keywords before the string are defaults: the string's own settings win.
@@ -233,16 +270,17 @@ bool ServerConnection::open(const QString &uri, int connectTimeoutSeconds, QStri
     // machine gone) is noticed within about half a minute, not hours later. The
     // texts go both ways in UTF-8, whatever the database's own encoding: that
     // keyword comes after the string, so that the string cannot change it.
-    const char *const keywords[] = {"connect_timeout", "keepalives_idle", "keepalives_interval", "keepalives_count",
-                                    "tcp_user_timeout", "fallback_application_name", "dbname", "client_encoding",
-                                    nullptr};
-    const char *const values[] = {timeout.constData(), "15", "5", "3", "30000", "vantorZARNE", dbname.constData(),
-                                  "UTF8", nullptr};
+    const char *const keywords[] = {"connect_timeout",  "keepalives_idle",  "keepalives_interval",
+                                    "keepalives_count", "tcp_user_timeout", "fallback_application_name",
+                                    "dbname",           "client_encoding",  nullptr};
+    const char *const values[] = {timeout.constData(), "15",   "5",    "3", "30000", "vantorZARNE",
+                                  dbname.constData(),  "UTF8", nullptr};
     m_conn = PQconnectdbParams(keywords, values, 1);
     if (m_conn && PQstatus(m_conn) == CONNECTION_OK) {
         // The server's notices ("... does not exist, skipping") are for people
         // at a console, not for the program's users.
-        PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
+        PQsetNoticeProcessor(
+            m_conn, [](void *, const char *) {}, nullptr);
         watchSocket();
         return true;
     }
@@ -292,8 +330,8 @@ QString ServerConnection::displayName() const
     QString host = QString::fromUtf8(PQhost(m_conn));
     if (host.isEmpty() || host.startsWith(QLatin1Char('/')) || host.startsWith(QLatin1Char('@')))
         host = QStringLiteral("localhost");
-    return QString::fromUtf8(PQuser(m_conn)) + QLatin1Char('@') + host + QLatin1Char('/') +
-           QString::fromUtf8(PQdb(m_conn));
+    return QString::fromUtf8(PQuser(m_conn)) + QLatin1Char('@') + host + QLatin1Char('/')
+           + QString::fromUtf8(PQdb(m_conn));
 }
 
 QString ServerConnection::describeFailure(pg_result *r, const QString &context) const
@@ -341,8 +379,8 @@ ServerConnection::Result ServerConnection::run(const QByteArray &sql, const std:
         values[i] = params[i].null ? nullptr : params[i].text.constData();
         lengths[i] = int(params[i].text.size());
     }
-    pg_result *r = PQexecParams(m_conn, sql.constData(), int(params.size()), nullptr, values.data(), lengths.data(),
-                                nullptr, 0);
+    pg_result *r =
+        PQexecParams(m_conn, sql.constData(), int(params.size()), nullptr, values.data(), lengths.data(), nullptr, 0);
     const ExecStatusType status = PQresultStatus(r);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         raise(r, context);

@@ -116,6 +116,14 @@ public:
     // holds none), or nothing when libpq does not understand the string.
     static std::optional<QString> passwordIn(const QString &conninfo);
 
+    // An address libpq cannot read, as it may be shown: of a URI the scheme and
+    // the user name, then "…"; of anything else "…" alone. Whatever follows the
+    // user name may be a password.
+    static QString addressShownSafely(const QString &conninfo);
+    // Whether libpq reads the string as it was meant: it parses, and no part of
+    // a URI's password would be read as its host.
+    static bool understood(const QString &conninfo);
+
     // Told when a statement found the connection broken, before it raises.
     std::function<void()> onBroken;
 
