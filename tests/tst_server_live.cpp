@@ -325,6 +325,45 @@ private slots:
                  qPrintable(description));
     }
 
+    // Tables of another shape are found when connecting, by their columns' names
+    // and the options' row: the box says what is wrong, the directory is not
+    // opened (so nothing is written to it), and no reconnection is counted down.
+    void aDirectoryOfAnotherShapeIsNotOpened_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("a renamed column")
+            << "ALTER TABLE zarne RENAME COLUMN comment TO remark"
+            << "в таблице zarne нет столбцов: comment; в таблице zarne лишние столбцы: remark";
+        QTest::newRow("a dropped column") << "ALTER TABLE zarne DROP COLUMN url"
+                                          << "в таблице zarne нет столбцов: url";
+        QTest::newRow("an extra column") << "ALTER TABLE zarne ADD COLUMN room text"
+                                         << "в таблице zarne лишние столбцы: room";
+        QTest::newRow("no options row") << "DELETE FROM options"
+                                        << "в таблице options нет строки с версией справочника";
+    }
+    void aDirectoryOfAnotherShapeIsNotOpened()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, told);
+        QVERIFY2(cluster.exec(sql), qPrintable(cluster.error()));
+        Client admin(cluster.uri());
+        const QString before = admin.value("SELECT count(*) || ':' || coalesce(max(id), 0) FROM zarne");
+        Window b(editorUri());
+        const QString said = boxes();
+        QVERIFY2(said.contains(QStringLiteral("Справочник на сервере другого вида: ") + told
+                               + QStringLiteral(". Справочник не открыт, в него ничего не записывается.")),
+                 qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("потеряно")), qPrintable(said));
+        QCOMPARE(recordRows(b).size(), 0);
+        QCOMPARE(b.view()->countLabel()->text(), QStringLiteral("Нет связи с базой данных"));
+        QVERIFY(!b.command(Cmd::AddRow));
+        QVERIFY(!b.view()->liveRefresh()->isLost());
+        QVERIFY2(!b.statusLine().startsWith(QStringLiteral("Связь с сервером БД потеряна")),
+                 qPrintable(b.statusLine()));
+        QCOMPARE(admin.value("SELECT count(*) || ':' || coalesce(max(id), 0) FROM zarne"), before);
+    }
+
     // A new record being typed into a blank row keeps its editor and its place
     // after the records, and is stored as typed.
     void aBlankRowBeingTypedInStaysOpen()

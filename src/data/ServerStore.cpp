@@ -9,6 +9,7 @@
 #include "ServerSchema.h"
 
 #include <QSocketNotifier>
+#include <QStringList>
 #include <algorithm>
 #include <charconv>
 
@@ -63,6 +64,63 @@ Value idArray(const std::vector<int> &ids)
     }
     a += '}';
     return {a, false};
+}
+
+// The directory's columns named in the file's order: the rows are read by name,
+// never by the table's own order of columns.
+const QByteArray &columnList()
+{
+    static const QByteArray list = [] {
+        QByteArray l;
+        for (const char *c : Schema::ZarneColumns) {
+            if (!l.isEmpty())
+                l += ", ";
+            l += QByteArray(c).toLower();
+        }
+        return l;
+    }();
+    return list;
+}
+
+// What is wrong with the shape of the tables, in the program's words, or empty:
+// zarne has the 13 columns by name and no other, options has version and
+// thanks and its row. A directory of another shape is not opened at all.
+QString shapeProblem(ServerConnection &c)
+{
+    auto columns = [&c](const char *table) {
+        QStringList names;
+        const ServerResult r = c.run("SELECT attname FROM pg_attribute WHERE attrelid = to_regclass($1)"
+                                     " AND attnum > 0 AND NOT attisdropped",
+                                     {textValue(QString::fromLatin1(table))});
+        for (int i = 0; i < r.rows(); ++i)
+            names << QString::fromUtf8(r.value(i, 0));
+        return names;
+    };
+    QStringList expected;
+    for (const char *name : Schema::ZarneColumns)
+        expected << QString::fromLatin1(name).toLower();
+    const QStringList zarne = columns("zarne");
+    QStringList missing, extra, problems;
+    for (const QString &name : expected)
+        if (!zarne.contains(name))
+            missing << name;
+    for (const QString &name : zarne)
+        if (!expected.contains(name))
+            extra << name;
+    if (!missing.isEmpty())
+        problems << QStringLiteral("в таблице zarne нет столбцов: %1").arg(missing.join(QStringLiteral(", ")));
+    if (!extra.isEmpty())
+        problems << QStringLiteral("в таблице zarne лишние столбцы: %1").arg(extra.join(QStringLiteral(", ")));
+    const QStringList options = columns("options");
+    if (!options.contains(QStringLiteral("version")) || !options.contains(QStringLiteral("thanks")))
+        problems << QStringLiteral("в таблице options нет столбцов version и thanks");
+    else if (c.run("SELECT count(*) FROM options", {}).value(0, 0) == "0")
+        problems << QStringLiteral("в таблице options нет строки с версией справочника");
+    if (problems.isEmpty())
+        return {};
+    return QStringLiteral("Справочник на сервере другого вида: %1. Справочник не открыт, в него ничего не "
+                          "записывается.")
+        .arg(problems.join(QStringLiteral("; ")));
 }
 
 struct ServerRights
@@ -174,6 +232,11 @@ bool ServerStore::connectStore()
     try {
         applyTimeouts();
         const ServerRights r = readRights(*m_pg);
+        if (!r.tables)
+            throw DataSourceError(QStringLiteral("На сервере нет справочника: таблицы zarne и options не найдены."));
+        if (r.read)
+            if (const QString wrong = shapeProblem(*m_pg); !wrong.isEmpty())
+                throw DataSourceError(wrong);
         // Changes are heard from now on: whatever is read later is at least as new.
         m_pg->run(QByteArray("LISTEN ") + ServerSchema::ChangeChannel, {});
         m_rights = r.rights;
@@ -283,8 +346,6 @@ DirectoryStore::LoadState ServerStore::readAll(const std::function<void(int, int
     ServerConnection::Notification note;
     c.consumeInput();
     while (c.nextNotification(&note)) {}
-    if (c.columnsOf("SELECT * FROM zarne", 0) != FieldCount)
-        return LoadState::WrongShape;
     // Counting would cost a pass over the table; the server's own estimate
     // serves the progress bar and the buffers, and the reading itself stops
     // one record past the limit.
@@ -299,7 +360,7 @@ DirectoryStore::LoadState ServerStore::readAll(const std::function<void(int, int
     bool shaped = true;
     int rows = 0;
     // At most one record past the limit: enough to tell that the table grew over it.
-    c.copyOut("COPY (SELECT * FROM zarne LIMIT " + QByteArray::number(RecordLimit) + ") TO STDOUT",
+    c.copyOut("COPY (SELECT " + columnList() + " FROM zarne LIMIT " + QByteArray::number(RecordLimit) + ") TO STDOUT",
               [&](QByteArrayView line) {
                   if (!batch.appendCopyRow(line)) {
                       shaped = false;
@@ -333,7 +394,7 @@ DirectoryRows::Batch ServerStore::matchingRows(const DirectoryQuery &query, int 
     if (!m_directory.isCurrent()) {
         DirectoryRows::Batch all;
         bool shaped = true;
-        m_pg->copyOut("COPY (SELECT * FROM zarne) TO STDOUT", [&](QByteArrayView line) {
+        m_pg->copyOut("COPY (SELECT " + columnList() + " FROM zarne) TO STDOUT", [&](QByteArrayView line) {
             shaped = all.appendCopyRow(line);
             return shaped;
         });
@@ -425,11 +486,11 @@ int ServerStore::insertRecord(int gridColumn, const QString &text)
     refuseOverLong(text);
     const int field = fieldForGridColumn(gridColumn);
     ServerConnection &c = server(NotStored);
-    const ServerResult r =
-        field >= 0
-            ? c.run("INSERT INTO zarne (" + QByteArray(Schema::ZarneColumns[field]) + ") VALUES ($1) RETURNING *",
-                    {textValue(text)}, NotStored)
-            : c.run("INSERT INTO zarne DEFAULT VALUES RETURNING *", {}, NotStored);
+    const ServerResult r = field >= 0
+                               ? c.run("INSERT INTO zarne (" + QByteArray(Schema::ZarneColumns[field])
+                                           + ") VALUES ($1) RETURNING " + columnList(),
+                                       {textValue(text)}, NotStored)
+                               : c.run("INSERT INTO zarne DEFAULT VALUES RETURNING " + columnList(), {}, NotStored);
     const DirectoryRows::Batch stored = batchOf(r);
     if (stored.rowCount() != 1)
         throw DataSourceError(errorText(QStringLiteral("Сервер не вернул новую запись."), NotStored));
@@ -508,7 +569,8 @@ int ServerStore::refresh(const std::vector<int> &ids)
 {
     if (ids.empty() || !m_directory.isCurrent())
         return 0;
-    const ServerResult r = server(QString()).run("SELECT * FROM zarne WHERE id = ANY($1)", {idArray(ids)});
+    const ServerResult r =
+        server(QString()).run("SELECT " + columnList() + " FROM zarne WHERE id = ANY($1)", {idArray(ids)});
     return m_directory.recordsChanged(ids, batchOf(r));
 }
 
