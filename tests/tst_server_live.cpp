@@ -3,6 +3,7 @@
 // meets another user's is told and overwrites nothing; a user who may only read
 // changes nothing; a server that goes away and comes back loses nothing.
 #include "EditingHelpers.h"
+#include "FaultProxy.h"
 #include "ServerWindow.h"
 #include "TestSupport.h"
 #include "UserInput.h"
@@ -362,6 +363,62 @@ private slots:
         QVERIFY2(!b.statusLine().startsWith(QStringLiteral("Связь с сервером БД потеряна")),
                  qPrintable(b.statusLine()));
         QCOMPARE(admin.value("SELECT count(*) || ':' || coalesce(max(id), 0) FROM zarne"), before);
+    }
+
+    // The connection breaks in the middle of a paste's COMMIT. The store took
+    // the transaction's id before and asks the server on a new connection what
+    // became of it: a stored paste is kept on screen and in the undo history
+    // (and undoes), one the server never committed is taken back and said so.
+    void aLostCommitIsLookedUp_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("the answer lost") << int(FaultProxy::Fault::AnswerLost) << true;
+        QTest::newRow("the commit lost") << int(FaultProxy::Fault::BeforeCommit) << false;
+    }
+    void aLostCommitIsLookedUp()
+    {
+        QFETCH(int, fault);
+        QFETCH(bool, kept);
+        FaultProxy proxy(cluster.socketFolder() + QStringLiteral("/.s.PGSQL.") + QString::number(cluster.port()));
+        QVERIFY(proxy.port() > 0);
+        Window b(QStringLiteral("postgresql://%1@127.0.0.1:%2/vzdb")
+                     .arg(QLatin1String(ServerWindow::Editor))
+                     .arg(proxy.port()));
+        CGridCtrl &g = b.grid();
+        QCOMPARE(recordRows(b).size(), Records);
+        const int row = 6;
+        const int id = g.CellText(row, 1).toInt();
+        const QString post = g.CellText(row, 6), degree = g.CellText(row, 7);
+        auto &edits = *b.frame()->editController();
+        const size_t undoBefore = edits.undoHistory.size();
+
+        QApplication::clipboard()->setText(QStringLiteral("Доцент\tДоктор наук"));
+        b.click(row, 6);
+        proxy.arm(FaultProxy::Fault(fault));
+        QVERIFY(b.command(Cmd::Paste));
+        QVERIFY(proxy.fired());
+        const QString said = boxes();
+        if (kept) {
+            QCOMPARE(said, QString());
+            QCOMPARE(stored(id, "work"), QStringLiteral("Доцент"));
+            QCOMPARE(stored(id, "zvanie"), QStringLiteral("Доктор наук"));
+            QCOMPARE(g.CellText(row, 6), QStringLiteral("Доцент"));
+            QVERIFY(edits.undoHistory.size() > undoBefore);
+            QVERIFY(b.command(Cmd::Undo));
+            QCOMPARE(boxes(), QString());
+            QCOMPARE(stored(id, "work"), post);
+            QCOMPARE(stored(id, "zvanie"), degree);
+        } else {
+            QVERIFY2(said.contains(QStringLiteral("Связь с сервером прервалась во время записи; сервер подтвердил, "
+                                                  "что изменения не записаны.")),
+                     qPrintable(said));
+            QCOMPARE(stored(id, "work"), post);
+            QCOMPARE(stored(id, "zvanie"), degree);
+            QCOMPARE(g.CellText(row, 6), post);
+            QCOMPARE(g.CellText(row, 7), degree);
+            QCOMPARE(edits.undoHistory.size(), undoBefore);
+        }
     }
 
     // A new record being typed into a blank row keeps its editor and its place

@@ -10,6 +10,7 @@
 
 #include <QSocketNotifier>
 #include <QStringList>
+#include <QThread>
 #include <algorithm>
 #include <charconv>
 
@@ -447,20 +448,61 @@ void ServerStore::commitGroup()
         return;
     // A transaction the server has given up on answers COMMIT with a rollback.
     m_inGroup = false;
+    const QString context = QStringLiteral("Изменения не записаны.");
+    QByteArray transaction;
     bool stored = false;
     try {
-        const ServerResult r = server(QStringLiteral("Изменения не записаны."))
-                                   .run("COMMIT", {}, QStringLiteral("Изменения не записаны."));
+        ServerConnection &c = server(context);
+        // Taken before COMMIT: when its answer is lost, the server is asked
+        // afterwards what became of the transaction.
+        transaction = c.run("SELECT pg_current_xact_id()", {}, context).value(0, 0).toByteArray();
+        const ServerResult r = c.run("COMMIT", {}, context);
         stored = r.commandTag() == "COMMIT";
     } catch (const DataSourceError &) {
+        if (transaction.isEmpty() || !m_lost) {
+            restoreAfterRollback();
+            throw;
+        }
+        const CommitOutcome outcome = lookUpCommit(transaction);
+        if (outcome == CommitOutcome::Committed) {
+            m_writtenInGroup.clear();
+            return;
+        }
         restoreAfterRollback();
-        throw;
+        throw DataSourceError(outcome == CommitOutcome::Aborted
+                                  ? QStringLiteral("Связь с сервером прервалась во время записи; сервер подтвердил, "
+                                                   "что изменения не записаны.")
+                                  : QStringLiteral("Связь с сервером прервалась во время записи, и узнать у сервера, "
+                                                   "записаны ли изменения, пока нельзя. Проверьте эти записи, когда "
+                                                   "связь восстановится."));
     }
     if (!stored) {
         restoreAfterRollback();
         throw DataSourceError(QStringLiteral("Сервер отменил группу изменений целиком: изменения не записаны."));
     }
     m_writtenInGroup.clear();
+}
+
+ServerStore::CommitOutcome ServerStore::lookUpCommit(const QByteArray &transaction)
+{
+    // A new connection asks; the server may not yet have seen the old one go,
+    // and then still holds the transaction open for a moment.
+    try {
+        connectStore();
+        for (int attempt = 0; attempt < LookUpAttempts; ++attempt) {
+            const ServerResult r = m_pg->run("SELECT pg_xact_status($1::xid8)", {{transaction, false}});
+            const QByteArrayView status = r.value(0, 0);
+            if (status == "committed")
+                return CommitOutcome::Committed;
+            if (status == "aborted")
+                return CommitOutcome::Aborted;
+            if (status != "in progress")
+                break;
+            QThread::msleep(LookUpPauseMs);
+        }
+    } catch (const DataSourceError &) {
+    }
+    return CommitOutcome::Unknown;
 }
 
 void ServerStore::rollbackGroup()

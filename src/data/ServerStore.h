@@ -87,6 +87,12 @@ private:
     void watchSocket();
 
     void applyTimeouts();
+    // What became of a transaction whose COMMIT lost its answer, asked on a new
+    // connection; Unknown while the server cannot be asked.
+    enum class CommitOutcome { Committed, Aborted, Unknown };
+    CommitOutcome lookUpCommit(const QByteArray &transaction);
+    static constexpr int LookUpAttempts = 20;
+    static constexpr int LookUpPauseMs = 50;
 
     QString m_uri;
     int m_lockTimeoutMs = LockTimeoutMs;
