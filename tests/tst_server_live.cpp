@@ -10,6 +10,7 @@
 #include "ViewFixture.h"
 
 #include "editing/EditController.h"
+#include "resources/ServerTexts.h"
 #include "view/LiveRefresh.h"
 #include "view/ShownRows.h"
 
@@ -706,9 +707,11 @@ private slots:
         QCOMPARE(boxes(), QString());
     }
 
-    // A write made once the server is back connects again before the next try:
-    // that connection is kept and the directory read again at once.
-    void aWriteConnectsAgainBeforeTheNextTry()
+    // While the server is away every reading answers from the rows kept: show
+    // all and the quick search show them, the status line says they may be out
+    // of date, and editing is off. Once the server is back everything is read
+    // again and editing goes on.
+    void whileTheServerIsAwayReadsAnswerFromTheKeptRows()
     {
         Window b(editorUri());
         CGridCtrl &g = b.grid();
@@ -716,23 +719,33 @@ private slots:
         QVERIFY(live);
         live->setRetryDelays(60000, 60000);
         const int id = g.CellText(2, 1).toInt();
+        const QStringList all = recordRows(b);
+        const QString letter = g.CellText(10, 2).left(1);
         QVERIFY2(cluster.stop(), qPrintable(cluster.error()));
         QTRY_VERIFY_WITH_TIMEOUT(live->isLost(), ServerWaitMs);
-        QVERIFY2(cluster.start(), qPrintable(cluster.error()));
 
-        QVERIFY(b.typeInto(2, 13, QStringLiteral("записано после перерыва")));
-        QTRY_COMPARE_WITH_TIMEOUT(
-            b.statusLine(), QStringLiteral("Связь с сервером БД восстановлена, записи загружены заново"), ServerWaitMs);
-        QVERIFY(!live->isLost());
-        QCOMPARE(stored(id, "comment"), QStringLiteral("записано после перерыва"));
-        Window c(editorUri());
-        QCOMPARE(recordRows(b), recordRows(c));
+        UserInput::typeText(b.view()->quickSearchBox()->lineEdit(), letter);
+        const QStringList found = recordRows(b);
+        QVERIFY(!found.isEmpty() && found.size() < all.size());
+        for (const QString &r : found)
+            QVERIFY2(r.section(QLatin1Char('|'), 1, 1).startsWith(letter), qPrintable(r));
+        QCOMPARE(b.statusLine(), ServerTexts::ShownWhileAway);
+        QVERIFY(b.command(Cmd::ShowAll));
+        QCOMPARE(recordRows(b), all);
+        QCOMPARE(b.view()->countLabel()->text(), QStringLiteral("Показано записей: %1  (из %1)").arg(Records));
+        QCOMPARE(b.statusLine(), ServerTexts::ShownWhileAway);
+        QVERIFY(!b.openEditor(2, 13));
+        QCOMPARE(b.statusLine(), ServerTexts::ShownWhileAway);
         QCOMPARE(boxes(), QString());
 
-        // Other users' changes reach the kept connection.
-        Client other(editorUri());
-        QVERIFY(other.exec("UPDATE zarne SET comment = 'и снова' WHERE id = $1", {QByteArray::number(id)}));
-        QTRY_COMPARE_WITH_TIMEOUT(g.CellText(2, 13), QStringLiteral("и снова"), ServerWaitMs);
+        QVERIFY2(cluster.start(), qPrintable(cluster.error()));
+        live->setRetryDelays(50, 200);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            b.statusLine(), QStringLiteral("Связь с сервером БД восстановлена, записи загружены заново"), ServerWaitMs);
+        QCOMPARE(recordRows(b), all);
+        QVERIFY(b.typeInto(2, 13, QStringLiteral("записано после перерыва")));
+        QCOMPARE(stored(id, "comment"), QStringLiteral("записано после перерыва"));
+        QCOMPARE(boxes(), QString());
     }
 
     // A server that is away when the program starts is tried again until it answers.
@@ -839,6 +852,10 @@ private slots:
         const int id = g.CellText(3, 1).toInt();
         QVERIFY(b.typeInto(3, 11, QStringLiteral("kafedra@example.ru")));
         const QStringList beforeStop = recordRows(b);
+        const QString phone = g.CellText(3, 10);
+        QLineEdit *typing = b.openEditor(3, 10);
+        QVERIFY(typing);
+        Window::typeOver(typing, QStringLiteral("+7 000 000-00-00"));
 
         QVERIFY2(cluster.stop(), qPrintable(cluster.error()));
         QTRY_VERIFY2_WITH_TIMEOUT(
@@ -849,15 +866,21 @@ private slots:
         // Tried less and less often, up to the longest wait.
         QTRY_COMPARE_WITH_TIMEOUT(live->nextRetryMs(), 400, ServerWaitMs);
 
-        const QString phone = g.CellText(3, 10);
-        QVERIFY(b.typeInto(3, 10, QStringLiteral("+7 000 000-00-00")));
+        // What was being typed when the server went is not stored, and a box
+        // in Russian says so; no new edit begins until the server is back.
+        QTest::keyClick(b.editor(), Qt::Key_Return);
         const QString refused = boxes();
-        QVERIFY2(refused.startsWith(QStringLiteral("Изменение не записано|Изменение не записано в базу данных:\n")),
+        QVERIFY2(refused.startsWith(QStringLiteral("Изменение не записано|Изменение не записано в базу данных:\n"
+                                                   "Соединение с сервером базы данных потеряно")),
                  qPrintable(refused));
         QVERIFY2(refused.endsWith(QStringLiteral("В ячейке снова показан текст, который хранится в БД.")),
                  qPrintable(refused));
+        QVERIFY2(!refused.contains(QLatin1String("server")), qPrintable(refused));
         QCOMPARE(g.CellText(3, 10), phone);
         QVERIFY(b.frame()->editController()->undoHistory.size() == 1);
+        QVERIFY(!b.openEditor(3, 10));
+        QVERIFY(!b.command(Cmd::AddRow));
+        QCOMPARE(boxes(), QString());
 
         QVERIFY2(cluster.start(), qPrintable(cluster.error()));
         QTRY_COMPARE_WITH_TIMEOUT(

@@ -339,8 +339,8 @@ QString ServerConnection::describeFailure(pg_result *r, const QString &context) 
     QString msg;
     QString detail;
     if (broken()) {
+        // libpq's own words (in English) add nothing a user could act on.
         msg = connectionLostText();
-        detail = withoutSecrets(m_conn ? utf8(PQerrorMessage(m_conn)) : QString(), m_uri);
     } else {
         const QByteArray state(r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr);
         msg = describeState(state, m_reading);

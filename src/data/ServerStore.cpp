@@ -227,8 +227,11 @@ bool ServerStore::connectStore()
     QString error;
     if (!m_pg->open(m_uri, ConnectTimeoutSeconds, &error)) {
         // A server that does not answer is tried again, as one that went away.
+        // Once it has gone, the program's words say why a write fails; libpq's
+        // reason serves the first connection, where an address may be wrong.
+        const bool wasLost = m_lost;
         m_lost = true;
-        throw DataSourceError(error);
+        throw DataSourceError(wasLost ? ServerConnection::connectionLostText() : error);
     }
     try {
         applyTimeouts();
@@ -306,13 +309,17 @@ void ServerStore::disconnectStore()
 
 void ServerStore::lost()
 {
-    // Called while a statement fails; the exception it raises follows.
+    // Called while a statement fails; the exception it raises follows. The
+    // rows and options read so far are kept: until the server is back, every
+    // reading answers from them (they may be out of date), and the next
+    // connection reads everything anew.
     m_lost = true;
     m_open = false;
-    m_options.reset();
+    // Inside a group the copy holds writes the server may never have stored.
+    if (m_inGroup)
+        m_directory.drop();
     m_inGroup = false;
     m_writtenInGroup.clear();
-    m_directory.drop();
     if (m_notifier)
         m_notifier->setEnabled(false);
     if (m_pg)
@@ -330,7 +337,10 @@ ServerConnection &ServerStore::server(const QString &context)
 
 DirectoryStore::LoadState ServerStore::loadDirectory(const std::function<void(int, int)> &progress)
 {
-    // Reading connects again after a loss: everything is read anew then.
+    // While the connection is lost the rows kept answer; connecting again is
+    // the live refresh's business, which then reads everything anew.
+    if (m_lost && !m_open && m_directory.isCurrent())
+        return LoadState::Ready;
     connectStore();
     if (m_directory.isCurrent()) {
         absorb();
@@ -422,7 +432,7 @@ void ServerStore::readOptions(QString *version, QString *thanks)
 {
     // Every loading asks for them: they are read once per connection and change,
     // not once per keystroke of a quick search.
-    if (m_options && m_open) {
+    if (m_options && (m_open || m_lost)) {
         *version = m_options->first;
         *thanks = m_options->second;
         return;

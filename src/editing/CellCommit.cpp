@@ -4,10 +4,10 @@
 
 #include "EditSupport.h"
 #include "components/CGridCtrl.h"
+#include "core/CleaningRule.h"
 #include "core/ProgramSession.h"
 #include "data/DataSourceError.h"
 #include "platform/MessageBoxes.h"
-#include "core/CleaningRule.h"
 #include "resources/EditTexts.h"
 #include "resources/ServerTexts.h"
 
@@ -23,7 +23,7 @@ bool EditController::editRefused()
 {
     if (m_session.commandStates.editingAllowed())
         return false;
-    m_view.SetStatusLine(ServerTexts::ReadOnly);
+    m_view.SetStatusLine(m_view.store().connectionLost() ? ServerTexts::ShownWhileAway : ServerTexts::ReadOnly);
     return true;
 }
 
@@ -72,8 +72,8 @@ int EditController::EndEdit(int row, int col)
                 const bool changed = result.outcome == Outcome::ChangedMeanwhile;
                 changedMeanwhile(row, col, changed ? result.storedNow : storedText, changed);
                 return 0;
-            } else if (MessageBoxes::question(m_view.widget(), EditTexts::RecordGoneCaption, EditTexts::RecordGoneQuestion,
-                                              QMessageBox::NoIcon)) {
+            } else if (MessageBoxes::question(m_view.widget(), EditTexts::RecordGoneCaption,
+                                              EditTexts::RecordGoneQuestion, QMessageBox::NoIcon)) {
                 id = set.insertRecord(col, text);
                 if (id < 0) {
                     notStored(row, col, storedText, Texts::NoConnection);

@@ -1,6 +1,7 @@
 #include "LiveRefresh.h"
 
 #include "CvantorZARNEView.h"
+#include "core/ProgramSession.h"
 #include "data/DataSourceError.h"
 #include "resources/ServerTexts.h"
 
@@ -61,8 +62,10 @@ void LiveRefresh::setRetryDelays(int firstMs, int longestMs)
 {
     m_firstRetryMs = qMax(1, firstMs);
     m_longestRetryMs = qMax(m_firstRetryMs, longestMs);
-    if (!m_lost)
-        m_retryMs = m_firstRetryMs;
+    m_retryMs = m_firstRetryMs;
+    // A try already waited for comes after the new first wait instead.
+    if (m_lost)
+        scheduleRetry();
 }
 
 void LiveRefresh::changesArrived(const DirectoryStore::OtherChanges &changes)
@@ -159,6 +162,9 @@ void LiveRefresh::connectionLost()
     m_pendingChanges = {};
     m_pendingNames.clear();
     m_retryMs = m_firstRetryMs;
+    // Nothing typed meanwhile could be stored: editing waits for the server
+    // (the rights are applied again once it is back).
+    m_view.session().commandStates.setEditingAllowed(false);
     scheduleRetry();
 }
 
@@ -178,11 +184,9 @@ void LiveRefresh::retry()
     if (!m_view.rowsHeld()) {
         emit retrying();
         try {
-            // A write or a loading may have connected again already, listening
-            // from then on: that connection is kept, and its directory is read
-            // only if it has not been.
-            if (m_set.connectionLost() || !m_set.isConnected())
-                m_set.disconnectStore();
+            // A write may have connected again already, listening from then
+            // on: that connection is kept, and its directory is read only if it
+            // has not been. Until a try succeeds the rows kept answer readings.
             if (m_set.connectStore()) {
                 // Notifications were missed while the server was away: everything
                 // is read again.

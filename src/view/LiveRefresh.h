@@ -36,7 +36,8 @@ public:
     bool isLost() const { return m_lost; }
 
     // Waits between two tries, doubling from the first up to the longest; tests
-    // shorten them. Each wait is drawn at random between that and five times
+    // shorten them (a try already waited for then comes after the new first
+    // wait). Each wait is drawn at random between that and five times
     // it (the longest at most twice), so that a hundred desktops that lost a
     // restarted server at the same moment come back spread over seconds, not
     // in one wave.

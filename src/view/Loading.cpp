@@ -14,6 +14,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/WaitCursor.h"
 #include "resources/Pictures.h"
+#include "resources/ServerTexts.h"
 #include "resources/Texts.h"
 
 #include <QApplication>
@@ -224,7 +225,8 @@ int CvantorZARNEView::Loading(const DirectoryQuery &query)
                     // The file itself (also one named otherwise than ".mdb"), or a
                     // directory on a server by its user, host and database.
                     m_doc->SetTitle(set.displayName());
-                    SetStatusLine(Texts::Ready);
+                    // While the server is away the answer came from the rows kept.
+                    SetStatusLine(set.connectionLost() ? ServerTexts::ShownWhileAway : Texts::Ready);
                 }
             }
         }

@@ -4,7 +4,9 @@
 #include "core/CvantorZARNEDoc.h"
 #include "core/ProgramSession.h"
 #include "data/DirectoryRows.h"
+#include "data/DirectoryStore.h"
 #include "platform/MessageBoxes.h"
+#include "resources/ServerTexts.h"
 #include "resources/Texts.h"
 
 void CvantorZARNEView::ShowAll()
@@ -20,7 +22,9 @@ void CvantorZARNEView::ShowAll()
         SetStatusLine(QStringLiteral("Не удалось получить данные"));
         return;
     }
-    SetStatusLine(Texts::RecordsShown.arg(m_shownRecordCount).arg(st.totalRecordCount));
+    // While the server is away the rows kept answered, which the status line says.
+    SetStatusLine(store().connectionLost() ? ServerTexts::ShownWhileAway
+                                           : Texts::RecordsShown.arg(m_shownRecordCount).arg(st.totalRecordCount));
     if (st.totalRecordCount == 0) {
         // A table over the record limit is not empty: the limit has been reported.
         if (!m_overLimit)
