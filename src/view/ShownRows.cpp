@@ -249,7 +249,8 @@ bool ShownRows::patch(const DirectoryStore::OtherChanges &changes)
                 vertical->setValue(vertical->value() + 1);
         }
     }
-    if (moved || delta)
+    // A record that came or went elsewhere in the directory changes the total.
+    if (moved || delta || m_view.session().totalRecordCount != rows.rowCount())
         countsChanged(delta);
     return true;
 }
