@@ -761,8 +761,11 @@ private slots:
         QCOMPARE(b.session().databaseReady, 0);
         LiveRefresh *live = b.view()->liveRefresh();
         QVERIFY(live && live->isLost());
-        live->setRetryDelays(50, 200);
+        int ticks = 0;
+        connect(b.view(), &CvantorZARNEView::ticked, this, [&ticks] { ++ticks; });
+        b.view()->setTimerPeriod(20);
         QVERIFY(b.statusLine().startsWith(QStringLiteral("Связь с сервером БД потеряна.")));
+        live->setRetryDelays(50, 200);
 
         QVERIFY2(cluster.start(), qPrintable(cluster.error()));
         QTRY_COMPARE_WITH_TIMEOUT(
@@ -770,6 +773,9 @@ private slots:
         QCOMPARE(recordRows(b).size(), Records);
         QCOMPARE(b.view()->countLabel()->text(), QStringLiteral("Показано записей: %1  (из %1)").arg(Records));
         QCOMPARE(b.session().databaseReady, 1);
+        // The view's timer, stopped by the failed start, goes again (the
+        // reminder and the update check follow its ticks).
+        QTRY_VERIFY(ticks > 0);
         QCOMPARE(b.caption(), QStringLiteral("vantor ZARNE - ") + b.recordset().displayName());
         QCOMPARE(boxes(), QString());
     }

@@ -482,6 +482,12 @@ void CvantorZARNEView::setTimerPeriod(int ms)
         m_timer.start(m_timerPeriodMs, this);
 }
 
+void CvantorZARNEView::startTimerIfStopped()
+{
+    if (!m_timer.isActive())
+        m_timer.start(m_timerPeriodMs, this);
+}
+
 void CvantorZARNEView::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() != m_timer.timerId()) {

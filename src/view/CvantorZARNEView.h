@@ -139,6 +139,9 @@ public:
     // The view timer's period, ViewTimerPeriodMs unless changed (tests shorten it
     // so the start-up ticks do not take seconds); restarts a running timer.
     void setTimerPeriod(int ms);
+    // Starts the view timer when it is not running: a first connection that
+    // failed left it stopped until the directory could be read.
+    void startTimerIfStopped();
 
 signals:
     void loaded(int count);

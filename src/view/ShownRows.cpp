@@ -459,6 +459,7 @@ void ShownRows::reloadAfterReconnect(bool read)
     m_lastPatched = false;
     if (!read || refreshRows() < 0)
         loadQueryAgain();
+    m_view.startTimerIfStopped();
 }
 
 void ShownRows::loadQueryAgain()
