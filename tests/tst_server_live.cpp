@@ -21,7 +21,12 @@
 #include <QMenu>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using EditingHelpers::selectedRows;
 using ServerWindow::Client;
@@ -420,6 +425,46 @@ private slots:
             QCOMPARE(g.CellText(row, 7), degree);
             QCOMPARE(edits.undoHistory.size(), undoBefore);
         }
+    }
+
+    // Seeking a server connects in the background: the event loop goes on while
+    // a host that takes the connection but never answers is waited for, up to
+    // the connect timeout; a server that answers is connected the same way.
+    void seekingAServerWaitsForNothing()
+    {
+        const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        QVERIFY(::bind(silent, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && ::listen(silent, 4) == 0
+                && ::getsockname(silent, reinterpret_cast<sockaddr *>(&a), &len) == 0);
+        ServerStore away(QStringLiteral("postgresql://%1@127.0.0.1:%2/vzdb")
+                             .arg(QLatin1String(ServerWindow::Editor))
+                             .arg(ntohs(a.sin_port)));
+        away.setConnectTimeoutMs(300);
+        QSignalSpy attempted(&away, &DirectoryStore::connectionAttempted);
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        ticker.start(10);
+        away.connectInBackground();
+        QCOMPARE(attempted.count(), 0);
+        QTRY_COMPARE(attempted.count(), 1);
+        QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
+        QCOMPARE(attempted.at(0).at(0).toBool(), false);
+        QVERIFY(!away.isConnected());
+        ::close(silent);
+
+        ServerStore there(editorUri());
+        QSignalSpy found(&there, &DirectoryStore::connectionAttempted);
+        there.connectInBackground();
+        QCOMPARE(found.count(), 0);
+        QTRY_COMPARE(found.count(), 1);
+        QCOMPARE(found.at(0).at(0).toBool(), true);
+        QVERIFY(there.isConnected());
+        QCOMPARE(there.loadDirectory(), DirectoryStore::LoadState::Ready);
+        QCOMPARE(there.directory().rowCount(), Records);
     }
 
     // A new record being typed into a blank row keeps its editor and its place

@@ -39,6 +39,10 @@ public:
     // that exists but cannot be used (locked, unreadable, a server that refuses).
     virtual bool connectStore() = 0;
     virtual void disconnectStore() = 0;
+    // Connects without making the caller wait for a server that is slow to
+    // answer: connectionAttempted(connected) follows from the event loop. An
+    // engine whose connection is at hand connects at once and tells then.
+    virtual void connectInBackground();
     virtual bool isConnected() const = 0;
     // The connection broke and has not been made again: every write raises until
     // a later connection succeeds; reading connects again by itself.
@@ -155,6 +159,8 @@ signals:
     void othersChanged(const DirectoryStore::OtherChanges &changes);
     // The connection broke while the store was listening on it.
     void connectionBroken();
+    // A connection begun by connectInBackground was made, or could not be.
+    void connectionAttempted(bool connected);
 
 protected:
     explicit DirectoryStore(QObject *parent = nullptr) : QObject(parent) {}

@@ -30,8 +30,7 @@ const Library &library()
     return lib;
 }
 
-template <typename Fn>
-Fn real(const char *name)
+template <typename Fn> Fn real(const char *name)
 {
     const Library &lib = library();
     return lib.handle ? reinterpret_cast<Fn>(dlsym(lib.handle, name)) : nullptr;
@@ -43,10 +42,10 @@ char MissingText[] = "libpq5 is not installed";
 
 } // namespace
 
-#define VZ_PASS_ON(name, fallback, ...)                                                                      \
-    static const auto fn = real<decltype(&name)>(#name);                                                     \
-    if (!fn)                                                                                                  \
-        return fallback;                                                                                      \
+#define VZ_PASS_ON(name, fallback, ...)                                                                                \
+    static const auto fn = real<decltype(&name)>(#name);                                                               \
+    if (!fn)                                                                                                           \
+        return fallback;                                                                                               \
     return fn(__VA_ARGS__)
 
 namespace LibPq {
@@ -72,6 +71,14 @@ PGconn *PQconnectdb(const char *conninfo)
 PGconn *PQconnectdbParams(const char *const *keywords, const char *const *values, int expand_dbname)
 {
     VZ_PASS_ON(PQconnectdbParams, nullptr, keywords, values, expand_dbname);
+}
+PGconn *PQconnectStartParams(const char *const *keywords, const char *const *values, int expand_dbname)
+{
+    VZ_PASS_ON(PQconnectStartParams, nullptr, keywords, values, expand_dbname);
+}
+PostgresPollingStatusType PQconnectPoll(PGconn *conn)
+{
+    VZ_PASS_ON(PQconnectPoll, PGRES_POLLING_FAILED, conn);
 }
 void PQfinish(PGconn *conn)
 {

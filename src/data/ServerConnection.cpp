@@ -252,6 +252,51 @@ QString ServerConnection::addressShownSafely(const QString &conninfo)
     return s.hasMatch() ? s.captured(1) + QStringLiteral("…") : QStringLiteral("…");
 }
 
+// Keywords before the string are defaults: the string's own settings win. A
+// server that vanishes without closing the connection (a cable pulled, a machine
+// gone) is noticed within about half a minute, not hours later. The texts go both
+// ways in UTF-8, whatever the database's own encoding: that keyword comes after
+// the string, so that the string cannot change it.
+struct ServerConnection::Keywords
+{
+    Keywords(const QString &uri, int connectTimeoutSeconds)
+        : timeout(QByteArray::number(connectTimeoutSeconds))
+        , dbname(uri.toUtf8())
+    {
+        values[0] = timeout.constData();
+        values[6] = dbname.constData();
+    }
+    QByteArray timeout;
+    QByteArray dbname;
+    const char *const keywords[9] = {"connect_timeout",  "keepalives_idle",  "keepalives_interval",
+                                     "keepalives_count", "tcp_user_timeout", "fallback_application_name",
+                                     "dbname",           "client_encoding",  nullptr};
+    const char *values[9] = {nullptr, "15", "5", "3", "30000", "vantorZARNE", nullptr, "UTF8", nullptr};
+};
+
+QString ServerConnection::openFailure() const
+{
+    const QString reason = m_conn ? withoutSecrets(utf8(PQerrorMessage(m_conn)), m_uri) : LibPq::missingReason();
+    return errorText(QStringLiteral("Не удаётся подключиться к серверу базы данных."), QString(), reason);
+}
+
+ServerConnection::Opening ServerConnection::opened(QString *error)
+{
+    m_opening = false;
+    if (m_conn && PQstatus(m_conn) == CONNECTION_OK) {
+        // The server's notices ("... does not exist, skipping") are for people
+        // at a console, not for the program's users.
+        PQsetNoticeProcessor(
+            m_conn, [](void *, const char *) {}, nullptr);
+        watchSocket();
+        return Opening::Done;
+    }
+    if (error)
+        *error = openFailure();
+    close();
+    return Opening::Failed;
+}
+
 bool ServerConnection::open(const QString &uri, int connectTimeoutSeconds, QString *error)
 {
     close();
@@ -263,33 +308,44 @@ bool ServerConnection::open(const QString &uri, int connectTimeoutSeconds, QStri
                                QStringLiteral("адрес сервера записан неверно: %1").arg(addressShownSafely(uri)));
         return false;
     }
-    const QByteArray timeout = QByteArray::number(connectTimeoutSeconds);
-    const QByteArray dbname = uri.toUtf8();
-    // Keywords before the string are defaults: the string's own settings win.
-    // A server that vanishes without closing the connection (a cable pulled, a
-    // machine gone) is noticed within about half a minute, not hours later. The
-    // texts go both ways in UTF-8, whatever the database's own encoding: that
-    // keyword comes after the string, so that the string cannot change it.
-    const char *const keywords[] = {"connect_timeout",  "keepalives_idle",  "keepalives_interval",
-                                    "keepalives_count", "tcp_user_timeout", "fallback_application_name",
-                                    "dbname",           "client_encoding",  nullptr};
-    const char *const values[] = {timeout.constData(), "15",   "5",    "3", "30000", "vantorZARNE",
-                                  dbname.constData(),  "UTF8", nullptr};
-    m_conn = PQconnectdbParams(keywords, values, 1);
-    if (m_conn && PQstatus(m_conn) == CONNECTION_OK) {
-        // The server's notices ("... does not exist, skipping") are for people
-        // at a console, not for the program's users.
-        PQsetNoticeProcessor(
-            m_conn, [](void *, const char *) {}, nullptr);
-        watchSocket();
-        return true;
-    }
-    if (error) {
-        const QString reason = m_conn ? withoutSecrets(utf8(PQerrorMessage(m_conn)), uri) : LibPq::missingReason();
-        *error = errorText(QStringLiteral("Не удаётся подключиться к серверу базы данных."), QString(), reason);
-    }
+    const Keywords k(uri, connectTimeoutSeconds);
+    m_conn = PQconnectdbParams(k.keywords, k.values, 1);
+    return opened(error) == Opening::Done;
+}
+
+ServerConnection::Opening ServerConnection::startOpen(const QString &uri, int connectTimeoutSeconds, QString *error)
+{
     close();
-    return false;
+    m_uri = uri;
+    if (LibPq::available() && !understood(uri)) {
+        if (error)
+            *error = errorText(QStringLiteral("Не удаётся подключиться к серверу базы данных."), QString(),
+                               QStringLiteral("адрес сервера записан неверно: %1").arg(addressShownSafely(uri)));
+        return Opening::Failed;
+    }
+    const Keywords k(uri, connectTimeoutSeconds);
+    m_conn = PQconnectStartParams(k.keywords, k.values, 1);
+    if (!m_conn || PQstatus(m_conn) == CONNECTION_BAD)
+        return opened(error);
+    m_opening = true;
+    return Opening::WaitWrite; // libpq's first step waits for the socket to be writable
+}
+
+ServerConnection::Opening ServerConnection::continueOpen(QString *error)
+{
+    if (!m_conn || !m_opening)
+        return opened(error);
+    switch (PQconnectPoll(m_conn)) {
+    case PGRES_POLLING_READING: return Opening::WaitRead;
+    case PGRES_POLLING_WRITING: return Opening::WaitWrite;
+    case PGRES_POLLING_OK: return opened(error);
+    default:
+        m_opening = false;
+        if (error)
+            *error = openFailure();
+        close();
+        return Opening::Failed;
+    }
 }
 
 void ServerConnection::close()
@@ -300,6 +356,7 @@ void ServerConnection::close()
     if (m_conn)
         PQfinish(m_conn);
     m_conn = nullptr;
+    m_opening = false;
     m_described.clear();
     m_waiting.clear();
     if (m_wake >= 0) {

@@ -62,7 +62,14 @@ public:
     // False with *error set (the program's words and libpq's reason) otherwise.
     bool open(const QString &uri, int connectTimeoutSeconds, QString *error);
     void close();
-    bool isOpen() const { return m_conn != nullptr; }
+    bool isOpen() const { return m_conn != nullptr && !m_opening; }
+
+    // Connecting without waiting: startOpen() begins, and continueOpen() goes on
+    // each time socket() is ready for what the last step said it waits for.
+    // No step blocks; the caller keeps the time (libpq does not, this way).
+    enum class Opening { WaitRead, WaitWrite, Done, Failed };
+    Opening startOpen(const QString &uri, int connectTimeoutSeconds, QString *error);
+    Opening continueOpen(QString *error);
     // The connection broke: the statement that found it out failed, and so does
     // every later one.
     bool broken() const;
@@ -148,7 +155,13 @@ private:
     void keepNotifications();
     void watchSocket();
 
+    // The settings every connection starts with, the address last.
+    struct Keywords;
+    Opening opened(QString *error);
+    QString openFailure() const;
+
     pg_conn *m_conn = nullptr;
+    bool m_opening = false;
     QString m_uri;
     std::deque<Notification> m_waiting;
     int m_epoll = -1;

@@ -11,6 +11,7 @@
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <charconv>
 
@@ -216,16 +217,23 @@ bool ServerStore::testServer(const QString &uri, QString *description)
     return ok;
 }
 
-bool ServerStore::connectStore()
+ServerConnection &ServerStore::connection()
 {
-    if (m_open)
-        return true;
     if (!m_pg) {
         m_pg = std::make_unique<ServerConnection>();
         m_pg->onBroken = [this] { lost(); };
     }
+    return *m_pg;
+}
+
+bool ServerStore::connectStore()
+{
+    if (m_open)
+        return true;
+    // Whoever needs the connection now does not wait for one under way.
+    endOpening();
     QString error;
-    if (!m_pg->open(m_uri, ConnectTimeoutSeconds, &error)) {
+    if (!connection().open(m_uri, ConnectTimeoutSeconds, &error)) {
         // A server that does not answer is tried again, as one that went away.
         // Once it has gone, the program's words say why a write fails; libpq's
         // reason serves the first connection, where an address may be wrong.
@@ -233,6 +241,11 @@ bool ServerStore::connectStore()
         m_lost = true;
         throw DataSourceError(wasLost ? ServerConnection::connectionLostText() : error);
     }
+    return finishConnect();
+}
+
+bool ServerStore::finishConnect()
+{
     try {
         applyTimeouts();
         const ServerRights r = readRights(*m_pg);
@@ -256,6 +269,74 @@ bool ServerStore::connectStore()
     m_named.clear();
     watchSocket();
     return true;
+}
+
+void ServerStore::connectInBackground()
+{
+    if (m_open || m_connecting) {
+        if (m_open)
+            QMetaObject::invokeMethod(
+                this, [this] { emit connectionAttempted(true); }, Qt::QueuedConnection);
+        return;
+    }
+    m_connecting = true;
+    if (!m_openingTimer) {
+        m_openingTimer = new QTimer(this);
+        m_openingTimer->setSingleShot(true);
+        connect(m_openingTimer, &QTimer::timeout, this, [this] {
+            // The server did not answer in time: given up, as libpq would.
+            endOpening();
+            m_lost = true;
+            emit connectionAttempted(false);
+        });
+    }
+    m_openingTimer->start(m_connectTimeoutMs);
+    followOpening(int(connection().startOpen(m_uri, ConnectTimeoutSeconds, nullptr)));
+}
+
+void ServerStore::followOpening(int step)
+{
+    using Opening = ServerConnection::Opening;
+    if (m_openingNotifier) {
+        m_openingNotifier->setEnabled(false);
+        m_openingNotifier->deleteLater();
+        m_openingNotifier = nullptr;
+    }
+    if (step == int(Opening::Done) || step == int(Opening::Failed)) {
+        m_openingTimer->stop();
+        m_connecting = false;
+        bool connected = false;
+        if (step == int(Opening::Done)) {
+            try {
+                connected = finishConnect();
+            } catch (const DataSourceError &) {
+            }
+        }
+        if (!connected)
+            m_lost = true;
+        emit connectionAttempted(connected);
+        return;
+    }
+    m_openingNotifier = new QSocketNotifier(
+        m_pg->socket(), step == int(Opening::WaitRead) ? QSocketNotifier::Read : QSocketNotifier::Write, this);
+    connect(m_openingNotifier, &QSocketNotifier::activated, this,
+            [this] { followOpening(int(m_pg->continueOpen(nullptr))); });
+}
+
+void ServerStore::endOpening()
+{
+    if (!m_connecting)
+        return;
+    m_connecting = false;
+    if (m_openingTimer)
+        m_openingTimer->stop();
+    if (m_openingNotifier) {
+        m_openingNotifier->setEnabled(false);
+        m_openingNotifier->deleteLater();
+        m_openingNotifier = nullptr;
+    }
+    if (m_pg)
+        m_pg->close();
 }
 
 void ServerStore::setTimeouts(int lockMs, int statementMs)
@@ -296,6 +377,7 @@ void ServerStore::watchSocket()
 
 void ServerStore::disconnectStore()
 {
+    endOpening();
     if (m_notifier)
         m_notifier->setEnabled(false);
     if (m_pg)

@@ -10,6 +10,7 @@
 #include <vector>
 
 class QSocketNotifier;
+class QTimer;
 class ServerConnection;
 class ServerResult;
 
@@ -35,6 +36,9 @@ public:
 
     bool connectStore() override;
     void disconnectStore() override;
+    // Follows libpq's steps of connecting on a socket notifier, within the
+    // connect timeout the program keeps itself.
+    void connectInBackground() override;
     bool isConnected() const override { return m_open; }
     bool connectionLost() const override { return m_lost; }
     QString displayName() const override { return m_name; }
@@ -65,6 +69,8 @@ public:
     static constexpr int LockTimeoutMs = 3000;
     static constexpr int StatementTimeoutMs = 30000;
     void setTimeouts(int lockMs, int statementMs);
+    // How long a connection made in the background waits for the server.
+    void setConnectTimeoutMs(int ms) { m_connectTimeoutMs = ms; }
 
     // The socket on which the server's notifications arrive, -1 while there is
     // no connection; it stays the same number across reconnections.
@@ -87,6 +93,16 @@ private:
     void watchSocket();
 
     void applyTimeouts();
+    ServerConnection &connection();
+    // What connecting does once libpq has a connection: the timeouts, the
+    // rights and the tables' shape, listening. Raises DataSourceError.
+    bool finishConnect();
+    void followOpening(int step);
+    void endOpening();
+    QSocketNotifier *m_openingNotifier = nullptr;
+    QTimer *m_openingTimer = nullptr;
+    bool m_connecting = false;
+    int m_connectTimeoutMs = 10000;
     // What became of a transaction whose COMMIT lost its answer, asked on a new
     // connection; Unknown while the server cannot be asked.
     enum class CommitOutcome { Committed, Aborted, Unknown };

@@ -52,6 +52,7 @@ LiveRefresh::LiveRefresh(DirectoryStore &store, CvantorZARNEView &view) : QObjec
 {
     connect(&m_set, &DirectoryStore::othersChanged, this, &LiveRefresh::changesArrived);
     connect(&m_set, &DirectoryStore::connectionBroken, this, &LiveRefresh::connectionLost);
+    connect(&m_set, &DirectoryStore::connectionAttempted, this, &LiveRefresh::attempted);
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, &LiveRefresh::retry);
 }
@@ -178,30 +179,47 @@ void LiveRefresh::scheduleRetry()
 
 void LiveRefresh::retry()
 {
-    if (!m_lost)
+    if (!m_lost || m_trying)
         return;
     // The rows are not replaced under a command, a box or a menu: the next try.
-    if (!m_view.rowsHeld()) {
-        emit retrying();
+    if (m_view.rowsHeld()) {
+        scheduleRetry();
+        return;
+    }
+    emit retrying();
+    // The window goes on while the server is sought: the answer comes by
+    // connectionAttempted. A connection a write made meanwhile is kept.
+    m_trying = true;
+    m_set.connectInBackground();
+}
+
+void LiveRefresh::attempted(bool connected)
+{
+    if (!m_trying)
+        return;
+    m_trying = false;
+    if (!m_lost)
+        return;
+    if (connected && m_view.rowsHeld()) {
+        // Connected, but the rows are in use: read once they are free.
+        m_retryTimer.start(m_firstRetryMs);
+        return;
+    }
+    if (connected) {
         try {
-            // A write may have connected again already, listening from then
-            // on: that connection is kept, and its directory is read only if it
-            // has not been. Until a try succeeds the rows kept answer readings.
-            if (m_set.connectStore()) {
-                // Notifications were missed while the server was away: everything
-                // is read again.
-                const bool read = m_set.loadDirectory() == DirectoryStore::LoadState::Ready;
-                m_lost = false;
-                m_retryMs = m_firstRetryMs;
-                m_view.shownRows().reloadAfterReconnect(read);
-                m_view.SetStatusLine(ServerTexts::Reconnected);
-                emit reconnected();
-                return;
-            }
+            // Notifications were missed while the server was away: everything
+            // is read again.
+            const bool read = m_set.loadDirectory() == DirectoryStore::LoadState::Ready;
+            m_lost = false;
+            m_retryMs = m_firstRetryMs;
+            m_view.shownRows().reloadAfterReconnect(read);
+            m_view.SetStatusLine(ServerTexts::Reconnected);
+            emit reconnected();
+            return;
         } catch (const DataSourceError &) {
             // Not yet: tried again later.
         }
-        m_retryMs = qMin(m_retryMs * 2, m_longestRetryMs);
     }
+    m_retryMs = qMin(m_retryMs * 2, m_longestRetryMs);
     scheduleRetry();
 }

@@ -57,6 +57,7 @@ signals:
 
 private:
     void retry();
+    void attempted(bool connected);
     void changesArrived(const DirectoryStore::OtherChanges &changes);
     void waitForRowsFree();
     // Starts the timer for the next try and says when it comes.
@@ -69,6 +70,7 @@ private:
     int m_longestRetryMs = LongestRetryMs;
     int m_retryMs = FirstRetryMs;
     bool m_lost = false;
+    bool m_trying = false; // a connection is being sought in the background
     // Taken in, not yet shown.
     DirectoryStore::OtherChanges m_pendingChanges;
     std::map<int, std::optional<QByteArray>> m_pendingNames;
