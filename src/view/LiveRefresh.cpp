@@ -171,7 +171,7 @@ void LiveRefresh::connectionLost()
 
 void LiveRefresh::scheduleRetry()
 {
-    const int spread = qMin(4 * m_retryMs, m_longestRetryMs);
+    const int spread = qMin(8 * m_retryMs, m_longestRetryMs);
     const int wait = m_retryMs + int(QRandomGenerator::global()->bounded(spread + 1));
     m_view.SetStatusLine(ServerTexts::ConnectionLost.arg(seconds(wait)));
     m_retryTimer.start(wait);

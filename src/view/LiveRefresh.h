@@ -37,10 +37,9 @@ public:
 
     // Waits between two tries, doubling from the first up to the longest; tests
     // shorten them (a try already waited for then comes after the new first
-    // wait). Each wait is drawn at random between that and five times
-    // it (the longest at most twice), so that a hundred desktops that lost a
-    // restarted server at the same moment come back spread over seconds, not
-    // in one wave.
+    // wait). Each wait is drawn at random between that and nine times it (the
+    // longest at most twice), so that a hundred desktops that lost a restarted
+    // server at the same moment come back spread over seconds, not in one wave.
     void setRetryDelays(int firstMs, int longestMs);
     // The wait before the next try while the connection is lost, before the
     // random part is added.
