@@ -171,7 +171,7 @@ private slots:
         QCOMPARE(b.view()->countLabel()->text(), QStringLiteral("Показано записей: %1  (из %1)").arg(recordsAfter));
         QCOMPARE(bg.RowCount() - 1, blankRowBefore + rowShift);
         QCOMPARE(bg.CellBackground(bg.RowCount() - 1, 2), CvantorZARNEView::BlankRowColour());
-        QCOMPARE(b.session().blankRowCount, 1);
+        QCOMPARE(b.session().blankRowCount(), 1);
         QCOMPARE(b.view()->blankCounter()->text(), QStringLiteral("пустых строк: 1"));
 
         QCOMPARE(selectedRows(bg), QList<int>{rowNow});
@@ -184,7 +184,7 @@ private slots:
         QCOMPARE(b.statusLine(), QStringLiteral("Запись в БД обновлена"));
         QCOMPARE(stored(selectedId, "kafedra"), QStringLiteral("Кафедра физики"));
         QVERIFY(startText != QStringLiteral("Кафедра физики"));
-        QCOMPARE(b.frame()->editController()->undoHistory.back().text, startText);
+        QCOMPARE(b.frame()->editController()->history().undoEntries().back().text, startText);
 
         // B's records are what a fresh read shows, its own blank row after them.
         QCOMPARE(recordRows(b).size(), recordsAfter);
@@ -397,7 +397,7 @@ private slots:
         const int id = g.CellText(row, 1).toInt();
         const QString post = g.CellText(row, 6), degree = g.CellText(row, 7);
         auto &edits = *b.frame()->editController();
-        const size_t undoBefore = edits.undoHistory.size();
+        const size_t undoBefore = edits.history().undoEntries().size();
 
         QApplication::clipboard()->setText(QStringLiteral("Доцент\tДоктор наук"));
         b.click(row, 6);
@@ -410,7 +410,7 @@ private slots:
             QCOMPARE(stored(id, "work"), QStringLiteral("Доцент"));
             QCOMPARE(stored(id, "zvanie"), QStringLiteral("Доктор наук"));
             QCOMPARE(g.CellText(row, 6), QStringLiteral("Доцент"));
-            QVERIFY(edits.undoHistory.size() > undoBefore);
+            QVERIFY(edits.history().undoEntries().size() > undoBefore);
             QVERIFY(b.command(Cmd::Undo));
             QCOMPARE(boxes(), QString());
             QCOMPARE(stored(id, "work"), post);
@@ -423,7 +423,7 @@ private slots:
             QCOMPARE(stored(id, "zvanie"), degree);
             QCOMPARE(g.CellText(row, 6), post);
             QCOMPARE(g.CellText(row, 7), degree);
-            QCOMPARE(edits.undoHistory.size(), undoBefore);
+            QCOMPARE(edits.history().undoEntries().size(), undoBefore);
         }
     }
 
@@ -487,14 +487,14 @@ private slots:
         QCOMPARE(bg.RowCount() - 2, blank + 1);
         QVERIFY(bg.IsCellBeingEdited(blank + 1, 2));
         QCOMPARE(b.editor()->text(), QStringLiteral("Новиков Никита"));
-        QCOMPARE(b.session().blankRowCount, 2);
+        QCOMPARE(b.session().blankRowCount(), 2);
 
         QTest::keyClick(b.editor(), Qt::Key_Return);
         QCOMPARE(b.statusLine(), QStringLiteral("Запись добавлена в БД"));
         const int id = bg.CellText(blank + 1, 1).toInt();
         QVERIFY(id > Records);
         QCOMPARE(stored(id, "name"), QStringLiteral("Новиков Никита"));
-        QCOMPARE(b.session().blankRowCount, 1);
+        QCOMPARE(b.session().blankRowCount(), 1);
         QCOMPARE(b.view()->countLabel()->text(), QStringLiteral("Показано записей: %1  (из %1)").arg(Records + 2));
         QCOMPARE(boxes(), QString());
     }
@@ -722,8 +722,8 @@ private slots:
             QCOMPARE(stored(id, "work"), theirs);
             QCOMPARE(bg.CellText(row, 6), theirs);
         }
-        QVERIFY(edits.undoHistory.empty());
-        QVERIFY(edits.redoHistory.empty());
+        QVERIFY(edits.history().undoEntries().empty());
+        QVERIFY(edits.history().redoEntries().empty());
         QVERIFY(!b.enabled(Cmd::Undo));
         QVERIFY(!b.enabled(Cmd::Redo));
     }
@@ -745,9 +745,9 @@ private slots:
         QCOMPARE(recordRows(b).size(), 2);
         QCOMPARE(b.grid().CellText(1, 2), QStringLiteral("Иванов Иван"));
         QCOMPARE(b.grid().CellText(2, 2), QStringLiteral("Петров Пётр"));
-        QCOMPARE(b.session().blankRowCount, 1);
+        QCOMPARE(b.session().blankRowCount(), 1);
         QCOMPARE(b.grid().RowCount(), 4);
-        QCOMPARE(b.session().localBaseVersion, QStringLiteral("9.0 [2]"));
+        QCOMPARE(b.session().localBaseVersion(), QStringLiteral("9.0 [2]"));
         QCOMPARE(b.view()->countLabel()->text(), QStringLiteral("Показано записей: 2  (из 2)"));
         QCOMPARE(boxes(), QString());
     }
@@ -803,7 +803,7 @@ private slots:
                  qPrintable(failed));
         QCOMPARE(b.view()->countLabel()->text(), QStringLiteral("Нет связи с базой данных"));
         // Nothing is offered that needs the directory (the quick search, an update).
-        QCOMPARE(b.session().databaseReady, 0);
+        QCOMPARE(b.session().databaseReady(), 0);
         LiveRefresh *live = b.view()->liveRefresh();
         QVERIFY(live && live->isLost());
         int ticks = 0;
@@ -817,7 +817,7 @@ private slots:
             b.statusLine(), QStringLiteral("Связь с сервером БД восстановлена, записи загружены заново"), ServerWaitMs);
         QCOMPARE(recordRows(b).size(), Records);
         QCOMPARE(b.view()->countLabel()->text(), QStringLiteral("Показано записей: %1  (из %1)").arg(Records));
-        QCOMPARE(b.session().databaseReady, 1);
+        QCOMPARE(b.session().databaseReady(), 1);
         // The view's timer, stopped by the failed start, goes again (the
         // reminder and the update check follow its ticks).
         QTRY_VERIFY(ticks > 0);
@@ -928,7 +928,7 @@ private slots:
                  qPrintable(refused));
         QVERIFY2(!refused.contains(QLatin1String("server")), qPrintable(refused));
         QCOMPARE(g.CellText(3, 10), phone);
-        QVERIFY(b.frame()->editController()->undoHistory.size() == 1);
+        QVERIFY(b.frame()->editController()->history().undoEntries().size() == 1);
         QVERIFY(!b.openEditor(3, 10));
         QVERIFY(!b.command(Cmd::AddRow));
         QCOMPARE(boxes(), QString());

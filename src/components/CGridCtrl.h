@@ -87,6 +87,8 @@ public:
     bool IsCellSelected(int row, int col) const;
     bool SetCellSelected(int row, int col, bool selected); // never in the headers
     bool IsCellBeingEdited(int row, int col) const;
+    // The in-place editor while a cell is edited, else nullptr.
+    QWidget *cellEditor() const;
     // The cell whose editor is open, or an invalid cell.
     CCellID EditingCell() const;
     // Repaints one cell whose text was set without a repaint (SetCellTextUtf8).
@@ -228,7 +230,6 @@ private:
 
     class Private;
     std::unique_ptr<Private> d;
-    friend class GridModel;
     friend class GridHeader;
     friend class GridDelegate;
 };

@@ -1,6 +1,6 @@
 // Blank rows, through which new records are entered, and the two ways rows leave
 // the grid: the selection, or the row under the context menu.
-#include "EditController.h"
+#include "BlankRows.h"
 
 #include "CRowDlg.h"
 #include "EditSupport.h"
@@ -14,53 +14,55 @@
 
 using namespace EditSupport;
 
-void EditController::AddBlankRow()
+BlankRows::BlankRows(ProgramSession &session, ViewAccess &view) : m_session(session), m_view(view) {}
+
+void BlankRows::AddBlankRow()
 {
     auto &st = m_session;
     auto &flags = st.commandStates;
     if (!flags.on(CommandStates::AddRows))
         return;
-    if (st.blankRowCount >= BlankRowLimit) {
+    if (st.blankRowCount() >= BlankRowLimit) {
         MessageBoxes::appBox(m_view.widget(), EditTexts::BlankLimitOne);
         flags.set(CommandStates::AddRows, false);
         return;
     }
-    finishGridEdit();
+    finishGridEdit(m_view.grid());
     CGridCtrl &grid = m_view.grid();
     const int r = grid.RowCount();
     grid.SetRowCount(r + 1);
     m_view.FillBlankRow(r);
     m_view.SelectRowCells(r, false, true);
-    if (st.blankRowCount == 0)
-        showBlankCounter();
-    ++st.blankRowCount;
+    if (st.blankRowCount() == 0)
+        m_view.setBlankCounterShown(true);
+    st.addBlankRows(1);
     grid.setFocus();
     m_view.CountRefresh();
-    flags.set(CommandStates::AddRows, st.blankRowCount < BlankRowLimit);
+    flags.set(CommandStates::AddRows, st.blankRowCount() < BlankRowLimit);
     flags.set(CommandStates::DeleteRows, true);
     flags.set(CommandStates::Paste, ClipboardText::available());
     m_view.SetStatusLine(EditTexts::BlankRowAdded);
 }
 
-void EditController::AddBlankRows()
+void BlankRows::AddBlankRows()
 {
     auto &st = m_session;
     auto &flags = st.commandStates;
     if (!flags.on(CommandStates::AddRows))
         return;
-    if (st.blankRowCount >= BlankRowLimit) {
+    if (st.blankRowCount() >= BlankRowLimit) {
         MessageBoxes::appBox(m_view.widget(), EditTexts::BlankLimitMany);
         flags.set(CommandStates::AddRows, false);
         return;
     }
-    finishGridEdit();
+    finishGridEdit(m_view.grid());
     CRowDlg dlg(m_session, m_view.widget());
     if (dlg.exec() != QDialog::Accepted || dlg.newRowCount <= 0)
         return;
     const int n = dlg.newRowCount;
-    if (st.blankRowCount == 0)
-        showBlankCounter();
-    st.blankRowCount += n;
+    if (st.blankRowCount() == 0)
+        m_view.setBlankCounterShown(true);
+    st.addBlankRows(n);
     CGridCtrl &grid = m_view.grid();
     grid.setFocus();
     const int first = grid.RowCount();
@@ -72,15 +74,15 @@ void EditController::AddBlankRows()
     flags.set(CommandStates::DeleteRows, true);
     m_view.SetStatusLine(EditTexts::BlankRowsAdded.arg(n));
     flags.set(CommandStates::Paste, ClipboardText::available());
-    flags.set(CommandStates::AddRows, st.blankRowCount < BlankRowLimit);
+    flags.set(CommandStates::AddRows, st.blankRowCount() < BlankRowLimit);
 }
 
-void EditController::DeleteSelectedRows()
+void BlankRows::DeleteSelectedRows()
 {
     auto &st = m_session;
     if (!st.commandStates.on(CommandStates::DeleteRows))
         return;
-    finishGridEdit();
+    finishGridEdit(m_view.grid());
     CGridCtrl &grid = m_view.grid();
 
     // One entry per row holding a selected cell, in ascending order.
@@ -137,9 +139,9 @@ void EditController::DeleteSelectedRows()
                     // A record someone else has deleted is gone already.
                     set.deleteRecord(e.id);
                     m_view.addShownRecords(-1);
-                    --st.totalRecordCount;
+                    st.addRecords(-1);
                 } else {
-                    --st.blankRowCount;
+                    st.addBlankRows(-1);
                 }
                 grid.RemoveRow(e.row);
                 ++removed;
@@ -152,20 +154,20 @@ void EditController::DeleteSelectedRows()
     m_view.SetStatusLine(EditTexts::RowsDeleted.arg(removed));
     grid.Refresh();
     m_view.CountRefresh();
-    if (st.blankRowCount > 0)
+    if (st.blankRowCount() > 0)
         m_view.setBlankCounterShown(true);
     if (failed)
         m_view.dataSourceFailed();
 }
 
-void EditController::DeleteContextRow()
+void BlankRows::DeleteContextRow()
 {
     auto &st = m_session;
     CGridCtrl &grid = m_view.grid();
     const int row = m_view.contextRow();
     if (!st.commandStates.on(CommandStates::DeleteRows) || row < 1 || row >= grid.RowCount())
         return;
-    finishGridEdit();
+    finishGridEdit(m_view.grid());
     if (!MessageBoxes::question(m_view.widget(), EditTexts::DeleteCaption, EditTexts::DeleteRowQuestion.arg(row)))
         return;
 
@@ -187,9 +189,9 @@ void EditController::DeleteContextRow()
             return;
         }
         m_view.addShownRecords(-1);
-        --st.totalRecordCount;
+        st.addRecords(-1);
     } else {
-        --st.blankRowCount;
+        st.addBlankRows(-1);
     }
     grid.RemoveRow(row);
     grid.Refresh();

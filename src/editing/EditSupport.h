@@ -1,7 +1,8 @@
 #pragma once
 
 // Small pieces shared by the editing commands: the scoped helper that makes sure
-// the progress bar is given back on every way out.
+// the progress bar is given back on every way out, and the end of a cell's edit
+// before a command.
 
 #include "data/DirectoryStore.h"
 #include "platform/WaitCursor.h"
@@ -10,6 +11,8 @@
 #include "view/ViewAccess.h"
 
 #include <QString>
+
+class CGridCtrl;
 
 namespace EditSupport {
 
@@ -29,5 +32,9 @@ public:
 private:
     ViewAccess &m_view;
 };
+
+// A command that changes rows or cells takes the text being typed first, as
+// leaving the editor would.
+void finishGridEdit(CGridCtrl &grid);
 
 } // namespace EditSupport

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "DirectoryLoading.h"
+#include "HeaderSort.h"
 #include "ProgressStepper.h"
+#include "RowSelection.h"
 #include "StatusLine.h"
 #include "ViewAccess.h"
 #include "components/CGridCtrl.h"
@@ -50,7 +53,7 @@ public:
 
     // --- the loading and its parts ---
     int Loading(const DirectoryQuery &query) override;
-    // Fills one grid row as a blank row.
+    // Row `row` as a blank row (`blank`), or as a record row's marker and key cell.
     void FillRow(int row, bool blank);
     void ColumnSetup(const int *widths);
     void DefaultWidths();
@@ -76,7 +79,7 @@ public:
     // The count label and the blank-row counter, nothing else.
     void updateCountLabels();
     void addShownRecords(int delta) override { m_shownRecordCount += delta; }
-    void FillBlankRow(int row) override { FillRow(row, true); }
+    void FillBlankRow(int row) override { DirectoryLoading::FillBlankRow(m_grid, row); }
     bool isBlankRow(int row) const override;
     void makeRecordRow(int row) override;
     void setBlankCounterShown(bool shown) override;
@@ -86,22 +89,18 @@ public:
     {
         return QColor(BlankRowColourValue & 0xff, (BlankRowColourValue >> 8) & 0xff, BlankRowColourValue >> 16);
     }
-    void SelectionUpdate() override;
-    void SelectRowCells(int row, bool add, bool moveFocus) override;
-    void DeselectRowCells(int row);
-    bool IsRowFullySelected(int row) const;
-    bool IsRowSelected(int row) const;
-    int SelectedRowCount() const;
+    void SelectionUpdate() override { m_selection.SelectionUpdate(); }
+    void SelectRowCells(int row, bool add, bool moveFocus) override { m_selection.SelectRowCells(row, add, moveFocus); }
+    void DeselectRowCells(int row) { m_selection.DeselectRowCells(row); }
+    bool IsRowFullySelected(int row) const { return m_selection.IsRowFullySelected(row); }
+    bool IsRowSelected(int row) const { return m_selection.IsRowSelected(row); }
+    int SelectedRowCount() const { return m_selection.SelectedRowCount(); }
     int contextRow() const override { return m_contextRow; }
     void SetStatusLine(const QString &text) override;
     QString statusLine() const override;
     void issueCommand(int id) override;
     // The comparison used when a header click sorts a text column.
-    static int CompareTexts(const QString &a, const QString &b);
-    // The same comparison on keys made by SortKey.
-    static QByteArray SortKey(const QString &text);
-    static QByteArray SortKey(QByteArrayView utf8);
-    static int CompareSortKeys(const QByteArray &a, const QByteArray &b);
+    static int CompareTexts(const QString &a, const QString &b) { return HeaderSort::CompareTexts(a, b); }
 
     // --- the strip ---
     void progressStarted(int range) override;
@@ -169,26 +168,20 @@ protected:
 
 private:
     friend class ShownRows; // the rights applied again after a reconnection
-    void onGridClick(int row, int col);
     void onGridRightClick(int row, int col);
-    void toggleContextRow();
-    void navigate(int id);
-    void selectAll();
     void layoutStrip();
     void startupDatabaseCheck();
     void openDatabase();
     void exportText();
-    int firstSelectedRow() const;
-    int LoadingByStatement(const DirectoryQuery &query);
     bool runCommand(int id);
     void startLiveWork();
     void applyRights();
-    const QByteArray &sortKeyOf(int row);
 
     ProgramSession &m_session;
     CvantorZARNEDoc *m_doc;
     StatusLine *m_statusLine;
     CGridCtrl m_grid;
+    RowSelection m_selection;
     CPPToolTip m_tooltip;
     CMyEdit *m_quickSearch = nullptr;
     QLabel *m_countLabel = nullptr;
@@ -210,9 +203,8 @@ private:
     QElapsedTimer m_progressClock;
     std::optional<ProgressStepper> m_progressStepper;
     QList<CommandTarget *> m_handlers;
-    std::vector<QByteArray> m_sortKeys;
-    std::vector<bool> m_sortKeyMade;
-    int m_sortKeyColumn = -1;
+    HeaderSort m_headerSort;
+    std::optional<DirectoryLoading> m_loading; // made with the strip's widgets it shows
     std::unique_ptr<ShownRows> m_shown;
     int m_commandDepth = 0;
     LiveRefresh *m_live = nullptr;

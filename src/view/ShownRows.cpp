@@ -250,7 +250,7 @@ bool ShownRows::patch(const DirectoryStore::OtherChanges &changes)
         }
     }
     // A record that came or went elsewhere in the directory changes the total.
-    if (moved || delta || m_view.session().totalRecordCount != rows.rowCount())
+    if (moved || delta || m_view.session().totalRecordCount() != rows.rowCount())
         countsChanged(delta);
     return true;
 }
@@ -260,16 +260,16 @@ void ShownRows::countsChanged(int records)
     auto &st = m_view.session();
     m_view.addShownRecords(records);
     const int shown = m_view.shownRecordCount();
-    st.totalRecordCount = m_view.store().directory().rowCount();
+    st.setTotalRecordCount(m_view.store().directory().rowCount());
     m_view.updateCountLabels();
     auto &flags = st.commandStates;
     flags.set(CommandStates::Print, shown > 0);
     flags.set(CommandStates::PrintPreview, shown > 0);
     flags.set(CommandStates::Find, shown > 0);
     flags.set(CommandStates::Export, shown > 0);
-    if (st.totalRecordCount <= 32766) {
-        flags.set(CommandStates::Filter, st.totalRecordCount > 0);
-        m_view.quickSearchBox()->setEnabled(st.totalRecordCount > 0);
+    if (st.totalRecordCount() <= 32766) {
+        flags.set(CommandStates::Filter, st.totalRecordCount() > 0);
+        m_view.quickSearchBox()->setEnabled(st.totalRecordCount() > 0);
     }
     if (m_grid.SelectedCount() > 0)
         m_view.SelectionUpdate();
@@ -440,9 +440,10 @@ void ShownRows::showChanges(const DirectoryStore::OtherChanges &changes)
 {
     if (changes.readAgain) {
         // A directory replaced as a whole may come with other options.
-        auto &st = m_view.session();
         try {
-            m_view.store().readOptions(&st.localBaseVersion, &st.thanksText);
+            QString version, thanks;
+            m_view.store().readOptions(&version, &thanks);
+            m_view.session().setOptions(version, thanks);
         } catch (const DataSourceError &) {
             m_view.dataSourceFailed();
             return;
@@ -474,6 +475,6 @@ void ShownRows::loadQueryAgain()
     const DirectoryQuery query = m_query;
     const int n = m_view.Loading(query);
     if (query.isWholeTable() || n < 0)
-        st.totalRecordCount = n;
+        st.setTotalRecordCount(n);
     m_view.CountRefresh();
 }
