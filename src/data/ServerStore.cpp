@@ -265,6 +265,7 @@ bool ServerStore::finishConnect()
     m_lost = false;
     m_name = m_pg->displayName();
     m_directory.drop();
+    m_large.drop();
     m_changes = {};
     m_named.clear();
     watchSocket();
@@ -387,6 +388,7 @@ void ServerStore::disconnectStore()
     m_options.reset();
     m_writtenInGroup.clear();
     m_directory.drop();
+    m_large.drop();
 }
 
 void ServerStore::lost()
@@ -397,6 +399,7 @@ void ServerStore::lost()
     // connection reads everything anew.
     m_lost = true;
     m_open = false;
+    m_large.drop();
     // Inside a group the copy holds writes the server may never have stored.
     if (m_inGroup)
         m_directory.drop();
@@ -481,10 +484,11 @@ DirectoryRows::Batch ServerStore::matchingRows(const DirectoryQuery &query, int 
     connectStore();
     if (connected)
         *connected = true;
-    if (m_directory.isCurrent())
-        absorb();
-    DirectoryRows read;
-    if (!m_directory.isCurrent()) {
+    // A change heard since lets the table read for the last answer go.
+    m_pg->consumeInput();
+    absorb();
+    if (!m_directory.isCurrent() && !m_large.isCurrent()) {
+        // Read and sorted once, then kept for the next keystrokes until a change.
         DirectoryRows::Batch all;
         bool shaped = true;
         m_pg->copyOut("COPY (SELECT " + columnList() + " FROM zarne) TO STDOUT", [&](QByteArrayView line) {
@@ -494,9 +498,9 @@ DirectoryRows::Batch ServerStore::matchingRows(const DirectoryQuery &query, int 
         if (!shaped)
             throw DataSourceError(QStringLiteral("Таблица справочника на сервере имеет неверный вид."));
         all.finish();
-        read.adopt(std::move(all));
+        m_large.adopt(std::move(all));
     }
-    DirectoryRows &rows = m_directory.isCurrent() ? m_directory : read;
+    DirectoryRows &rows = m_directory.isCurrent() ? m_directory : m_large;
     DirectoryRows::Batch batch;
     QByteArrayView values[FieldCount];
     for (const int r : rows.select(query)) {
@@ -716,6 +720,9 @@ void ServerStore::absorb()
     bool reload = false;
     ServerConnection::Notification note;
     while (c.nextNotification(&note)) {
+        // Any change, this program's own too, outdates a table read over the limit.
+        if (note.channel == ServerSchema::ChangeChannel)
+            m_large.drop();
         // This connection's own writes are in the copy already.
         if (note.pid == own || note.channel != ServerSchema::ChangeChannel)
             continue;

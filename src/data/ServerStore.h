@@ -116,6 +116,9 @@ private:
     std::unique_ptr<ServerConnection> m_pg;
     QSocketNotifier *m_notifier = nullptr;
     DirectoryRows m_directory;
+    // A table over the record limit as read for the last answer, kept until
+    // any change is heard, so that a quick search does not read it per keystroke.
+    DirectoryRows m_large;
     bool m_open = false;
     bool m_lost = false;
     bool m_inGroup = false;
