@@ -421,21 +421,32 @@ int DirectoryRows::recordsChanged(const std::vector<int> &ids, const Batch &fetc
     if (differing == 0)
         return 0;
     if (differing <= MaxInPlace) {
-        if (m_orderStale)
-            sort();
-        for (const int id : wanted) {
-            const int row = rowOfId(id);
-            const auto it = fetchedRow.find(id);
-            if (row >= 0 && it == fetchedRow.end())
-                removeInPlace(row);
-            else if (row >= 0 && !sameRow(row, fetched, it->second))
-                replaceInPlace(row, fetched, it->second);
-            else if (row < 0 && it != fetchedRow.end())
-                appendInPlace(fetched, it->second);
-        }
+        patchInPlace(wanted, fetched, fetchedRow);
         return differing;
     }
+    return rebuildWith(wanted, fetched, fetchedRow);
+}
 
+void DirectoryRows::patchInPlace(const std::vector<int> &wanted, const Batch &fetched,
+                                 const std::unordered_map<int, int> &fetchedRow)
+{
+    if (m_orderStale)
+        sort();
+    for (const int id : wanted) {
+        const int row = rowOfId(id);
+        const auto it = fetchedRow.find(id);
+        if (row >= 0 && it == fetchedRow.end())
+            removeInPlace(row);
+        else if (row >= 0 && !sameRow(row, fetched, it->second))
+            replaceInPlace(row, fetched, it->second);
+        else if (row < 0 && it != fetchedRow.end())
+            appendInPlace(fetched, it->second);
+    }
+}
+
+int DirectoryRows::rebuildWith(const std::vector<int> &wanted, const Batch &fetched,
+                               const std::unordered_map<int, int> &fetchedRow)
+{
     const int rows = rowCount();
     std::vector<int> replacement(size_t(rows), -1); // old row -> its new values in `fetched`
     std::vector<char> removed(size_t(rows), 0);

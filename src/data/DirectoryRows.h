@@ -137,6 +137,12 @@ private:
     bool sameRow(int row, const Batch &batch, int other) const;
     void applyPatches();
     int rowOfId(int id) const;
+    // The two ways of recordsChanged: a few records where they lie, or the
+    // whole copy made again with the changed ones.
+    void patchInPlace(const std::vector<int> &wanted, const Batch &fetched,
+                      const std::unordered_map<int, int> &fetchedRow);
+    int rebuildWith(const std::vector<int> &wanted, const Batch &fetched,
+                    const std::unordered_map<int, int> &fetchedRow);
     // The in-place parts of recordsChanged.
     void replaceInPlace(int row, const Batch &fetched, int from);
     void appendInPlace(const Batch &fetched, int from);
