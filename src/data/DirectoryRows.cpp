@@ -546,18 +546,9 @@ int DirectoryRows::rebuildWith(const std::vector<int> &wanted, const Batch &fetc
         return changed;
     }
     // A few rows find their places among the others, which keep their order.
-    QByteArray placedKey, otherKey;
-    for (const int row : toPlace) {
-        placedKey.clear();
-        SqlFunctions::appendSortKey(value(row, NameField), placedKey);
-        const auto at = std::upper_bound(order.begin(), order.end(), row, [&](int placed, int other) {
-            otherKey.clear();
-            SqlFunctions::appendSortKey(value(other, NameField), otherKey);
-            return before(placed, placedKey, other, otherKey);
-        });
-        order.insert(at, row);
-    }
     m_order.swap(order);
+    for (const int row : toPlace)
+        placeInOrder(row);
     return changed;
 }
 
