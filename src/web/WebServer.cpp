@@ -103,8 +103,9 @@ struct WebServer::Impl
     std::atomic<int> connections{0};
     std::atomic<std::shared_ptr<const WebSnapshot>> snapshot;
 
+    // The open event streams, held here: nothing else waits on them between events.
     std::mutex streamsLock;
-    std::vector<std::weak_ptr<Session>> streams;
+    std::vector<std::shared_ptr<Session>> streams;
 
     void accept();
     void heartbeat();
@@ -143,6 +144,8 @@ public:
         net::dispatch(m_stream.get_executor(), beast::bind_front_handler(&Session::readRequest, shared_from_this()));
     }
 
+    bool closed() const { return m_closed.load(); }
+
     // Queues one event for the stream (on the session's strand).
     void event(std::shared_ptr<const std::string> text)
     {
@@ -172,6 +175,8 @@ private:
             || ec == net::error::connection_reset || ec == net::error::eof)
             return close();
         m_first = false;
+        if (ec == http::error::body_limit)
+            return send(m_server.error(http::status::payload_too_large, Say::TooLong, false), true);
         if (ec == http::error::header_limit)
             return send(m_server.error(http::status::request_header_fields_too_large, Say::TooLong, false), true);
         if (ec)
@@ -269,6 +274,7 @@ private:
 
     void close()
     {
+        m_closed = true;
         m_events.clear();
         beast::error_code ec;
         m_stream.socket().shutdown(tcp::socket::shutdown_both, ec);
@@ -283,6 +289,7 @@ private:
     std::shared_ptr<const std::string> m_body;
     std::deque<std::shared_ptr<const std::string>> m_events;
     bool m_writing = false;
+    std::atomic<bool> m_closed{false};
     bool m_first = true;
     bool m_head = false;
 };
@@ -328,13 +335,8 @@ void WebServer::Impl::broadcast(std::shared_ptr<const std::string> event)
     std::vector<std::shared_ptr<Session>> alive;
     {
         std::lock_guard lock(streamsLock);
-        auto out = streams.begin();
-        for (auto &w : streams)
-            if (auto s = w.lock()) {
-                alive.push_back(std::move(s));
-                *out++ = w;
-            }
-        streams.erase(out, streams.end());
+        std::erase_if(streams, [](const std::shared_ptr<Session> &s) { return s->closed(); });
+        alive = streams;
     }
     for (auto &s : alive)
         s->event(event);

@@ -90,7 +90,13 @@ int main(int argc, char **argv)
     const QCommandLineOption connectionsOption(QStringLiteral("max-connections"),
                                                QStringLiteral("Most client connections at once (default 1024)."),
                                                QStringLiteral("N"), QStringLiteral("1024"));
-    parser.addOptions({directoryOption, listenOption, baseOption, columnsOption, threadsOption, connectionsOption});
+    const QCommandLineOption timeoutOption(
+        QStringLiteral("timeout"),
+        QStringLiteral("Seconds a client has to send a request or take an answer; an idle connection is closed "
+                       "after three times as long (default 10)."),
+        QStringLiteral("SECONDS"), QStringLiteral("10"));
+    parser.addOptions(
+        {directoryOption, listenOption, baseOption, columnsOption, threadsOption, connectionsOption, timeoutOption});
     parser.process(app);
 
     if (!parser.isSet(directoryOption)) {
@@ -134,6 +140,18 @@ int main(int argc, char **argv)
             fail(QStringLiteral("--max-connections takes a positive number"));
             return 2;
         }
+    }
+
+    {
+        bool ok = false;
+        const double seconds = parser.value(timeoutOption).toDouble(&ok);
+        if (!ok || seconds <= 0 || seconds > 3600) {
+            fail(QStringLiteral("--timeout takes seconds, more than 0 and at most 3600"));
+            return 2;
+        }
+        const auto ms = std::chrono::milliseconds(qint64(seconds * 1000));
+        limits.requestTimeout = limits.writeTimeout = ms;
+        limits.idleTimeout = 3 * ms;
     }
 
     WebServer::Assets assets{resource(":/web/app.css"), resource(":/web/app.js"), resource(":/web/icon.svg")};
