@@ -163,7 +163,7 @@ int main()
                 paste();
                 ok = ok && pasted();
                 undo();
-                ok = ok && editing.redoHistory.size() == size_t(PasteSize * PasteSize);
+                ok = ok && editing.history().redoEntries().size() == size_t(PasteSize * PasteSize);
             },
             [&] { ok = updates.run(2) && ok; }, prepare);
         if (!ok)
@@ -179,7 +179,7 @@ int main()
             },
             [&] { ok = updates.run(1) && ok; },
             [&] {
-                if (!editing.undoHistory.empty())
+                if (!editing.history().undoEntries().empty())
                     undo();
                 prepare();
             });

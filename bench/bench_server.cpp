@@ -6,7 +6,7 @@
 #include "PgCluster.h"
 #include "ServerDirectory.h"
 
-#include "data/CvantorZARNESet.h"
+#include "data/ServerStore.h"
 #include "data/DirectoryRows.h"
 
 #include <QByteArrayView>
@@ -76,9 +76,8 @@ int main()
         return finish();
     }
     PGconn *floorConn = PQconnectdb(uri.toUtf8().constData());
-    CvantorZARNESet set;
-    set.setServer(uri);
-    if (!set.OpenConnection() || PQstatus(floorConn) != CONNECTION_OK) {
+    ServerStore set(uri);
+    if (!set.connectStore() || PQstatus(floorConn) != CONNECTION_OK) {
         failed("server_show_all", "no connection");
         return finish();
     }
@@ -86,7 +85,7 @@ int main()
     FloorRows floorRows;
     const auto [ours, floor] = measurePair(
         [&] {
-            if (set.LoadDirectory() != CvantorZARNESet::DirectoryState::Ready)
+            if (set.loadDirectory() != DirectoryStore::LoadState::Ready)
                 failed("server_show_all", "the directory was not read");
             keep(size_t(set.directory().select({}).size()));
         },
@@ -105,6 +104,6 @@ int main()
     timeFigure("server_show_all", ours, &floor);
 
     PQfinish(floorConn);
-    set.CloseConnection();
+    set.disconnectStore();
     return finish();
 }

@@ -296,7 +296,7 @@ private slots:
         const QHash<int, QStringList> stored = storedRecords(w);
         QVERIFY(!stored.contains(id3) && !stored.contains(id5) && !stored.contains(id9));
         // Nothing recorded before a deletion can be undone after it.
-        QVERIFY(editing(w).undoHistory.empty());
+        QVERIFY(editing(w).history().undoEntries().empty());
         CHECK_STORED(w);
     }
 
@@ -332,7 +332,7 @@ private slots:
         if (!yes) {
             QCOMPARE(storedRecords(w), start);
             // Declining leaves the edit undoable.
-            QCOMPARE(editing(w).undoHistory.size(), size_t(1));
+            QCOMPARE(editing(w).history().undoEntries().size(), size_t(1));
         }
         CHECK_STORED(w);
     }
@@ -451,7 +451,7 @@ private slots:
         QApplication::clipboard()->setText(QStringLiteral("вставка"));
         const QHash<int, QStringList> start = storedRecords(w);
         const QStringList row = gridRow(w, 3);
-        const size_t undo = editing(w).undoHistory.size(), redo = editing(w).redoHistory.size();
+        const size_t undo = editing(w).history().undoEntries().size(), redo = editing(w).history().redoEntries().size();
         QVERIFY(undo > 0 && redo > 0);
         w.session().commandStates.clearAll();
         bool dialog = false;
@@ -469,8 +469,8 @@ private slots:
         QCOMPARE(g.RowCount(), 7);
         QCOMPARE(gridRow(w, 3), row);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("вставка"));
-        QCOMPARE(editing(w).undoHistory.size(), undo);
-        QCOMPARE(editing(w).redoHistory.size(), redo);
+        QCOMPARE(editing(w).history().undoEntries().size(), undo);
+        QCOMPARE(editing(w).history().redoEntries().size(), redo);
         QCOMPARE(storedRecords(w), start);
         CHECK_STORED(w);
     }

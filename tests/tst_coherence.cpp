@@ -107,7 +107,7 @@ QString countText(int shown, int total)
 
 QString currentFile(Window &w)
 {
-    return w.view()->recordset().connectedFile();
+    return fileStore(w.view()->store()).connectedFile();
 }
 
 // Where the two lists first differ, for a failure that says something.

@@ -42,11 +42,11 @@ private slots:
         QCOMPARE(now.value(id), expected);
 
         const EditController &e = editing(w);
-        QCOMPARE(e.undoHistory.size(), size_t(1));
-        QCOMPARE(e.undoHistory.back().ID, id);
-        QCOMPARE(e.undoHistory.back().column, 5);
-        QCOMPARE(e.undoHistory.back().text, before);
-        QVERIFY(e.undoHistory.back().groupEnd);
+        QCOMPARE(e.history().undoEntries().size(), size_t(1));
+        QCOMPARE(e.history().undoEntries().back().ID, id);
+        QCOMPARE(e.history().undoEntries().back().column, 5);
+        QCOMPARE(e.history().undoEntries().back().text, before);
+        QVERIFY(e.history().undoEntries().back().groupEnd);
         QVERIFY(w.flag(CommandStates::Undo));
         QVERIFY(!w.flag(CommandStates::Redo));
         QVERIFY(TestSupport::takeBoxes().isEmpty());
@@ -84,7 +84,7 @@ private slots:
 
         QCOMPARE(g.CellText(4, 2), text);
         QCOMPARE(w.statusLine(), QStringLiteral("Выделена строка номер 4"));
-        QVERIFY(editing(w).undoHistory.empty());
+        QVERIFY(editing(w).history().undoEntries().empty());
         QVERIFY(!w.flag(CommandStates::Undo));
         QVERIFY(TestSupport::takeBoxes().isEmpty());
         QCOMPARE(storedRecords(w), start);
@@ -151,11 +151,11 @@ private slots:
 
         // The count refresh emptied the histories; the one entry left is this cell's.
         const EditController &e = editing(w);
-        QCOMPARE(e.undoHistory.size(), size_t(1));
-        QCOMPARE(e.undoHistory.back().ID, id);
-        QCOMPARE(e.undoHistory.back().column, 3);
-        QCOMPARE(e.undoHistory.back().text, QString());
-        QVERIFY(e.undoHistory.back().groupEnd);
+        QCOMPARE(e.history().undoEntries().size(), size_t(1));
+        QCOMPARE(e.history().undoEntries().back().ID, id);
+        QCOMPARE(e.history().undoEntries().back().column, 3);
+        QCOMPARE(e.history().undoEntries().back().text, QString());
+        QVERIFY(e.history().undoEntries().back().groupEnd);
         QVERIFY(w.flag(CommandStates::Undo));
         QCOMPARE(storedRecord(w, id), QStringList(QList<QString>(12)));
         CHECK_STORED(w);
@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(g.CellText(row, 1).toInt(), id);
         QCOMPARE(w.statusLine(), QStringLiteral("Запись в БД обновлена"));
         QCOMPARE(w.session().totalRecordCount, 13);
-        QCOMPARE(editing(w).undoHistory.size(), size_t(2));
+        QCOMPARE(editing(w).history().undoEntries().size(), size_t(2));
         const QStringList record = storedRecord(w, id);
         QCOMPARE(record.at(0), QStringLiteral("Новикова Анна Петровна"));
         QCOMPARE(record.at(6 - 2), QStringLiteral("доцент"));
@@ -226,7 +226,7 @@ private slots:
             QStringList only(12);
             only[10 - 2] = QStringLiteral("+7 999 000-00-00");
             QCOMPARE(stored.value(newId), only);
-            QCOMPARE(editing(w).undoHistory.back().ID, newId);
+            QCOMPARE(editing(w).history().undoEntries().back().ID, newId);
             // The rest of the row is what the grid shows, so it differs from the
             // record: the user asked for this column alone.
             QVERIFY(gridRow(w, 9) != only);
@@ -258,7 +258,7 @@ private slots:
         QVERIFY2(boxes[0].contains(QStringLiteral("только для чтения")), qPrintable(boxes[0]));
         QCOMPARE(g.CellText(5, 4), before);
         QVERIFY(w.statusLine() != QStringLiteral("Запись в БД обновлена"));
-        QVERIFY(editing(w).undoHistory.empty());
+        QVERIFY(editing(w).history().undoEntries().empty());
         QVERIFY(!w.flag(CommandStates::Undo));
 
         // A blank row stays blank.
@@ -270,14 +270,14 @@ private slots:
         QCOMPARE(g.CellText(blank, 1), QStringLiteral("0"));
         QCOMPARE(g.CellBackground(blank, 1), CvantorZARNEView::BlankRowColour());
         QCOMPARE(w.session().blankRowCount, 1);
-        QVERIFY(editing(w).undoHistory.empty());
+        QVERIFY(editing(w).history().undoEntries().empty());
 
         // A paste is reported once, and every cell of it taken back.
         w.click(2, 3);
         QApplication::clipboard()->setText(QStringLiteral("a\tb\nc\td"));
         w.command(Cmd::Paste);
         QCOMPARE(TestSupport::takeBoxes().size(), 1);
-        QVERIFY(editing(w).undoHistory.empty());
+        QVERIFY(editing(w).history().undoEntries().empty());
         QVERIFY(g.CellText(2, 3) != QStringLiteral("a"));
         QVERIFY(g.CellText(3, 4) != QStringLiteral("d"));
         CHECK_STORED(w);
@@ -309,7 +309,7 @@ private slots:
         QCOMPARE(g.CellText(2, 12), stored ? text : before);
         QCOMPARE(storedRecord(w, id).at(12 - 2), stored ? text : before);
         QCOMPARE(TestSupport::takeBoxes().size(), stored ? 0 : 1);
-        QCOMPARE(editing(w).undoHistory.size(), size_t(stored ? 1 : 0));
+        QCOMPARE(editing(w).history().undoEntries().size(), size_t(stored ? 1 : 0));
         CHECK_STORED(w);
     }
 };

@@ -363,16 +363,24 @@ private slots:
         QFile::remove(file);
         CvantorZARNESet set;
         set.basePath = file.chopped(4);
-        MessageBoxes::pushFileName(QString()); // the user declines to pick one
+        // Whoever opened the store is asked for another file: first the user
+        // declines to pick one.
+        QStringList asked;
+        QString answer;
+        set.setFileChooser([&](const QString &failed) {
+            asked << failed;
+            return answer;
+        });
         QVERIFY(!set.Open(QStringLiteral("SELECT * FROM ZARNE")));
         QVERIFY(!set.IsConnectionOpen());
         QVERIFY(!QFile::exists(file));
-        QCOMPARE(MessageBoxes::takeFileDialogs().size(), 1);
+        QCOMPARE(asked, QStringList{file});
 
         // Picking another file connects to it, and the connection names it.
         const QString other = TestSupport::makeDatabase(db(QStringLiteral("other.mdb")), 3);
-        MessageBoxes::pushFileName(other);
+        answer = other;
         QVERIFY(set.Open(QStringLiteral("SELECT * FROM ZARNE")));
+        QCOMPARE(asked.size(), 2);
         QCOMPARE(set.GetDatabaseName(), other.chopped(4));
         QCOMPARE(set.CountRecords(), 3);
         QVERIFY(!QFile::exists(file));
@@ -389,9 +397,13 @@ private slots:
         const QByteArray before = fileHash(file);
         CvantorZARNESet set;
         set.basePath = file.chopped(4);
-        MessageBoxes::pushFileName(QString());
+        int asked = 0;
+        set.setFileChooser([&](const QString &) {
+            ++asked;
+            return QString();
+        });
         QVERIFY(!set.Open(QStringLiteral("SELECT * FROM ZARNE")));
-        QCOMPARE(MessageBoxes::takeFileDialogs().size(), 1);
+        QCOMPARE(asked, 1);
         QCOMPARE(fileHash(file), before);
     }
 

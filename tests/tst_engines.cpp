@@ -2,6 +2,7 @@
 #include "ServerDirectory.h"
 #include "TestSupport.h"
 #include "data/CvantorZARNESet.h"
+#include "data/ServerStore.h"
 #include "data/DataSourceError.h"
 #include "data/DirectoryRows.h"
 #include "data/SqlFunctions.h"
@@ -29,8 +30,8 @@ class TestEngines : public QObject
     QString m_file;     // the current test's copy, on either engine
     QString m_database;
 
-    // A fresh copy of the directory for one test, and a recordset on it.
-    std::unique_ptr<CvantorZARNESet> fresh(const QString &engine, const QString &from = QString())
+    // A fresh copy of the directory for one test, and a store on it.
+    std::unique_ptr<DirectoryStore> fresh(const QString &engine, const QString &from = QString())
     {
         const QString source = from.isEmpty() ? m_template : from;
         if (engine == QLatin1String("file")) {
@@ -52,14 +53,13 @@ class TestEngines : public QObject
         }
         return another();
     }
-    // One more recordset on the current test's directory.
-    std::unique_ptr<CvantorZARNESet> another(const QString &user = QString())
+    // One more store on the current test's directory.
+    std::unique_ptr<DirectoryStore> another(const QString &user = QString())
     {
+        if (!m_database.isEmpty())
+            return std::make_unique<ServerStore>(m_cluster.uri(m_database, user));
         auto set = std::make_unique<CvantorZARNESet>();
-        if (m_database.isEmpty())
-            set->setDatabaseFile(m_file);
-        else
-            set->setServer(m_cluster.uri(m_database, user));
+        set->setDatabaseFile(m_file);
         return set;
     }
     // Another user's statement on the current server database.
@@ -70,7 +70,7 @@ class TestEngines : public QObject
     }
 
     // The rows in memory in their order, every field, NULL told from empty.
-    static QStringList dump(CvantorZARNESet &set, const DirectoryQuery &query = {})
+    static QStringList dump(DirectoryStore &set, const DirectoryQuery &query = {})
     {
         DirectoryRows &rows = set.directory();
         QStringList out;
@@ -88,11 +88,11 @@ class TestEngines : public QObject
     QStringList freshDump(const DirectoryQuery &query = {})
     {
         auto set = another();
-        if (set->LoadDirectory() != CvantorZARNESet::DirectoryState::Ready)
+        if (set->loadDirectory() != DirectoryStore::LoadState::Ready)
             return {QStringLiteral("not loaded")};
         return dump(*set, query);
     }
-    static QStringList ids(CvantorZARNESet &set, const DirectoryQuery &query)
+    static QStringList ids(DirectoryStore &set, const DirectoryQuery &query)
     {
         QStringList out;
         for (const int r : set.directory().select(query))
@@ -133,22 +133,61 @@ class TestEngines : public QObject
         QTest::newRow("server") << QStringLiteral("server");
     }
 
-    // Waits until the server's notifications have reached the recordset's socket.
-    static bool notified(CvantorZARNESet &set)
+    static int socketOf(DirectoryStore &set)
     {
-        pollfd p{set.notificationSocket(), POLLIN, 0};
+        auto *server = qobject_cast<ServerStore *>(&set);
+        return server ? server->notificationSocket() : -1;
+    }
+    // Waits until the server's notifications have reached the store's socket.
+    static bool notified(DirectoryStore &set)
+    {
+        pollfd p{socketOf(set), POLLIN, 0};
         return p.fd >= 0 && poll(&p, 1, 10000) == 1;
     }
-    // Takes what arrives until `records` changes are told or nothing more comes.
-    static CvantorZARNESet::Changes takeChanges(CvantorZARNESet &set, int records)
+    // What the store tells of other users' changes that have arrived by now.
+    static DirectoryStore::OtherChanges take(DirectoryStore &set)
     {
-        CvantorZARNESet::Changes all;
+        DirectoryStore::OtherChanges told;
+        const QMetaObject::Connection c = QObject::connect(
+            &set, &DirectoryStore::othersChanged, [&](const DirectoryStore::OtherChanges &changes) { told = changes; });
+        const auto disconnect = qScopeGuard([&] { QObject::disconnect(c); });
+        set.takeOthersChanges();
+        return told;
+    }
+    // Takes what arrives until `records` changes are told or nothing more comes.
+    static DirectoryStore::OtherChanges takeChanges(DirectoryStore &set, int records)
+    {
+        DirectoryStore::OtherChanges all;
         while (all.records < records && notified(set)) {
-            const CvantorZARNESet::Changes c = set.TakeServerChanges();
+            const DirectoryStore::OtherChanges c = take(set);
             all.records += c.records;
-            all.reloaded = all.reloaded || c.reloaded;
+            all.readAgain = all.readAgain || c.readAgain;
         }
         return all;
+    }
+    // The field of grid column `col` of record `id` as the store holds it now
+    // (read when the copy in memory is not current).
+    static QString storedText(DirectoryStore &set, int id, int col)
+    {
+        if (!set.directory().isCurrent())
+            set.loadDirectory();
+        const DirectoryRows &rows = set.directory();
+        for (int r = 0; r < rows.rowCount(); ++r)
+            if (rows.id(r) == id)
+                return QString::fromUtf8(rows.value(r, DirectoryStore::fieldForGridColumn(col)));
+        return QString();
+    }
+    // Stores a text over whatever the field holds: false when there is no such record.
+    static bool write(DirectoryStore &set, int id, const QString &text, int col)
+    {
+        return set.updateField(id, col, text, storedText(set, id, col)).stored();
+    }
+    // The number of records the query selects, read for this answer alone.
+    static int matching(DirectoryStore &set, const DirectoryQuery &query)
+    {
+        bool connected = false;
+        const int n = set.matchingRows(query, DirectoryStore::RecordLimit, &connected).rowCount();
+        return connected ? n : -1;
     }
 
 private slots:
@@ -176,15 +215,15 @@ private slots:
     {
         QFETCH(QString, engine);
         auto set = fresh(engine);
-        QCOMPARE(set->LoadDirectory(), CvantorZARNESet::DirectoryState::Ready);
+        QCOMPARE(set->loadDirectory(), DirectoryStore::LoadState::Ready);
         const QStringList expected = reference(QStringLiteral("SELECT * FROM ZARNE ORDER BY NAME COLLATE VZRU, ID"));
         QCOMPARE(expected.size(), 300);
         QCOMPARE(dump(*set), expected);
         // Read again on the same connection: the copy in memory is still exact.
-        QCOMPARE(set->LoadDirectory(), CvantorZARNESet::DirectoryState::Ready);
+        QCOMPARE(set->loadDirectory(), DirectoryStore::LoadState::Ready);
         QCOMPARE(dump(*set), expected);
         QString version, thanks;
-        set->ReadOptions(&version, &thanks);
+        set->readOptions(&version, &thanks);
         QCOMPARE(version + thanks, reference(QStringLiteral("SELECT VERSION || THANKS FROM OPTIONS")).value(0));
     }
 
@@ -193,7 +232,7 @@ private slots:
         QTest::addColumn<QString>("engine");
         QTest::addColumn<QList<int>>("fields");
         QTest::addColumn<QStringList>("patterns");
-        const QList<int> name{CvantorZARNESet::NAME};
+        const QList<int> name{DirectoryStore::NAME};
         for (const QString &engine : {QStringLiteral("file"), QStringLiteral("server")}) {
             auto row = [&](const char *what) -> QTestData & {
                 return QTest::newRow(qPrintable(engine + QLatin1String(": ") + QLatin1String(what)));
@@ -204,9 +243,9 @@ private slots:
             row("inside") << engine << name << QStringList{QStringLiteral("%ов%")};
             row("one character") << engine << name << QStringList{QStringLiteral("_в%")};
             row("nothing") << engine << name << QStringList{QStringLiteral("щщщ%")};
-            row("two fields") << engine << QList<int>{CvantorZARNESet::NAME, CvantorZARNESet::FAK}
+            row("two fields") << engine << QList<int>{DirectoryStore::NAME, DirectoryStore::FAK}
                               << QStringList{QStringLiteral("%а%"), QStringLiteral("%ф%")};
-            row("NULL never matches") << engine << QList<int>{CvantorZARNESet::COMMENT} << QStringList{QStringLiteral("%")};
+            row("NULL never matches") << engine << QList<int>{DirectoryStore::COMMENT} << QStringList{QStringLiteral("%")};
         }
     }
     void sameSelections()
@@ -215,7 +254,7 @@ private slots:
         QFETCH(QList<int>, fields);
         QFETCH(QStringList, patterns);
         auto set = fresh(engine);
-        QCOMPARE(set->LoadDirectory(), CvantorZARNESet::DirectoryState::Ready);
+        QCOMPARE(set->loadDirectory(), DirectoryStore::LoadState::Ready);
         DirectoryQuery query;
         for (int i = 0; i < fields.size(); ++i)
             query.conditions.push_back({fields[i], patterns[i]});
@@ -223,33 +262,30 @@ private slots:
         const QString sql = query.statement(&params).replace(QStringLiteral("SELECT *"), QStringLiteral("SELECT ID"));
         const QStringList expected = reference(sql + QStringLiteral(" ORDER BY NAME COLLATE VZRU, ID"), patterns);
         QCOMPARE(ids(*set, query), expected);
-        // The same statement opened as such: matched by the same rules.
-        QVariantList bound;
-        const QString statement = query.statement(&bound);
-        QVERIFY(set->Open(statement, bound));
-        QCOMPARE(set->CountRecords(), expected.size());
+        // The same query read for this answer alone: matched by the same rules.
+        QCOMPARE(matching(*set, query), expected.size());
     }
 
     void overTheLimit_data() { engines(); }
     void overTheLimit()
     {
         // A table over the record limit is not held in memory; the loading then
-        // opens its statement, answered by the same rules on both engines.
+        // reads the query's rows alone, answered by the same rules on both engines.
         QFETCH(QString, engine);
         const QString big = TestSupport::root() + QStringLiteral("/big.mdb");
         if (!QFile::exists(big))
-            TestSupport::makeDatabase(big, CvantorZARNESet::RecordLimit);
+            TestSupport::makeDatabase(big, DirectoryStore::RecordLimit);
         auto set = fresh(engine, big);
-        QCOMPARE(set->LoadDirectory(), CvantorZARNESet::DirectoryState::OverLimit);
+        QCOMPARE(set->loadDirectory(), DirectoryStore::LoadState::OverLimit);
         DirectoryQuery query;
-        query.conditions.push_back({CvantorZARNESet::NAME, QStringLiteral("иВ%")});
-        QVariantList params;
-        const QString statement = query.statement(&params) + QStringLiteral(" ORDER BY NAME");
-        QVERIFY(set->Open(statement, params));
+        query.conditions.push_back({DirectoryStore::NAME, QStringLiteral("иВ%")});
+        bool connected = false;
+        const DirectoryRows::Batch rows = set->matchingRows(query, DirectoryStore::RecordLimit, &connected);
+        QVERIFY(connected);
         QStringList names, ids;
-        for (set->MoveFirst(); !set->IsEOF(); set->MoveNext()) {
-            names << set->text(CvantorZARNESet::NAME);
-            ids << QString::number(set->id());
+        for (int r = 0; r < rows.rowCount(); ++r) {
+            names << QString::fromUtf8(rows.value(r, DirectoryStore::NAME));
+            ids << QString::number(rows.ids[size_t(r)]);
         }
         const QStringList expected = reference(
             QStringLiteral("SELECT NAME, ID FROM ZARNE WHERE NAME LIKE ? ORDER BY NAME COLLATE VZRU, ID"),
@@ -272,40 +308,30 @@ private slots:
     {
         QFETCH(QString, engine);
         auto set = fresh(engine);
-        QCOMPARE(set->LoadDirectory(), CvantorZARNESet::DirectoryState::Ready);
+        QCOMPARE(set->loadDirectory(), DirectoryStore::LoadState::Ready);
         const QString odd = QStringLiteral("Тире\tтаб\\слэш 'кавычка'; DROP TABLE zarne; --");
         // A changed field, a renamed record that moves in the order, a new
-        // record, and two deletions (by the filter, and by a statement).
-        QVERIFY(set->UpdateField(20, odd, 13));
-        QVERIFY(set->UpdateField(21, QStringLiteral("Аааа Первый"), 2));
-        QVERIFY(!set->UpdateField(100000, odd, 2));
-        QVERIFY(set->Open(QStringLiteral("SELECT * FROM ZARNE")));
-        QCOMPARE(set->WriteField(QStringLiteral("Новиков Новый"), 2, true), 301);
-        QCOMPARE(set->text(CvantorZARNESet::NAME), QStringLiteral("Новиков Новый"));
-        QVERIFY(set->Open(QStringLiteral("SELECT * FROM ZARNE")));
-        set->filter = QStringLiteral("ID=30");
-        set->Requery();
-        QVERIFY(!set->IsEOF());
-        set->Delete();
-        set->filter.clear();
-        QVERIFY(set->Open(QStringLiteral("SELECT * FROM ZARNE WHERE ID=?"), {31}));
-        QCOMPARE(set->CountRecords(), 1);
-        set->MoveFirst();
-        set->Delete();
-        QVERIFY(set->Open(QStringLiteral("SELECT * FROM ZARNE WHERE ID=?"), {31}));
-        QCOMPARE(set->CountRecords(), 0);
+        // record, and two deletions, one of a record already gone.
+        QVERIFY(write(*set, 20, odd, 13));
+        QVERIFY(write(*set, 21, QStringLiteral("Аааа Первый"), 2));
+        QVERIFY(!write(*set, 100000, odd, 2));
+        QCOMPARE(set->insertRecord(2, QStringLiteral("Новиков Новый")), 301);
+        QCOMPARE(storedText(*set, 301, 2), QStringLiteral("Новиков Новый"));
+        QCOMPARE(set->deleteRecord(30), DirectoryStore::Outcome::Stored);
+        QCOMPARE(set->deleteRecord(31), DirectoryStore::Outcome::Stored);
+        QVERIFY(set->deleteRecord(31) != DirectoryStore::Outcome::Stored);
         // A text over 255 characters is refused, nothing stored.
-        QVERIFY_THROWS_EXCEPTION(DataSourceError, set->UpdateField(22, QString(256, QLatin1Char('x')), 2));
+        QVERIFY_THROWS_EXCEPTION(DataSourceError, write(*set, 22, QString(256, QLatin1Char('x')), 2));
 
-        QCOMPARE(set->LoadDirectory(), CvantorZARNESet::DirectoryState::Ready);
+        QCOMPARE(set->loadDirectory(), DirectoryStore::LoadState::Ready);
         const QStringList inMemory = dump(*set);
-        set->CloseConnection();
+        set->disconnectStore();
         const QStringList stored = freshDump();
         QCOMPARE(inMemory, stored);
         QCOMPARE(stored.size(), 299);
         QVERIFY(stored.first().startsWith(QLatin1String("<null>|")));
         QStringList changed = reference(QStringLiteral("SELECT * FROM ZARNE WHERE ID = 20")).value(0).split(QLatin1Char('|'));
-        changed[CvantorZARNESet::COMMENT] = odd;
+        changed[DirectoryStore::COMMENT] = odd;
         QVERIFY(stored.contains(changed.join(QLatin1Char('|'))));
         QCOMPARE(stored.filter(QStringLiteral("Аааа Первый")).size(), 1);
         QCOMPARE(stored.filter(QRegularExpression(QStringLiteral("^Новиков Новый\\|(<null>\\|){7}301\\|"))).size(), 1);
@@ -318,7 +344,7 @@ private slots:
         QTest::addColumn<QString>("startedFrom");
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("storedNow");
-        using R = CvantorZARNESet::WriteResult;
+        using R = DirectoryStore::Outcome;
         const QString phone = QStringLiteral("(495) 000-00-00");
         QTest::newRow("file: nobody else writes") << "file" << "" << "не то" << int(R::Stored) << "новое";
         QTest::newRow("server: unchanged") << "server" << "" << phone << int(R::Stored) << "новое";
@@ -327,7 +353,7 @@ private slots:
         QTest::newRow("server: changed meanwhile") << "server" << "UPDATE zarne SET telephone = 'чужое' WHERE id = 40"
                                                    << phone << int(R::ChangedMeanwhile) << "чужое";
         QTest::newRow("server: deleted meanwhile") << "server" << "DELETE FROM zarne WHERE id = 40" << phone
-                                                   << int(R::NoRecord) << "";
+                                                   << int(R::DeletedMeanwhile) << "";
     }
     void conditionalWrite()
     {
@@ -337,19 +363,19 @@ private slots:
         QFETCH(int, result);
         QFETCH(QString, storedNow);
         auto set = fresh(engine);
-        QCOMPARE(set->LoadDirectory(), CvantorZARNESet::DirectoryState::Ready);
+        QCOMPARE(set->loadDirectory(), DirectoryStore::LoadState::Ready);
         if (!m_database.isEmpty())
             exec(QStringLiteral("UPDATE zarne SET telephone = '(495) 000-00-00' WHERE id = 40"));
         if (!otherUser.isEmpty())
             exec(otherUser);
-        QString now = QStringLiteral("untouched");
-        QCOMPARE(int(set->UpdateFieldIf(40, QStringLiteral("новое"), 10, startedFrom, &now)), result);
-        if (result != int(CvantorZARNESet::WriteResult::NoRecord))
-            QCOMPARE(now, storedNow);
+        const DirectoryStore::WriteResult written = set->updateField(40, 10, QStringLiteral("новое"), startedFrom);
+        QCOMPARE(int(written.outcome), result);
+        if (result != int(DirectoryStore::Outcome::DeletedMeanwhile))
+            QCOMPARE(written.storedNow, storedNow);
         // What is stored: the new text only when it was written.
-        set->CloseConnection();
+        set->disconnectStore();
         const QStringList stored = freshDump().filter(QRegularExpression(QStringLiteral("^([^|]*\\|){8}40\\|")));
-        QCOMPARE(stored.size(), result == int(CvantorZARNESet::WriteResult::NoRecord) ? 0 : 1);
+        QCOMPARE(stored.size(), result == int(DirectoryStore::Outcome::DeletedMeanwhile) ? 0 : 1);
         if (!stored.isEmpty())
             QCOMPARE(stored.first().section(QLatin1Char('|'), 7, 7), storedNow);
     }
@@ -373,47 +399,47 @@ private slots:
         auto set = fresh(engine);
         if (!rule.isEmpty())
             exec(rule);
-        QCOMPARE(set->LoadDirectory(), CvantorZARNESet::DirectoryState::Ready);
+        QCOMPARE(set->loadDirectory(), DirectoryStore::LoadState::Ready);
         const QStringList before = dump(*set);
         bool refused = false;
         try {
             WriteTransaction group(*set);
             for (int id = 50; id < 54; ++id)
-                QVERIFY(set->UpdateField(id, QStringLiteral("Группа %1").arg(id), 11));
-            set->UpdateField(54, fifth, 11);
+                QVERIFY(write(*set, id, QStringLiteral("Группа %1").arg(id), 11));
+            write(*set, 54, fifth, 11);
             group.commit();
         } catch (const DataSourceError &e) {
             refused = true;
             QVERIFY(!e.message().isEmpty());
         }
         QVERIFY(refused);
-        QVERIFY(!set->InTransaction());
+        QVERIFY(!set->inGroup());
         // Nothing of the group is stored, and the copy in memory says so.
-        QCOMPARE(set->LoadDirectory(), CvantorZARNESet::DirectoryState::Ready);
+        QCOMPARE(set->loadDirectory(), DirectoryStore::LoadState::Ready);
         QCOMPARE(dump(*set), before);
-        set->CloseConnection();
+        set->disconnectStore();
         QCOMPARE(freshDump(), before);
         // A group that succeeds is stored whole.
         set = another();
-        QVERIFY(set->OpenConnection());
+        QVERIFY(set->connectStore());
         {
             WriteTransaction group(*set);
             for (int id = 50; id < 55; ++id)
-                QVERIFY(set->UpdateField(id, QStringLiteral("Группа %1").arg(id), 11));
+                QVERIFY(write(*set, id, QStringLiteral("Группа %1").arg(id), 11));
             group.commit();
         }
-        set->CloseConnection();
+        set->disconnectStore();
         QCOMPARE(freshDump().filter(QStringLiteral("|Группа ")).size(), 5);
     }
 
     void otherUsersChangesAreApplied()
     {
         auto set = fresh(QStringLiteral("server"));
-        QCOMPARE(set->LoadDirectory(), CvantorZARNESet::DirectoryState::Ready);
-        QVERIFY(set->notificationSocket() >= 0);
+        QCOMPARE(set->loadDirectory(), DirectoryStore::LoadState::Ready);
+        QVERIFY(socketOf(*set) >= 0);
         // One record renamed to the top and one changed in place, one new in
         // its place, two deleted; one of them changed twice. And one of ours.
-        QVERIFY(set->UpdateField(60, QStringLiteral("Своё"), 13));
+        QVERIFY(write(*set, 60, QStringLiteral("Своё"), 13));
         exec(QStringLiteral("BEGIN;"
                             " UPDATE zarne SET name = 'Ааабаев Абай' WHERE id = 61;"
                             " UPDATE zarne SET comment = 'другое' WHERE id = 62;"
@@ -421,20 +447,20 @@ private slots:
                             " INSERT INTO zarne (name, fak) VALUES ('Ежиков Иван', 'Новый');"
                             " DELETE FROM zarne WHERE id IN (63, 2);"
                             " COMMIT"));
-        const CvantorZARNESet::Changes changes = takeChanges(*set, 5);
+        const DirectoryStore::OtherChanges changes = takeChanges(*set, 5);
         QCOMPARE(changes.records, 5);
-        QVERIFY(!changes.reloaded);
+        QVERIFY(!changes.readAgain);
         QCOMPARE(dump(*set), freshDump());
         QCOMPARE(dump(*set).filter(QStringLiteral("|Своё|")).size(), 1);
         // Nothing more: our own change is not counted.
-        QCOMPARE(set->TakeServerChanges().records, 0);
+        QCOMPARE(take(*set).records, 0);
 
         // The whole directory replaced: read again.
         exec(QStringLiteral("TRUNCATE zarne; INSERT INTO zarne (name) VALUES ('Один')"));
-        CvantorZARNESet::Changes replaced;
-        while (!replaced.reloaded && notified(*set))
-            replaced = set->TakeServerChanges();
-        QVERIFY(replaced.reloaded);
+        DirectoryStore::OtherChanges replaced;
+        while (!replaced.readAgain && notified(*set))
+            replaced = take(*set);
+        QVERIFY(replaced.readAgain);
         QCOMPARE(dump(*set), freshDump());
         QCOMPARE(set->directory().rowCount(), 1);
     }
@@ -442,14 +468,13 @@ private slots:
     void ownWritesAreNotCounted()
     {
         auto set = fresh(QStringLiteral("server"));
-        QCOMPARE(set->LoadDirectory(), CvantorZARNESet::DirectoryState::Ready);
-        QVERIFY(set->UpdateField(70, QStringLiteral("моё"), 13));
-        QVERIFY(set->Open(QStringLiteral("SELECT * FROM ZARNE")));
-        set->WriteField(QStringLiteral("Мой Новый"), 2, true);
+        QCOMPARE(set->loadDirectory(), DirectoryStore::LoadState::Ready);
+        QVERIFY(write(*set, 70, QStringLiteral("моё"), 13));
+        QVERIFY(set->insertRecord(2, QStringLiteral("Мой Новый")) > 0);
         // Another user's change after ours: when it is heard, ours were too.
         exec(QStringLiteral("UPDATE zarne SET comment = 'чужое' WHERE id = 71"));
         QCOMPARE(takeChanges(*set, 1).records, 1);
-        QCOMPARE(set->TakeServerChanges().records, 0);
+        QCOMPARE(take(*set).records, 0);
         QCOMPARE(dump(*set), freshDump());
     }
 
@@ -459,13 +484,13 @@ private slots:
         // statements reads it off the socket with its answer. The socket the GUI
         // watches must still say that something waits.
         auto set = fresh(QStringLiteral("server"));
-        QCOMPARE(set->LoadDirectory(), CvantorZARNESet::DirectoryState::Ready);
+        QCOMPARE(set->loadDirectory(), DirectoryStore::LoadState::Ready);
         exec(QStringLiteral("UPDATE zarne SET comment = 'чужое' WHERE id = 72"));
         QVERIFY(notified(*set));
-        QVERIFY(set->UpdateField(73, QStringLiteral("своё"), 13));
-        pollfd p{set->notificationSocket(), POLLIN, 0};
+        QVERIFY(write(*set, 73, QStringLiteral("своё"), 13));
+        pollfd p{socketOf(*set), POLLIN, 0};
         QCOMPARE(poll(&p, 1, 0), 1);
-        QCOMPARE(set->TakeServerChanges().records, 1);
+        QCOMPARE(take(*set).records, 1);
         QCOMPARE(dump(*set), freshDump());
         // Everything taken: nothing waits any more.
         p.revents = 0;
@@ -475,7 +500,7 @@ private slots:
     void connectionLossAndReconnect()
     {
         auto set = fresh(QStringLiteral("server"));
-        QCOMPARE(set->LoadDirectory(), CvantorZARNESet::DirectoryState::Ready);
+        QCOMPARE(set->loadDirectory(), DirectoryStore::LoadState::Ready);
         QVERIFY(!set->connectionLost());
         const auto restart = qScopeGuard([this] {
             if (!m_cluster.running())
@@ -484,26 +509,26 @@ private slots:
         QVERIFY(m_cluster.stop());
         // The socket tells at once; the next look raises.
         QVERIFY(notified(*set));
-        QVERIFY_THROWS_EXCEPTION(DataSourceError, set->TakeServerChanges());
+        QVERIFY_THROWS_EXCEPTION(DataSourceError, take(*set));
         QVERIFY(set->connectionLost());
-        QVERIFY(!set->IsConnectionOpen());
+        QVERIFY(!set->isConnected());
         try {
-            set->UpdateFieldIf(80, QStringLiteral("потеряно"), 2, QString());
+            set->updateField(80, 2, QStringLiteral("потеряно"), QString());
             QFAIL("a write without the server was taken");
         } catch (const DataSourceError &e) {
             QVERIFY2(e.message().startsWith(QStringLiteral("Соединение с сервером базы данных потеряно")),
                      qPrintable(e.message()));
         }
-        QVERIFY_THROWS_EXCEPTION(DataSourceError, set->OpenConnection());
+        QVERIFY_THROWS_EXCEPTION(DataSourceError, set->connectStore());
         QVERIFY(set->connectionLost());
 
         QVERIFY2(m_cluster.start(), qPrintable(m_cluster.error()));
-        QVERIFY(set->OpenConnection());
+        QVERIFY(set->connectStore());
         QVERIFY(!set->connectionLost());
-        QCOMPARE(set->LoadDirectory(), CvantorZARNESet::DirectoryState::Ready);
-        QCOMPARE(set->UpdateFieldIf(80, QStringLiteral("снова"), 13, QStringLiteral("не то")),
-                 CvantorZARNESet::WriteResult::ChangedMeanwhile);
-        QVERIFY(set->UpdateField(80, QStringLiteral("снова"), 13));
+        QCOMPARE(set->loadDirectory(), DirectoryStore::LoadState::Ready);
+        QCOMPARE(set->updateField(80, 13, QStringLiteral("снова"), QStringLiteral("не то")).outcome,
+                 DirectoryStore::Outcome::ChangedMeanwhile);
+        QVERIFY(write(*set, 80, QStringLiteral("снова"), 13));
         QCOMPARE(dump(*set), freshDump());
     }
 
@@ -528,7 +553,7 @@ private slots:
         QFETCH(bool, owns);
         QFETCH(QString, tested);
         auto owner = fresh(engine);
-        std::unique_ptr<CvantorZARNESet> set;
+        std::unique_ptr<DirectoryStore> set;
         if (engine == QLatin1String("server")) {
             if (!role.isEmpty()) {
                 m_cluster.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role), QStringLiteral("postgres"));
@@ -542,24 +567,24 @@ private slots:
             }
             const QString uri = m_cluster.uri(m_database, role);
             QString description;
-            QVERIFY(CvantorZARNESet::TestServer(uri, &description));
+            QVERIFY(ServerStore::testServer(uri, &description));
             QCOMPARE(description, QStringLiteral("Соединение установлено: %1@localhost/%2. ")
                                           .arg(role.isEmpty() ? QStringLiteral("vzadmin") : role, m_database) + tested);
             set = another(role);
-            QVERIFY(set->OpenConnection());
+            QVERIFY(set->connectStore());
             QCOMPARE(set->displayName(), QStringLiteral("%1@localhost/%2")
                                              .arg(role.isEmpty() ? QStringLiteral("vzadmin") : role, m_database));
         } else {
             set = std::move(owner);
-            QVERIFY(set->OpenConnection());
+            QVERIFY(set->connectStore());
         }
         QCOMPARE(set->rights().edit, edit);
         QCOMPARE(set->rights().ownsTables, owns);
-        QCOMPARE(set->LoadDirectory(), CvantorZARNESet::DirectoryState::Ready);
+        QCOMPARE(set->loadDirectory(), DirectoryStore::LoadState::Ready);
         QCOMPARE(set->directory().rowCount(), 300);
         if (!edit) {
             try {
-                set->UpdateField(90, QStringLiteral("нельзя"), 2);
+                write(*set, 90, QStringLiteral("нельзя"), 2);
                 QFAIL("a reader's write was taken");
             } catch (const DataSourceError &e) {
                 QVERIFY2(e.message().startsWith(QStringLiteral("Нет прав на изменение справочника")),
@@ -567,7 +592,7 @@ private slots:
             }
             QVERIFY(!set->connectionLost());
         } else {
-            QVERIFY(set->UpdateField(90, QStringLiteral("можно"), 2));
+            QVERIFY(write(*set, 90, QStringLiteral("можно"), 2));
         }
     }
 
@@ -576,14 +601,14 @@ private slots:
     void serverOptionsFollowAChange()
     {
         auto set = fresh(QStringLiteral("server"));
-        QCOMPARE(set->LoadDirectory(), CvantorZARNESet::DirectoryState::Ready);
+        QCOMPARE(set->loadDirectory(), DirectoryStore::LoadState::Ready);
         QString version, thanks;
-        set->ReadOptions(&version, &thanks);
+        set->readOptions(&version, &thanks);
         QCOMPARE(version + thanks, reference(QStringLiteral("SELECT VERSION || THANKS FROM OPTIONS")).value(0));
         exec(QStringLiteral("UPDATE options SET version = '9.1 [3]'"));
         QVERIFY(notified(*set));
-        QVERIFY(set->TakeServerChanges().reloaded);
-        set->ReadOptions(&version, &thanks);
+        QVERIFY(take(*set).readAgain);
+        set->readOptions(&version, &thanks);
         QCOMPARE(version, QStringLiteral("9.1 [3]"));
     }
 
@@ -600,11 +625,11 @@ private slots:
         QString error;
         QVERIFY2(ServerDirectory::copyFile(m_template, m_cluster.uri(m_database), &error), qPrintable(error));
         auto set = another();
-        QCOMPARE(set->LoadDirectory(), CvantorZARNESet::DirectoryState::Ready);
+        QCOMPARE(set->loadDirectory(), DirectoryStore::LoadState::Ready);
         QCOMPARE(dump(*set), reference(QStringLiteral("SELECT * FROM ZARNE ORDER BY NAME COLLATE VZRU, ID")));
         const QString name = QStringLiteral("Ёлкина Юлия «Жанна» №2");
-        QVERIFY(set->UpdateField(20, name, 2));
-        set->CloseConnection();
+        QVERIFY(write(*set, 20, name, 2));
+        set->disconnectStore();
         QCOMPARE(freshDump().filter(name).size(), 1);
     }
 
@@ -615,28 +640,27 @@ private slots:
         // A password in the string is never repeated, whatever goes wrong.
         QString uri = m_cluster.uri(QStringLiteral("nosuchdb"));
         uri.replace(QStringLiteral("vzadmin@"), QStringLiteral("vzadmin:Sekret42@"));
-        QVERIFY(!CvantorZARNESet::TestServer(uri, &description));
+        QVERIFY(!ServerStore::testServer(uri, &description));
         QVERIFY2(description.startsWith(QStringLiteral("Не удаётся подключиться к серверу базы данных.")),
                  qPrintable(description));
         QVERIFY2(description.contains(QStringLiteral("nosuchdb")), qPrintable(description));
         QVERIFY(!description.contains(QStringLiteral("Sekret42")));
-        QVERIFY(!CvantorZARNESet::TestServer(QStringLiteral("postgresql://u:Sekret42@[bad"), &description));
+        QVERIFY(!ServerStore::testServer(QStringLiteral("postgresql://u:Sekret42@[bad"), &description));
         QVERIFY2(!description.contains(QStringLiteral("Sekret42")), qPrintable(description));
         // Connected, but no directory there.
         QVERIFY(m_cluster.createDatabase(QStringLiteral("empty")));
-        QVERIFY(!CvantorZARNESet::TestServer(m_cluster.uri(QStringLiteral("empty")), &description));
+        QVERIFY(!ServerStore::testServer(m_cluster.uri(QStringLiteral("empty")), &description));
         QVERIFY2(description.endsWith(QStringLiteral("таблицы zarne и options не найдены.")), qPrintable(description));
         // A user who may not even read it.
         m_cluster.exec(QStringLiteral("DROP ROLE IF EXISTS stranger"), QStringLiteral("postgres"));
         QVERIFY(m_cluster.createRole(QStringLiteral("stranger")));
         const QString stranger = m_cluster.uri(m_database, QStringLiteral("stranger"));
-        QVERIFY(!CvantorZARNESet::TestServer(stranger, &description));
+        QVERIFY(!ServerStore::testServer(stranger, &description));
         QCOMPARE(description, QStringLiteral("Соединение установлено: stranger@localhost/%1. Нет прав на чтение справочника.")
                                   .arg(m_database));
-        CvantorZARNESet set;
-        set.setServer(stranger);
+        ServerStore set(stranger);
         try {
-            set.LoadDirectory();
+            set.loadDirectory();
             QFAIL("a directory was read without the right to");
         } catch (const DataSourceError &e) {
             QVERIFY2(e.message().startsWith(QStringLiteral("Нет прав на чтение справочника на сервере.")),

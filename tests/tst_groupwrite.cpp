@@ -59,7 +59,7 @@ private slots:
         TYPE_INTO(w, 3, 2, QStringLiteral("Правленый Пётр"));
         const QHash<int, QStringList> storedBefore = storedRecords(w);
         const QStringList gridBefore = gridTexts(w);
-        const size_t undoBefore = editing(w).undoHistory.size();
+        const size_t undoBefore = editing(w).history().undoEntries().size();
 
         w.click(2, 2);
         QApplication::clipboard()->setText(QStringLiteral("один\tдва\tтри\tчетыре\t%1\tшесть\nсемь\tвосемь").arg(fifth));
@@ -73,7 +73,7 @@ private slots:
                  qPrintable(boxes[0]));
         QVERIFY2(boxes[0].contains(reason), qPrintable(boxes[0]));
         QCOMPARE(gridTexts(w), gridBefore);
-        QCOMPARE(editing(w).undoHistory.size(), undoBefore);
+        QCOMPARE(editing(w).history().undoEntries().size(), undoBefore);
         QCOMPARE(w.enabledFlags(), flagsBeforePaste);
         QCOMPARE(storedRecords(w), storedBefore);
         CHECK_STORED(w);
@@ -97,7 +97,7 @@ private slots:
         QVERIFY(TestSupport::takeBoxes().isEmpty());
         QCOMPARE(w.grid().CellText(2, 6), QStringLiteral("пять"));
         QCOMPARE(w.grid().CellText(3, 3), QStringLiteral("восемь"));
-        QCOMPARE(editing(w).undoHistory.size(), size_t(8));
+        QCOMPARE(editing(w).history().undoEntries().size(), size_t(8));
         CHECK_STORED(w);
     }
 
@@ -158,8 +158,8 @@ private slots:
         QCOMPARE(TestSupport::takeBoxes().size(), 1);
         QCOMPARE(gridTexts(w), gridAfterPaste);
         QCOMPARE(storedRecords(w), afterPaste);
-        QCOMPARE(editing(w).undoHistory.size(), size_t(3));
-        QVERIFY(editing(w).redoHistory.empty());
+        QCOMPARE(editing(w).history().undoEntries().size(), size_t(3));
+        QVERIFY(editing(w).history().redoEntries().empty());
         QVERIFY(w.flag(CommandStates::Undo));
         QVERIFY(!w.flag(CommandStates::Redo));
         CHECK_STORED(w);

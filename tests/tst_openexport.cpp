@@ -435,7 +435,7 @@ private slots:
         QCOMPARE(w->frame()->windowTitle(), QStringLiteral("vantor ZARNE - ") + other);
         QCOMPARE(w->view()->countLabel()->text(), QStringLiteral("Показано записей: 30  (из 30)"));
         const QString base = name.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive) ? other.chopped(4) : other;
-        QCOMPARE(w->view()->recordset().basePath, base);
+        QCOMPARE(fileStore(w->view()->store()).basePath, base);
 
         // Every later loading reaches the same file, without asking for one.
         auto *box = w->view()->quickSearchBox();
@@ -458,14 +458,14 @@ private slots:
     void cancellingTheOpenChangesNothing()
     {
         auto w = open(40);
-        const QString base = w->view()->recordset().basePath;
+        const QString base = fileStore(w->view()->store()).basePath;
         QSignalSpy loadings(w->view(), &CvantorZARNEView::loaded);
         MessageBoxes::pushFileName(QString());
         w->command(Cmd::FileOpen);
         QCOMPARE(loadings.size(), 0);
-        QCOMPARE(w->view()->recordset().basePath, base);
+        QCOMPARE(fileStore(w->view()->store()).basePath, base);
         QCOMPARE(w->grid().RowCount(), 41);
-        QVERIFY(w->view()->recordset().IsConnectionOpen() || !w->view()->recordset().IsOpen());
+        QVERIFY(fileStore(w->view()->store()).IsConnectionOpen() || !fileStore(w->view()->store()).IsOpen());
     }
 
     void openingAFileThatIsNoDatabase()

@@ -176,7 +176,7 @@ private slots:
         QCOMPARE(b.statusLine(), QStringLiteral("Запись в БД обновлена"));
         QCOMPARE(stored(selectedId, "kafedra"), QStringLiteral("Кафедра физики"));
         QVERIFY(startText != QStringLiteral("Кафедра физики"));
-        QCOMPARE(b.frame()->editController()->undoHistory.back().text, startText);
+        QCOMPARE(b.frame()->editController()->history().undoEntries().back().text, startText);
 
         // B's records are what a fresh read shows, its own blank row after them.
         QCOMPARE(recordRows(b).size(), recordsAfter);
@@ -428,8 +428,8 @@ private slots:
             QCOMPARE(stored(id, "work"), theirs);
             QCOMPARE(bg.CellText(row, 6), theirs);
         }
-        QVERIFY(edits.undoHistory.empty());
-        QVERIFY(edits.redoHistory.empty());
+        QVERIFY(edits.history().undoEntries().empty());
+        QVERIFY(edits.history().redoEntries().empty());
         QVERIFY(!b.enabled(Cmd::Undo));
         QVERIFY(!b.enabled(Cmd::Redo));
     }
@@ -606,7 +606,7 @@ private slots:
         QVERIFY2(refused.endsWith(QStringLiteral("В ячейке снова показан текст, который хранится в БД.")),
                  qPrintable(refused));
         QCOMPARE(g.CellText(3, 10), phone);
-        QVERIFY(b.frame()->editController()->undoHistory.size() == 1);
+        QVERIFY(b.frame()->editController()->history().undoEntries().size() == 1);
 
         QVERIFY2(cluster.start(), qPrintable(cluster.error()));
         QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Связь с сервером БД восстановлена, записи загружены заново"),

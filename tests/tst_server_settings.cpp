@@ -9,6 +9,7 @@
 #include "ViewFixture.h"
 
 #include "data/ServerSchema.h"
+#include "data/ServerStore.h"
 #include "platform/Profile.h"
 #include "resources/ServerSettingsTexts.h"
 #include "settings/CMainTools.h"
@@ -146,10 +147,12 @@ private slots:
         QString reopened;
         QVERIFY(withServerGroup(w, [&](CServerGroup *g, CTool *) { reopened = g->uriEdit()->text(); }));
         QCOMPARE(reopened, stored);
-        // And the next start gives it to the recordset.
+        // And the next start puts the directory there.
         CvantorZARNEDoc next;
-        QCOMPARE(next.recordset().server(), stored);
-        QCOMPARE(next.recordset().isServer(), !stored.isEmpty());
+        auto *server = qobject_cast<ServerStore *>(&next.store());
+        QCOMPARE(server != nullptr, !stored.isEmpty());
+        if (server)
+            QCOMPARE(server->uri(), stored);
     }
 
     void testConnectionSaysWhatTheServerAnswers_data()
@@ -175,7 +178,7 @@ private slots:
         }
         const QString uri = cluster.uri(database);
         QString expected;
-        CvantorZARNESet::TestServer(uri, &expected);
+        ServerStore::testServer(uri, &expected);
         QVERIFY2(expected.contains(mustSay), qPrintable(expected));
 
         Window w(5);

@@ -172,8 +172,8 @@ private slots:
         QCOMPARE(st.databaseReady, 1);
         QCOMPARE(st.totalRecordCount, OldRecords);
         QCOMPARE(st.localBaseVersion, OldVersion);
-        QVERIFY(st.recordset->rights().ownsTables);
-        const QString where = st.recordset->displayName();
+        QVERIFY(st.store->rights().ownsTables);
+        const QString where = st.store->displayName();
         MessageBoxes::clear();
 
         ChangeListener listener(cluster.uri());
@@ -283,7 +283,7 @@ private slots:
         auto w = startAs(user);
         QCOMPARE(w->session().databaseReady, 1);
         QCOMPARE(w->session().totalRecordCount, OldRecords);
-        QVERIFY(!w->session().recordset->rights().ownsTables);
+        QVERIFY(!w->session().store->rights().ownsTables);
         MessageBoxes::clear();
         MessageBoxes::pushAnswer(QMessageBox::No);
         if (automatic)

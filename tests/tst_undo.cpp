@@ -53,7 +53,7 @@ private slots:
         QCOMPARE(g.CellText(4, 6), before[0][6 - 2]);
         const QList<QStringList> pasted = rows(w, 4, 5);
         const EditController &e = editing(w);
-        QCOMPARE(groupEnds(e.undoHistory), QList<bool>({false, false, false, false, false, true}));
+        QCOMPARE(groupEnds(e.history().undoEntries()), QList<bool>({false, false, false, false, false, true}));
         QVERIFY(w.flag(CommandStates::Undo));
         QVERIFY(!w.flag(CommandStates::Redo));
         CHECK_STORED(w);
@@ -61,8 +61,8 @@ private slots:
         w.command(Cmd::Undo);
         QCOMPARE(rows(w, 4, 5), before);
         QCOMPARE(w.statusLine(), QStringLiteral("к работе готов"));
-        QVERIFY(e.undoHistory.empty());
-        QCOMPARE(e.redoHistory.size(), size_t(6));
+        QVERIFY(e.history().undoEntries().empty());
+        QCOMPARE(e.history().redoEntries().size(), size_t(6));
         QVERIFY(!w.flag(CommandStates::Undo));
         QVERIFY(w.flag(CommandStates::Redo));
         QVERIFY(!w.view()->progressBar()->isVisible());
@@ -70,8 +70,8 @@ private slots:
 
         w.command(Cmd::Redo);
         QCOMPARE(rows(w, 4, 5), pasted);
-        QCOMPARE(groupEnds(e.undoHistory), QList<bool>({false, false, false, false, false, true}));
-        QVERIFY(e.redoHistory.empty());
+        QCOMPARE(groupEnds(e.history().undoEntries()), QList<bool>({false, false, false, false, false, true}));
+        QVERIFY(e.history().redoEntries().empty());
         QVERIFY(w.flag(CommandStates::Undo));
         QVERIFY(!w.flag(CommandStates::Redo));
         QCOMPARE(w.statusLine(), QStringLiteral("к работе готов"));
@@ -126,7 +126,7 @@ private slots:
         TYPE_INTO(w, 4, 7, QStringLiteral("доцент"));
         QVERIFY(!w.flag(CommandStates::Redo));
         QVERIFY(!w.frame()->action(Cmd::Redo)->isEnabled());
-        QVERIFY(editing(w).redoHistory.empty());
+        QVERIFY(editing(w).history().redoEntries().empty());
         w.frame()->OnCommand(Cmd::Redo); // as the accelerator would reach it
         QVERIFY(g.CellText(3, 7) != QStringLiteral("профессор"));
         CHECK_STORED(w);
@@ -143,8 +143,8 @@ private slots:
         QCOMPARE(gridRow(w, 3).join(QString()), QString());
         QVERIFY(w.flag(CommandStates::Paste));
         const int filled = int(std::count_if(row.cbegin(), row.cend(), [](const QString &t) { return !t.isEmpty(); }));
-        QCOMPARE(int(editing(w).undoHistory.size()), filled);
-        QVERIFY(editing(w).undoHistory.back().groupEnd);
+        QCOMPARE(int(editing(w).history().undoEntries().size()), filled);
+        QVERIFY(editing(w).history().undoEntries().back().groupEnd);
         CHECK_STORED(w);
         w.command(Cmd::Undo);
         QCOMPARE(gridRow(w, 3), row);
@@ -167,17 +167,17 @@ private slots:
         TYPE_INTO(w, 5, 3, QStringLiteral("второе"));
         w.command(Cmd::Undo);
         const EditController &e = editing(w);
-        QCOMPARE(e.undoHistory.size(), size_t(1));
-        QCOMPARE(e.redoHistory.size(), size_t(1));
-        const UndoEntry newest = e.undoHistory.back();
+        QCOMPARE(e.history().undoEntries().size(), size_t(1));
+        QCOMPARE(e.history().redoEntries().size(), size_t(1));
+        const UndoEntry newest = e.history().undoEntries().back();
 
         w.clickRowNumber(11); // the blank row: every cell empty
         w.command(Cmd::Cut);
-        QCOMPARE(e.undoHistory.size(), size_t(1));
-        QCOMPARE(e.undoHistory.back().ID, newest.ID);
-        QCOMPARE(e.undoHistory.back().text, newest.text);
-        QVERIFY(e.undoHistory.back().groupEnd);
-        QVERIFY(e.redoHistory.empty());
+        QCOMPARE(e.history().undoEntries().size(), size_t(1));
+        QCOMPARE(e.history().undoEntries().back().ID, newest.ID);
+        QCOMPARE(e.history().undoEntries().back().text, newest.text);
+        QVERIFY(e.history().undoEntries().back().groupEnd);
+        QVERIFY(e.history().redoEntries().empty());
         QVERIFY(!w.flag(CommandStates::Redo));
         QVERIFY(w.flag(CommandStates::Undo));
         QCOMPARE(w.session().blankRowCount, 1);
@@ -202,9 +202,9 @@ private slots:
         // The record's creation emptied the histories: what is left is the rest of
         // the paste, from that moment on.
         const EditController &e = editing(w);
-        QCOMPARE(e.undoHistory.size(), size_t(2));
-        QCOMPARE(e.undoHistory.front().ID, id);
-        QCOMPARE(groupEnds(e.undoHistory), QList<bool>({false, true}));
+        QCOMPARE(e.history().undoEntries().size(), size_t(2));
+        QCOMPARE(e.history().undoEntries().front().ID, id);
+        QCOMPARE(groupEnds(e.history().undoEntries()), QList<bool>({false, true}));
         QVERIFY(w.flag(CommandStates::Undo));
         CHECK_STORED(w);
 
@@ -239,7 +239,7 @@ private slots:
         w.command(Cmd::Cut);
         QCOMPARE(box->currentText(), QString());
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("ИвИв"));
-        QVERIFY(editing(w).undoHistory.empty());
+        QVERIFY(editing(w).history().undoEntries().empty());
         QVERIFY(!w.flag(CommandStates::Undo));
         QCOMPARE(storedRecords(w), start);
         w.view()->setQuickSearchFocused(false);
@@ -255,7 +255,7 @@ private slots:
         QCOMPARE(QApplication::clipboard()->text(), gridRow(w, 2).join(QLatin1Char('\t')) + QStringLiteral("\t\n")
                                                         + gridRow(w, 4).join(QLatin1Char('\t')) + QLatin1Char('\t'));
         QVERIFY(w.flag(CommandStates::Paste));
-        QVERIFY(editing(w).undoHistory.empty());
+        QVERIFY(editing(w).history().undoEntries().empty());
     }
 
     // The record of an entry no longer exists: that entry is dropped, the rest of
@@ -288,15 +288,15 @@ private slots:
         QCOMPARE(gridRow(w, goneRow), pasted[goneRow - 3]);
         QVERIFY(TestSupport::takeBoxes().isEmpty());
         const EditController &e = editing(w);
-        QVERIFY(e.undoHistory.empty());
-        QCOMPARE(groupEnds(e.redoHistory), QList<bool>{true});
+        QVERIFY(e.history().undoEntries().empty());
+        QCOMPARE(groupEnds(e.history().redoEntries()), QList<bool>{true});
         CHECK_STORED(w, {gone});
         QCOMPARE(storedRecords(w).size(), 9);
 
         w.command(Cmd::Redo);
         QCOMPARE(w.statusLine(), QStringLiteral("к работе готов"));
         QCOMPARE(gridRow(w, kept), pasted[kept - 3]);
-        QCOMPARE(groupEnds(e.undoHistory), QList<bool>{true});
+        QCOMPARE(groupEnds(e.history().undoEntries()), QList<bool>{true});
         CHECK_STORED(w, {gone});
     }
 
@@ -334,8 +334,8 @@ private slots:
         QCOMPARE(boxes.size(), 1);
         QVERIFY2(boxes[0].contains(QStringLiteral("только для чтения")), qPrintable(boxes[0]));
         QCOMPARE(g.CellText(2, 8), QStringLiteral("МГУ"));
-        QCOMPARE(editing(w).undoHistory.size(), size_t(1));
-        QVERIFY(editing(w).redoHistory.empty());
+        QCOMPARE(editing(w).history().undoEntries().size(), size_t(1));
+        QVERIFY(editing(w).history().redoEntries().empty());
         QVERIFY(w.flag(CommandStates::Undo));
         QVERIFY(!w.view()->progressBar()->isVisible());
         CHECK_STORED(w);
@@ -365,8 +365,8 @@ private slots:
         w.click(6, 5);
         QTest::keyClick(g.viewport(), Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(g.CellText(6, 6), QStringLiteral("два"));
-        QCOMPARE(groupEnds(editing(w).undoHistory).last(), true);
-        QCOMPARE(groupEnds(editing(w).undoHistory).count(true), 2);
+        QCOMPARE(groupEnds(editing(w).history().undoEntries()).last(), true);
+        QCOMPARE(groupEnds(editing(w).history().undoEntries()).count(true), 2);
         CHECK_STORED(w);
 
         // While the command is grey the key does nothing, not even in the grid.
@@ -377,7 +377,7 @@ private slots:
         const QStringList row = gridRow(w, 6);
         QTest::keyClick(g.viewport(), Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(gridRow(w, 6), row);
-        QVERIFY(editing(w).undoHistory.empty());
+        QVERIFY(editing(w).history().undoEntries().empty());
         CHECK_STORED(w);
     }
 
@@ -404,8 +404,8 @@ private slots:
             QVERIFY(addRowsThroughDialog(w, QStringLiteral("2")));
         else
             w.command(command);
-        QVERIFY(editing(w).undoHistory.empty());
-        QVERIFY(editing(w).redoHistory.empty());
+        QVERIFY(editing(w).history().undoEntries().empty());
+        QVERIFY(editing(w).history().redoEntries().empty());
         QVERIFY(!w.flag(CommandStates::Undo));
         QVERIFY(!w.flag(CommandStates::Redo));
         CHECK_STORED(w);

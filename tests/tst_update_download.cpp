@@ -212,7 +212,7 @@ void TestUpdateDownload::init()
     m_view->onShowAll = nullptr;
     m_view->showAllCount = 0;
 
-    m_doc->recordset().CloseConnection();
+    fileStore(m_doc->store()).CloseConnection();
     QDir(folder()).removeRecursively();
     QDir().mkpath(folder());
     TestSupport::makeDatabase(dbFile(), LocalRecords, LocalVersion);
@@ -304,8 +304,8 @@ void TestUpdateDownload::verifyOldDatabaseKept(const QStringList &expectedFiles)
 {
     auto &st = m_session;
     QCOMPARE(fileBytes(dbFile()), m_oldBytes);
-    QVERIFY(m_doc->recordset().IsConnectionOpen());
-    QCOMPARE(m_doc->recordset().connectedFile(), dbFile());
+    QVERIFY(fileStore(m_doc->store()).IsConnectionOpen());
+    QCOMPARE(fileStore(m_doc->store()).connectedFile(), dbFile());
     QCOMPARE(st.localBaseVersion, LocalVersion);
     QCOMPARE(st.totalRecordCount, LocalRecords);
     QCOMPARE(st.settings.lastUpdateYear, 0);
@@ -370,7 +370,7 @@ void TestUpdateDownload::automaticCheckInstallsNewDatabase()
     auto &st = m_session;
     QCOMPARE(st.localBaseVersion, NewVersion);
     QCOMPARE(st.totalRecordCount, NewRecords);
-    m_doc->recordset().CloseConnection();
+    fileStore(m_doc->store()).CloseConnection();
     QCOMPARE(TestSupport::query(dbFile(), QStringLiteral("SELECT VERSION FROM OPTIONS")), QStringList{NewVersion});
     QCOMPARE(TestSupport::query(dbFile(), QStringLiteral("SELECT count(*) FROM ZARNE")),
              QStringList{QString::number(NewRecords)});
@@ -912,7 +912,7 @@ void TestUpdateDownload::failedReloadPutsOldSetBack()
 void TestUpdateDownload::failedArchiveCopyStopsUpdate()
 {
     // An old directory larger than any file this process may now write.
-    m_doc->recordset().CloseConnection();
+    fileStore(m_doc->store()).CloseConnection();
     TestSupport::makeDatabase(dbFile(), 3000, LocalVersion);
     m_oldBytes = fileBytes(dbFile());
     m_view->OnCommand(Cmd::ShowAll);

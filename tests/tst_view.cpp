@@ -437,7 +437,7 @@ private slots:
         QCOMPARE(boxes[0].icon, QMessageBox::NoIcon);
         QCOMPARE(w.grid().RowCount(), 8);
         QCOMPARE(QFile::exists(w.dbPath()), makeDefault);
-        QCOMPARE(w.view()->recordset().GetDatabaseName() + QStringLiteral(".mdb"), makeDefault ? w.dbPath() : other);
+        QCOMPARE(fileStore(w.view()->store()).GetDatabaseName() + QStringLiteral(".mdb"), makeDefault ? w.dbPath() : other);
     }
 
     void declinedPickLeavesNoConnection()

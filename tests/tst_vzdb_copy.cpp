@@ -6,7 +6,7 @@
 #include "DirectoryDump.h"
 #include "PgCluster.h"
 #include "TestSupport.h"
-#include "update/DatabaseCheck.h"
+#include "data/DatabaseCheck.h"
 
 #include <QDir>
 #include <QProcess>

@@ -6,6 +6,7 @@
 #include "WebServerProcess.h"
 
 #include "components/CMyEdit.h"
+#include "data/DirectoryStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -416,14 +417,14 @@ private slots:
                 QFile::remove(path);
                 QVERIFY(QFile::link(served, path));
             });
-            QVERIFY(desktop.view()->recordset().IsConnectionOpen());
+            QVERIFY(desktop.view()->store().isConnected());
             sqlite3 *db = nullptr;
             QCOMPARE(sqlite3_open_v2(QFile::encodeName(served).constData(), &db, SQLITE_OPEN_READONLY, nullptr),
                      SQLITE_OK);
             QCOMPARE(sqlite3_exec(db, "SELECT count(*) FROM ZARNE", nullptr, nullptr, nullptr) & 0xFF, SQLITE_BUSY);
             sqlite3_close(db);
             // It writes a record; vzweb cannot read the file now and keeps its rows.
-            QVERIFY(desktop.view()->recordset().UpdateField(1, QStringLiteral("Изменённый Пока Занятый"), 2));
+            QVERIFY(desktop.view()->store().updateField(1, 2, QStringLiteral("Изменённый Пока Занятый"), QString()).stored());
             QTRY_VERIFY_WITH_TIMEOUT(web.log().contains(QStringLiteral("held by another program")), 10000);
             const Reply during = get(web.port(), "/api/record/1");
             QCOMPARE(during.status, 200);

@@ -9,9 +9,9 @@
 #include "data/CvantorZARNESet.h"
 #include "platform/Cp1251.h"
 #include "platform/Profile.h"
-#include "update/DatabaseCheck.h"
+#include "data/DatabaseCheck.h"
 #include "update/DatabaseInstaller.h"
-#include "update/UpdatePage.h"
+#include "update/UpdatePageData.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,12 +1,32 @@
 #include "CvantorZARNEDoc.h"
 
+#include "platform/MessageBoxes.h"
 #include "platform/Profile.h"
+#include "platform/ProgramFolder.h"
 
-CvantorZARNEDoc::CvantorZARNEDoc(QObject *parent) : QObject(parent)
+#include <QDir>
+#include <QFileInfo>
+
+// Where the directory lives is read once, at start-up.
+CvantorZARNEDoc::CvantorZARNEDoc(QObject *parent) : CvantorZARNEDoc(Profile::databaseServer(), parent) {}
+
+CvantorZARNEDoc::CvantorZARNEDoc(const QString &serverUri, QObject *parent) : QObject(parent)
 {
-    // Where the directory lives is read once, at start-up: a server when the
-    // settings name one, the file otherwise.
-    m_set.setServer(Profile::databaseServer());
+    // The program's folder becomes the current directory; relative names resolve
+    // there.
+    const QString folder = ProgramFolder::path();
+    QDir::setCurrent(folder);
+    m_store = makeDirectoryStore(serverUri, folder + QStringLiteral("vzdb"));
+    m_store->setFileChooser([this](const QString &failedFile) { return chooseDatabaseFile(failedFile); });
+}
+
+CvantorZARNEDoc::~CvantorZARNEDoc() = default;
+
+QString CvantorZARNEDoc::chooseDatabaseFile(const QString &failedFile) const
+{
+    return MessageBoxes::openFileName(m_dialogParent, QStringLiteral("Выбор базы данных"),
+                                      QFileInfo(failedFile).absolutePath(),
+                                      QStringLiteral("Базы данных (*.mdb);;Все файлы (*)"));
 }
 
 void CvantorZARNEDoc::SetTitle(const QString &title)

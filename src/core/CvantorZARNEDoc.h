@@ -1,26 +1,42 @@
 #pragma once
 
-#include "data/CvantorZARNESet.h"
+#include "data/DirectoryStore.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
+#include <memory>
 
-// The one document: owns the recordset, so the database path is resolved when the
-// document is made, before any window exists. Its title names the database in use.
+// The one document: owns the directory's store, chosen when the document is made
+// (before any window exists) from the settings: a server when they name one, the
+// database file in the program's folder otherwise. Its title names the directory
+// in use. The store asks the document when its file cannot be opened, and the
+// document asks the user.
 class CvantorZARNEDoc : public QObject
 {
     Q_OBJECT
 public:
+    // The directory the settings name.
     explicit CvantorZARNEDoc(QObject *parent = nullptr);
+    // The directory on the server `serverUri` (empty: the file), whatever the
+    // settings say.
+    explicit CvantorZARNEDoc(const QString &serverUri, QObject *parent = nullptr);
+    ~CvantorZARNEDoc() override;
 
-    CvantorZARNESet &recordset() { return m_set; }
+    DirectoryStore &store() { return *m_store; }
     QString title() const { return m_title; }
     void SetTitle(const QString &title);
+    // The window that owns the file-choice dialog.
+    void setDialogParent(QWidget *parent) { m_dialogParent = parent; }
 
 signals:
     void titleChanged(const QString &title);
 
 private:
-    CvantorZARNESet m_set;
+    QString chooseDatabaseFile(const QString &failedFile) const;
+
+    std::unique_ptr<DirectoryStore> m_store;
+    QPointer<QWidget> m_dialogParent;
     QString m_title;
 };

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QWidget>
 
-class CvantorZARNESet;
+class DirectoryStore;
 
 // What one run of the program knows and shares: the state of the directory in
 // use, the sixteen command-state flags and the settings record. The application
@@ -36,9 +36,9 @@ public:
     SettingsRecord settings;
     CommandStates commandStates;
 
-    // The recordset of the document while the view has it, for code that must let
-    // go of the database (replacing the file).
-    CvantorZARNESet *recordset = nullptr;
+    // The directory's store of the document while the view has it, for code that
+    // must let go of the database (replacing it).
+    DirectoryStore *store = nullptr;
 
     // The window that owns the boxes and dialogs of code that has no window of its
     // own (the update check, the download); null until the view is up.

@@ -2,10 +2,8 @@
 
 #include "DataSourceError.h"
 #include "Schema.h"
-#include "ServerConnection.h"
 #include "SqlFunctions.h"
 #include "Sqlite.h"
-#include "platform/MessageBoxes.h"
 #include "platform/ProgramFolder.h"
 
 #include <QDir>
@@ -21,22 +19,6 @@ namespace {
 constexpr int OpenBusyWaitMs = 2000;
 
 const QString MdbSuffix = QStringLiteral(".mdb");
-
-// grid column -> field
-constexpr int GridToField[14] = {-1,
-                                 -1,
-                                 CvantorZARNESet::NAME,
-                                 CvantorZARNESet::FAK,
-                                 CvantorZARNESet::PREDMET,
-                                 CvantorZARNESet::KAFEDRA,
-                                 CvantorZARNESet::WORK,
-                                 CvantorZARNESet::ZVANIE,
-                                 CvantorZARNESet::ADUCATION,
-                                 CvantorZARNESet::DATA_BORN,
-                                 CvantorZARNESet::TELEPHONE,
-                                 CvantorZARNESet::EMAIL,
-                                 CvantorZARNESet::URL,
-                                 CvantorZARNESet::COMMENT};
 
 static_assert(CvantorZARNESet::FieldCount == Schema::ZarneColumnCount);
 constexpr const auto &Columns = Schema::ZarneColumns;
@@ -93,16 +75,6 @@ CvantorZARNESet::CvantorZARNESet()
 CvantorZARNESet::~CvantorZARNESet()
 {
     CloseConnection();
-}
-
-const char *CvantorZARNESet::columnName(Field f)
-{
-    return Columns[f];
-}
-
-int CvantorZARNESet::fieldForGridColumn(int gridColumn)
-{
-    return (gridColumn >= 0 && gridColumn < 14) ? GridToField[gridColumn] : -1;
 }
 
 void CvantorZARNESet::raise(int rc, const QString &context) const
@@ -200,8 +172,6 @@ bool CvantorZARNESet::OpenConnection()
 {
     if (m_db)
         return true;
-    if (isServer())
-        return serverConnect();
     QString file = fileToConnect();
     for (;;) {
         if (tryConnect(file) == FileState::Ok) {
@@ -211,9 +181,7 @@ bool CvantorZARNESet::OpenConnection()
             return true;
         }
         // The file cannot be used as a database: let the user pick another one.
-        file = MessageBoxes::openFileName(m_dialogParent, QStringLiteral("Выбор базы данных"),
-                                          QFileInfo(file).absolutePath(),
-                                          QStringLiteral("Базы данных (*.mdb);;Все файлы (*)"));
+        file = chooseFile(file);
         if (file.isEmpty())
             return false;
     }
@@ -231,13 +199,10 @@ void CvantorZARNESet::CloseConnection()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
-    serverDisconnect();
 }
 
 bool CvantorZARNESet::IsConnectedToBasePath() const
 {
-    if (isServer())
-        return m_serverOpen && m_connectedServer == m_server;
     if (!m_db || QFileInfo(fileToConnect()).absoluteFilePath() != m_file)
         return false;
     struct stat info;
@@ -287,15 +252,27 @@ void CvantorZARNESet::finalizeCached()
     m_cache.clear();
 }
 
-CvantorZARNESet::DirectoryState CvantorZARNESet::LoadDirectory(const std::function<void(int, int)> &progress)
+CvantorZARNESet::LoadState CvantorZARNESet::loadDirectory(const std::function<void(int, int)> &progress)
 {
     Close();
-    if (isServer())
-        return serverLoad(progress);
+    // The same file stays connected, and with it the rows already read; any
+    // other file is connected anew.
+    if (IsConnectionOpen() && !IsConnectedToBasePath())
+        CloseConnection();
     if (!OpenConnection())
-        return DirectoryState::NoConnection;
+        return LoadState::NoConnection;
+    const LoadState state = readDirectory(progress);
+    // From now on the file connected is the one asked for (a file the user chose
+    // in its place too).
+    if (state == LoadState::Ready || state == LoadState::OverLimit)
+        basePath = GetDatabaseName();
+    return state;
+}
+
+CvantorZARNESet::LoadState CvantorZARNESet::readDirectory(const std::function<void(int, int)> &progress)
+{
     if (m_directory.isCurrent())
-        return DirectoryState::Ready;
+        return LoadState::Ready;
     sqlite3_stmt *rows = statement("SELECT * FROM ZARNE");
     struct Release
     {
@@ -304,7 +281,7 @@ CvantorZARNESet::DirectoryState CvantorZARNESet::LoadDirectory(const std::functi
         ~Release() { set->release(stmt); }
     } releaseRows{this, rows};
     if (sqlite3_column_count(rows) != FieldCount)
-        return DirectoryState::WrongShape;
+        return LoadState::WrongShape;
     // Counted first, so that a table over the limit is refused at once; while the
     // connection holds the file and nothing was added or deleted, the count stands.
     int rc = SQLITE_ROW;
@@ -319,7 +296,7 @@ CvantorZARNESet::DirectoryState CvantorZARNESet::LoadDirectory(const std::functi
     }
     const int records = m_knownCount;
     if (records >= RecordLimit)
-        return DirectoryState::OverLimit;
+        return LoadState::OverLimit;
     rc = m_directory.read(rows, records, QFileInfo(m_file).size(), [&](int done) {
         if (progress)
             progress(done, records);
@@ -330,7 +307,7 @@ CvantorZARNESet::DirectoryState CvantorZARNESet::LoadDirectory(const std::functi
     // The pages read are in memory now as rows; the connection's copy of them
     // would only add to what the program holds while the grid is filled.
     sqlite3_db_release_memory(m_db);
-    return DirectoryState::Ready;
+    return LoadState::Ready;
 }
 
 void CvantorZARNESet::checkFileInPlace(const QString &context) const
@@ -386,13 +363,6 @@ void CvantorZARNESet::fieldWritten(int id, int field, QByteArrayView value, sqli
 
 void CvantorZARNESet::ReadOptions(QString *version, QString *thanks)
 {
-    // Every loading asks for them: on a server they are read once per connection
-    // and change, not once per keystroke of a quick search.
-    if (m_serverOptions && m_serverOpen) {
-        *version = m_serverOptions->first;
-        *thanks = m_serverOptions->second;
-        return;
-    }
     // OPTIONS has its own two columns; the ZARNE fields are not bound meanwhile.
     struct Binding
     {
@@ -410,18 +380,10 @@ void CvantorZARNESet::ReadOptions(QString *version, QString *thanks)
     Open(QStringLiteral("SELECT * FROM OPTIONS"));
     *version = textByName("VERSION");
     *thanks = textByName("THANKS");
-    if (isServer() && m_serverOpen)
-        m_serverOptions.emplace(*version, *thanks);
 }
 
 void CvantorZARNESet::BeginTransaction()
 {
-    if (isServer()) {
-        server(QStringLiteral("Изменение не записано.")).run("BEGIN", {}, QStringLiteral("Изменение не записано."));
-        m_inTransaction = true;
-        m_writtenInTransaction.clear();
-        return;
-    }
     if (!m_db)
         throw DataSourceError(QStringLiteral("Нет соединения с базой данных."));
     checkFileInPlace(QStringLiteral("Изменение не записано."));
@@ -433,25 +395,6 @@ void CvantorZARNESet::CommitTransaction()
 {
     if (!m_inTransaction)
         return;
-    if (isServer()) {
-        // A transaction the server has given up on answers COMMIT with a rollback.
-        m_inTransaction = false;
-        bool stored = false;
-        try {
-            const ServerResult r =
-                server(QStringLiteral("Изменения не записаны.")).run("COMMIT", {}, QStringLiteral("Изменения не записаны."));
-            stored = r.commandTag() == "COMMIT";
-        } catch (const DataSourceError &) {
-            restoreAfterRollback();
-            throw;
-        }
-        if (!stored) {
-            restoreAfterRollback();
-            throw DataSourceError(QStringLiteral("Сервер отменил группу изменений целиком: изменения не записаны."));
-        }
-        m_writtenInTransaction.clear();
-        return;
-    }
     exec("COMMIT");
     m_inTransaction = false;
 }
@@ -461,14 +404,6 @@ void CvantorZARNESet::RollbackTransaction()
     if (!m_inTransaction)
         return;
     m_inTransaction = false;
-    if (isServer()) {
-        try {
-            server(QString()).run("ROLLBACK", {});
-        } catch (const DataSourceError &) {
-        }
-        restoreAfterRollback();
-        return;
-    }
     if (m_db)
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     // The copy was patched for writes that are no longer there.
@@ -478,8 +413,6 @@ void CvantorZARNESet::RollbackTransaction()
 
 QString CvantorZARNESet::GetDatabaseName() const
 {
-    if (isServer())
-        return basePath;
     return nameOf(m_file);
 }
 
@@ -538,7 +471,6 @@ void CvantorZARNESet::Rows::clear()
     bytes.clear();
     start.clear();
     length.clear();
-    names.clear();
     count = 0;
     complete = false;
 }
@@ -577,8 +509,6 @@ void CvantorZARNESet::finalize()
         release(m_stmt);
         m_stmt = nullptr;
     }
-    m_serverCursor = false;
-    m_cursorPending = false;
     m_rows.clear();
     m_pos = -1;
     m_eof = m_bof = true;
@@ -592,8 +522,6 @@ bool CvantorZARNESet::Open(const QString &statement, const QVariantList &params)
         return false;
     m_statement = statement;
     m_params = params;
-    if (isServer())
-        return serverOpen();
     prepare(buildStatement(), params);
 
     // Results of the wrong shape are refused.
@@ -613,11 +541,6 @@ void CvantorZARNESet::Close()
 
 void CvantorZARNESet::Requery()
 {
-    if (isServer()) {
-        finalize();
-        serverOpen();
-        return;
-    }
     if (!m_db)
         throw DataSourceError(QStringLiteral("Нет соединения с базой данных."));
     finalize();
@@ -627,13 +550,11 @@ void CvantorZARNESet::Requery()
 
 bool CvantorZARNESet::IsEOF() const
 {
-    settle();
     return !cursorOpen() || m_eof;
 }
 
 bool CvantorZARNESet::IsBOF() const
 {
-    settle();
     return !cursorOpen() || m_bof;
 }
 
@@ -641,7 +562,6 @@ void CvantorZARNESet::MoveFirst()
 {
     if (!cursorOpen())
         return;
-    settle();
     moved();
     if (m_rows.count == 0)
         fetchNext();
@@ -651,7 +571,6 @@ void CvantorZARNESet::MoveFirst()
 
 void CvantorZARNESet::MoveNext()
 {
-    settle();
     if (!cursorOpen() || m_eof)
         return;
     moved();
@@ -668,7 +587,6 @@ void CvantorZARNESet::MoveLast()
 {
     if (!cursorOpen())
         return;
-    settle();
     moved();
     while (fetchNext()) {
     }
@@ -682,7 +600,6 @@ int CvantorZARNESet::CountRecords()
 {
     if (!cursorOpen())
         return -1;
-    settle();
     int n = 0;
     while (!m_eof && n < RecordLimit) {
         MoveNext();
@@ -693,7 +610,6 @@ int CvantorZARNESet::CountRecords()
 
 QByteArrayView CvantorZARNESet::cell(int column) const
 {
-    settle();
     if (!cursorOpen() || m_eof || m_pos < 0 || m_pos >= m_rows.count || column < 0 || column >= m_rows.columns)
         return {};
     const size_t i = size_t(m_pos) * size_t(m_rows.columns) + size_t(column);
@@ -730,11 +646,10 @@ int CvantorZARNESet::columnCount() const
 
 QString CvantorZARNESet::textByName(const char *column) const
 {
-    settle();
     if (!cursorOpen() || m_eof)
         throw DataSourceError(QStringLiteral("Нет текущей записи."));
     for (int i = 0; i < m_rows.columns; ++i) {
-        const char *name = m_stmt ? sqlite3_column_name(m_stmt, i) : m_rows.names[size_t(i)].constData();
+        const char *name = sqlite3_column_name(m_stmt, i);
         if (qstricmp(name, column) == 0)
             return QString::fromUtf8(cell(i));
     }
@@ -767,12 +682,6 @@ int CvantorZARNESet::changeableField(int gridColumn)
 
 int CvantorZARNESet::WriteField(const QString &text, int gridColumn, bool isNew)
 {
-    if (isServer()) {
-        if (!isNew && (!cursorOpen() || IsEOF()))
-            throw DataSourceError(QStringLiteral("Нет текущей записи."));
-        refuseOverLong(text);
-        return serverWriteField(text, fieldForGridColumn(gridColumn), isNew);
-    }
     if (!m_db)
         throw DataSourceError(QStringLiteral("Нет соединения с базой данных."));
     if (!isNew && (!m_stmt || m_eof))
@@ -823,11 +732,6 @@ int CvantorZARNESet::WriteField(const QString &text, int gridColumn, bool isNew)
 
 bool CvantorZARNESet::UpdateField(int id, const QString &text, int gridColumn)
 {
-    if (isServer()) {
-        refuseOverLong(text);
-        const int field = changeableField(gridColumn);
-        return serverUpdate(id, text, field, nullptr, nullptr) == WriteResult::Stored;
-    }
     if (!OpenConnection())
         throw DataSourceError(QStringLiteral("Нет соединения с базой данных."));
     refuseOverLong(text);
@@ -856,12 +760,6 @@ bool CvantorZARNESet::UpdateField(int id, const QString &text, int gridColumn)
 
 void CvantorZARNESet::Delete()
 {
-    if (isServer()) {
-        if (!cursorOpen() || IsEOF())
-            throw DataSourceError(QStringLiteral("Нет текущей записи."));
-        serverDelete();
-        return;
-    }
     if (!m_db || !m_stmt || m_eof)
         throw DataSourceError(QStringLiteral("Нет текущей записи."));
     checkFileInPlace(QStringLiteral("Запись не удалена."));
@@ -873,4 +771,80 @@ void CvantorZARNESet::Delete()
     m_knownCount = -1;
     if (rc != SQLITE_DONE)
         raise(rc, QStringLiteral("Запись не удалена."));
+}
+
+// --- the store's typed writes and reads ---
+
+DirectoryStore::WriteResult CvantorZARNESet::updateField(int id, int gridColumn, const QString &text,
+                                                         const QString &expected)
+{
+    // Nobody else writes while the connection holds the file: what the user
+    // started from is what is stored.
+    Q_UNUSED(expected);
+    if (!UpdateField(id, text, gridColumn))
+        return {Outcome::NoRecord, QString()};
+    return {Outcome::Stored, text};
+}
+
+int CvantorZARNESet::insertRecord(int gridColumn, const QString &text)
+{
+    if (!Open(QStringLiteral("SELECT * FROM ZARNE")))
+        return -1;
+    const int id = WriteField(text, gridColumn, true);
+    Close();
+    return id;
+}
+
+DirectoryStore::Outcome CvantorZARNESet::deleteRecord(int id)
+{
+    if (!OpenConnection())
+        throw DataSourceError(QStringLiteral("Нет соединения с базой данных."));
+    Close();
+    checkFileInPlace(QStringLiteral("Запись не удалена."));
+    sqlite3_stmt *stmt = statement("DELETE FROM ZARNE WHERE ID = ?1");
+    sqlite3_bind_int(stmt, 1, id);
+    const int rc = sqlite3_step(stmt);
+    const bool found = rc == SQLITE_DONE && sqlite3_changes(m_db) > 0;
+    release(stmt);
+    if (found || rc != SQLITE_DONE) {
+        m_directory.drop();
+        m_knownCount = -1;
+    }
+    if (rc != SQLITE_DONE)
+        raise(rc, QStringLiteral("Запись не удалена."));
+    return found ? Outcome::Stored : Outcome::NoRecord;
+}
+
+DirectoryRows::Batch CvantorZARNESet::matchingRows(const DirectoryQuery &query, int limit, bool *connected)
+{
+    DirectoryRows::Batch batch;
+    QVariantList params;
+    const bool opened = Open(query.statement(&params) + QStringLiteral(" ORDER BY NAME"), params);
+    if (connected)
+        *connected = opened;
+    if (!opened) {
+        batch.finish();
+        return batch;
+    }
+    QByteArrayView values[FieldCount];
+    for (; !IsEOF() && batch.rowCount() < limit; MoveNext()) {
+        for (int f = 0; f < FieldCount; ++f)
+            values[f] = cell(f);
+        batch.appendRow(values);
+    }
+    Close();
+    batch.finish();
+    return batch;
+}
+
+QString CvantorZARNESet::substituteFile() const
+{
+    if (!m_db || GetDatabaseName().trimmed().compare(basePath.trimmed(), Qt::CaseInsensitive) == 0)
+        return QString();
+    return m_file;
+}
+
+QString CvantorZARNESet::replaceableFile() const
+{
+    return m_db ? m_file : QFileInfo(fileToConnect()).absoluteFilePath();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DirectoryRows.h"
+#include "DirectoryStore.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -14,34 +14,23 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
-class QWidget;
-class ServerConnection;
-class ServerResult;
 
-// The one recordset over table ZARNE and the reader of table OPTIONS: the program's
-// only gateway to the database file. It keeps one exclusive connection to
-// basePath + ".mdb" (an SQLite 3 file), opens one statement at a time and walks its
-// result forwards, binds "SELECT *" results by position, refuses results of the
-// wrong shape, counts records and writes single fields back.
+// The directory kept in a database file: the recordset over table ZARNE and the
+// reader of table OPTIONS, the program's only gateway to the file. It keeps one
+// exclusive connection to basePath + ".mdb" (an SQLite 3 file), opens one
+// statement at a time and walks its result forwards, binds "SELECT *" results by
+// position, refuses results of the wrong shape, counts records and writes single
+// fields back. Nobody else writes while the connection holds the file, so the
+// rows in memory stay exact and conditional writes need no condition.
 //
 // Errors of the database itself are raised as DataSourceError; refused shapes and a
 // connection the user declined are reported by Open() returning false.
-//
-// The same recordset also works on a directory kept on a PostgreSQL server
-// (setServer): then it reads the whole table into the rows in memory at once,
-// answers the few statements the program opens with bound parameters, and keeps
-// the rows current from the server's notifications.
-class CvantorZARNESet
+class CvantorZARNESet : public DirectoryStore
 {
+    Q_OBJECT
 public:
-    // The fields in the table's physical order.
-    enum Field { NAME, KAFEDRA, FAK, WORK, ZVANIE, DATA_BORN, ADUCATION, TELEPHONE, ID, EMAIL, URL, COMMENT, PREDMET };
-    static constexpr int FieldCount = 13;
-    static constexpr int RecordLimit = 32767;
-    static constexpr int MaxTextLength = 255;
-
     CvantorZARNESet();
-    ~CvantorZARNESet();
+    ~CvantorZARNESet() override;
     CvantorZARNESet(const CvantorZARNESet &) = delete;
     CvantorZARNESet &operator=(const CvantorZARNESet &) = delete;
 
@@ -50,107 +39,57 @@ public:
     // 1 binds the 13 ZARNE columns; any other value binds none (while OPTIONS is read).
     int bindingSwitch = 1;
     int fieldCount = FieldCount;
-    // Condition added to the statement by Requery(); built by the program from
-    // integers only, e.g. "ID = 5".
+    // Condition added to the statement by Requery(); built from integers only,
+    // e.g. "ID = 5".
     QString filter;
 
+    // --- the store ---
+    bool connectStore() override { return OpenConnection(); }
+    void disconnectStore() override { CloseConnection(); }
+    bool isConnected() const override { return m_db != nullptr; }
+    QString displayName() const override { return connectedFile(); }
+    LoadState loadDirectory(const std::function<void(int done, int total)> &progress = {}) override;
+    DirectoryRows &directory() override { return m_directory; }
+    DirectoryRows::Batch matchingRows(const DirectoryQuery &query, int limit, bool *connected) override;
+    void readOptions(QString *version, QString *thanks) override { ReadOptions(version, thanks); }
+    WriteResult updateField(int id, int gridColumn, const QString &text, const QString &expected) override;
+    int insertRecord(int gridColumn, const QString &text) override;
+    Outcome deleteRecord(int id) override;
+    void beginGroup() override { BeginTransaction(); }
+    void commitGroup() override { CommitTransaction(); }
+    void rollbackGroup() override { RollbackTransaction(); }
+    bool inGroup() const override { return m_inTransaction; }
+    void setDatabaseFile(const QString &file) override;
+    QString substituteFile() const override;
+    QString requestedFile() const override { return basePath + QStringLiteral(".mdb"); }
+    void adoptSubstitute() override { basePath = GetDatabaseName(); }
+    QString replaceableFile() const override;
+
     // --- connection ---
-    bool IsConnectionOpen() const { return m_db != nullptr || m_serverOpen; }
+    bool IsConnectionOpen() const { return m_db != nullptr; }
     // Connects to basePath + ".mdb". When that file cannot be opened as a database,
-    // asks the user for another file; false when the user declines. Raises
+    // asks the file chooser for another file; false when the user declines. Raises
     // DataSourceError for a file that exists but cannot be used (locked, unreadable).
-    // On a server: connects by the URI, reads the user's rights and listens for
-    // changes; raises DataSourceError (why, never with a password) when it cannot.
     bool OpenConnection();
     void CloseConnection();
-    // The database actually connected: its full path without ".mdb" (on a server:
-    // basePath, which names no file then).
+    // The database actually connected: its full path without ".mdb".
     QString GetDatabaseName() const;
     // The file actually connected.
     QString connectedFile() const { return m_file; }
-    // Points the next connection at a file the user chose: basePath names it without
-    // its ".mdb"; a file named otherwise is connected as it is, basePath then being
-    // its whole name.
-    void setDatabaseFile(const QString &file);
-    // Owner of the file-choice dialog.
-    void setDialogParent(QWidget *parent) { m_dialogParent = parent; }
     // The open connection is to the file a new connection would open now (the same
     // file, not one put in its place).
     bool IsConnectedToBasePath() const;
 
-    // --- where the directory lives ---
-    // A libpq connection URI (setting Options/databaseServer) puts the directory
-    // on a PostgreSQL server; empty, the default: the file basePath + ".mdb" as
-    // always. Takes effect at the next connection. In server mode the connection
-    // is shared with other users (no exclusive lock), no file is ever asked for,
-    // and reads are answered from the rows in memory, kept current by the
-    // server's notifications (TakeServerChanges).
-    void setServer(const QString &uri);
-    const QString &server() const { return m_server; }
-    bool isServer() const { return !m_server.isEmpty(); }
-    // What the connected user may do, read when connecting (file: everything).
-    struct Rights
+    // As LoadDirectory in the store's terms.
+    LoadState LoadDirectory(const std::function<void(int done, int total)> &progress = {})
     {
-        bool edit = true;       // insert, update and delete rows of the directory
-        bool ownsTables = true; // may replace the whole directory (updates)
-    };
-    Rights rights() const;
-    // The directory in use for the caption: "user@host/database" for a server
-    // (never a password), the connected file otherwise.
-    QString displayName() const;
-    // The server connection broke; every write raises DataSourceError until a
-    // later OpenConnection() succeeds (LoadDirectory() and Open() connect again
-    // by themselves, and read everything anew).
-    bool connectionLost() const;
-    // Connects to `uri` once and describes the outcome in the program's words
-    // ("user@host/database" and the rights, or why not); for the settings dialog.
-    static bool TestServer(const QString &uri, QString *description);
-
-    // --- conditional writes: on a server, other users write too ---
-    enum class WriteResult { Stored, NoRecord, ChangedMeanwhile };
-    // As UpdateField, but stores only while the field still holds `expected`, the
-    // text the user started from (an empty text matches an empty or NULL field).
-    // On ChangedMeanwhile nothing is written and *storedNow gets the stored text.
-    // In file mode nobody else writes: the condition is not checked.
-    WriteResult UpdateFieldIf(int id, const QString &text, int gridColumn, const QString &expected,
-                              QString *storedNow = nullptr);
-
-    // --- live changes (server) ---
-    // The socket on which the server's notifications arrive, -1 when there is
-    // none; the GUI watches it for reading. It is readable also when this
-    // connection's own statements brought notifications along, and stays the same
-    // number across reconnections for the recordset's life.
-    int notificationSocket() const;
-    struct Changes
-    {
-        // Distinct records other users changed, inserted or deleted, as far as the
-        // rows in memory changed with them (a record stored again unchanged is
-        // not counted; while no rows are held, every record named is).
-        int records = 0;
-        bool reloaded = false; // the whole directory was read again (it was replaced)
-    };
-    // Reads what arrived on the socket and applies other users' changes to
-    // directory() (this connection's own writes are already there). Raises
-    // DataSourceError when the connection is lost.
-    Changes TakeServerChanges();
-
-    // --- the whole directory in memory ---
-    enum class DirectoryState { Ready, NoConnection, WrongShape, OverLimit };
-    // Makes directory() current: connects when needed and, unless the copy read
-    // last is still exact, counts the records first (a table over the limit is
-    // not read) and reads them all. `progress(done, total)` is told now and then.
-    // Raises DataSourceError for errors of the database. On a server the copy is
-    // kept exact by applying the notifications that wait; a reading is one COPY
-    // that stops one record past the limit (its total is the server's estimate).
-    DirectoryState LoadDirectory(const std::function<void(int done, int total)> &progress = {});
-    DirectoryRows &directory() { return m_directory; }
+        return loadDirectory(progress);
+    }
     // VERSION and THANKS of the one row of OPTIONS, read by name as text. Raises
     // DataSourceError when the table or a column is missing.
     void ReadOptions(QString *version, QString *thanks);
 
     // --- grouped writes ---
-    // Every write between begin and commit is stored together or, after a
-    // rollback, not at all. Raises DataSourceError when the database refuses.
     void BeginTransaction();
     void CommitTransaction();
     void RollbackTransaction(); // never raises
@@ -161,7 +100,7 @@ public:
     // the params in order. Returns false when no connection could be made or the
     // result has the wrong number of columns (13 for ZARNE, 2 for OPTIONS).
     bool Open(const QString &statement = QString(), const QVariantList &params = {});
-    bool IsOpen() const { return m_stmt != nullptr || m_serverCursor; }
+    bool IsOpen() const { return m_stmt != nullptr; }
     void Close();
     void Requery();
 
@@ -195,10 +134,6 @@ public:
     int columnCount() const;
     QString textByName(const char *column) const;
 
-    // The field shown in a grid column (2..13), or -1.
-    static int fieldForGridColumn(int gridColumn);
-    static const char *columnName(Field f);
-
 private:
     enum class FileState { Ok, Missing, NotADatabase };
     // Raise DataSourceError for a text too long to store and for a grid column
@@ -210,6 +145,7 @@ private:
     // statements name it.
     static int expectedColumns(const QString &statement);
     FileState tryConnect(const QString &file);
+    LoadState readDirectory(const std::function<void(int done, int total)> &progress);
     QString fileToConnect() const;
     void prepare(const QString &sql, const QVariantList &params);
     bool fetchNext();
@@ -234,35 +170,7 @@ private:
     // more than its one field (changesBefore: the connection's total before it).
     void fieldWritten(int id, int field, QByteArrayView value, long long changesBefore);
 
-    // --- the server engine (ServerEngine.cpp) ---
-    bool serverConnect();
-    void serverDisconnect();
-    // The connection broke: everything that depended on it is let go.
-    void serverLost();
-    ServerConnection &server(const QString &context);
-    DirectoryState serverLoad(const std::function<void(int done, int total)> &progress);
-    bool serverOpen();
-    // The rows of a statement opened on the whole table are fetched only when
-    // the cursor is first used: most callers open it only to write.
-    void settle() const
-    {
-        if (m_cursorPending)
-            fetchPendingRows();
-    }
-    void fetchPendingRows() const;
-    void serverCursorRows(const ServerResult &result);
-    int serverWriteField(const QString &text, int field, bool isNew);
-    WriteResult serverUpdate(int id, const QString &text, int field, const QString *expected, QString *storedNow);
-    void serverDelete();
-    // Brings the records `ids` of the copy in memory up to date with the server.
-    int serverRefresh(const std::vector<int> &ids);
-    // Applies other users' notifications waiting on the connection.
-    void serverAbsorb();
-    void serverWritten(int id);
-    // After a group that was not stored: the rows it wrote are read again as
-    // they are stored now (or the copy is let go when that fails). Never raises.
-    void restoreAfterRollback();
-    bool cursorOpen() const { return m_stmt != nullptr || m_serverCursor; }
+    bool cursorOpen() const { return m_stmt != nullptr; }
 
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
@@ -281,14 +189,12 @@ private:
         QByteArray bytes;
         std::vector<quint32> start;
         std::vector<qint32> length; // -1: NULL
-        std::vector<QByteArray> names; // of a server's columns
         int count = 0;
         bool complete = false;
         void clear();
     } m_rows;
     int m_pos = -1;
     std::array<std::optional<QByteArray>, FieldCount> m_written; // fields written to the current record
-    QWidget *m_dialogParent = nullptr;
     DirectoryRows m_directory;
     int m_knownCount = -1; // records in ZARNE as last counted on this connection; -1: not known
     bool m_writesStoredAsGiven = false;
@@ -301,19 +207,4 @@ private:
         bool inUse = false;
     };
     std::vector<Cached> m_cache;
-    QString m_server;
-    std::unique_ptr<ServerConnection> m_pg;
-    bool m_serverOpen = false;
-    // The server's OPTIONS as last read on this connection: a change to them
-    // comes as a "reload", which lets them go.
-    std::optional<std::pair<QString, QString>> m_serverOptions;
-    bool m_lost = false;
-    bool m_serverCursor = false;
-    mutable bool m_cursorPending = false;
-    QByteArray m_pendingSql;
-    QString m_connectedServer;
-    QString m_serverName;
-    Rights m_rights{false, false};
-    std::vector<int> m_writtenInTransaction;
-    Changes m_changes; // applied since TakeServerChanges() last told them
 };

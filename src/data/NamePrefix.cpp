@@ -1,6 +1,6 @@
 #include "NamePrefix.h"
 
-#include "CvantorZARNESet.h"
+#include "DirectoryStore.h"
 
 namespace NamePrefix {
 
@@ -8,7 +8,7 @@ DirectoryQuery query(const QString &text)
 {
     DirectoryQuery q;
     if (!text.isEmpty())
-        q.conditions.push_back({CvantorZARNESet::NAME, text + QLatin1Char('%')});
+        q.conditions.push_back({DirectoryStore::NAME, text + QLatin1Char('%')});
     return q;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CvantorZARNESet.h"
+#include "DirectoryStore.h"
 
 // A group of writes stored together or not at all: begun on construction, rolled
 // back when it goes out of scope without commit() (also on an exception).
@@ -8,11 +8,11 @@ class WriteTransaction
 {
 public:
     // Raises DataSourceError when the database cannot begin one.
-    explicit WriteTransaction(CvantorZARNESet &set) : m_set(set) { m_set.BeginTransaction(); }
+    explicit WriteTransaction(DirectoryStore &store) : m_set(store) { m_set.beginGroup(); }
     ~WriteTransaction()
     {
         if (!m_done)
-            m_set.RollbackTransaction();
+            m_set.rollbackGroup();
     }
     WriteTransaction(const WriteTransaction &) = delete;
     WriteTransaction &operator=(const WriteTransaction &) = delete;
@@ -20,11 +20,11 @@ public:
     // Raises DataSourceError when the group cannot be stored; it is then rolled back.
     void commit()
     {
-        m_set.CommitTransaction();
+        m_set.commitGroup();
         m_done = true;
     }
 
 private:
-    CvantorZARNESet &m_set;
+    DirectoryStore &m_set;
     bool m_done = false;
 };

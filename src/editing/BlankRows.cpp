@@ -1,6 +1,6 @@
 // Blank rows, through which new records are entered, and the two ways rows leave
 // the grid: the selection, or the row under the context menu.
-#include "EditController.h"
+#include "BlankRows.h"
 
 #include "CRowDlg.h"
 #include "EditSupport.h"
@@ -14,7 +14,9 @@
 
 using namespace EditSupport;
 
-void EditController::AddBlankRow()
+BlankRows::BlankRows(ProgramSession &session, ViewAccess &view) : m_session(session), m_view(view) {}
+
+void BlankRows::AddBlankRow()
 {
     auto &st = m_session;
     auto &flags = st.commandStates;
@@ -25,14 +27,14 @@ void EditController::AddBlankRow()
         flags.set(CommandStates::AddRows, false);
         return;
     }
-    finishGridEdit();
+    finishGridEdit(m_view.grid());
     CGridCtrl &grid = m_view.grid();
     const int r = grid.RowCount();
     grid.SetRowCount(r + 1);
     m_view.FillBlankRow(r);
     m_view.SelectRowCells(r, false, true);
     if (st.blankRowCount == 0)
-        showBlankCounter();
+        m_view.setBlankCounterShown(true);
     ++st.blankRowCount;
     grid.setFocus();
     m_view.CountRefresh();
@@ -42,7 +44,7 @@ void EditController::AddBlankRow()
     m_view.SetStatusLine(EditTexts::BlankRowAdded);
 }
 
-void EditController::AddBlankRows()
+void BlankRows::AddBlankRows()
 {
     auto &st = m_session;
     auto &flags = st.commandStates;
@@ -53,13 +55,13 @@ void EditController::AddBlankRows()
         flags.set(CommandStates::AddRows, false);
         return;
     }
-    finishGridEdit();
+    finishGridEdit(m_view.grid());
     CRowDlg dlg(m_session, m_view.widget());
     if (dlg.exec() != QDialog::Accepted || dlg.newRowCount <= 0)
         return;
     const int n = dlg.newRowCount;
     if (st.blankRowCount == 0)
-        showBlankCounter();
+        m_view.setBlankCounterShown(true);
     st.blankRowCount += n;
     CGridCtrl &grid = m_view.grid();
     grid.setFocus();
@@ -75,12 +77,12 @@ void EditController::AddBlankRows()
     flags.set(CommandStates::AddRows, st.blankRowCount < BlankRowLimit);
 }
 
-void EditController::DeleteSelectedRows()
+void BlankRows::DeleteSelectedRows()
 {
     auto &st = m_session;
     if (!st.commandStates.on(CommandStates::DeleteRows))
         return;
-    finishGridEdit();
+    finishGridEdit(m_view.grid());
     CGridCtrl &grid = m_view.grid();
 
     // One entry per row holding a selected cell, in ascending order.
@@ -108,17 +110,16 @@ void EditController::DeleteSelectedRows()
     // The question is answered with the ordinary pointer; the work waits.
     WaitCursor wait;
 
-    CvantorZARNESet &set = m_view.recordset();
+    DirectoryStore &set = m_view.store();
     int removed = 0;
     bool failed = false;
     {
         ProgressStrip progress(m_view, n);
-        RecordsetUse use(set);
         // Blank rows live in the grid only; the table is needed for records alone.
         bool ready = true;
         if (records > 0) {
             try {
-                ready = set.Open(QStringLiteral("SELECT * FROM ZARNE"));
+                ready = set.connectStore();
             } catch (const DataSourceError &e) {
                 MessageBoxes::appBox(m_view.widget(), e.message(), QMessageBox::Critical);
                 m_view.dataSourceFailed();
@@ -135,11 +136,8 @@ void EditController::DeleteSelectedRows()
                 const Entry &e = entries[i];
                 progress.step();
                 if (e.id > 0) {
-                    set.filter = QStringLiteral("ID=%1").arg(e.id);
-                    set.Requery();
                     // A record someone else has deleted is gone already.
-                    if (!set.IsEOF())
-                        set.Delete();
+                    set.deleteRecord(e.id);
                     m_view.addShownRecords(-1);
                     --st.totalRecordCount;
                 } else {
@@ -162,34 +160,29 @@ void EditController::DeleteSelectedRows()
         m_view.dataSourceFailed();
 }
 
-void EditController::DeleteContextRow()
+void BlankRows::DeleteContextRow()
 {
     auto &st = m_session;
     CGridCtrl &grid = m_view.grid();
     const int row = m_view.contextRow();
     if (!st.commandStates.on(CommandStates::DeleteRows) || row < 1 || row >= grid.RowCount())
         return;
-    finishGridEdit();
+    finishGridEdit(m_view.grid());
     if (!MessageBoxes::question(m_view.widget(), EditTexts::DeleteCaption, EditTexts::DeleteRowQuestion.arg(row)))
         return;
 
     const int id = grid.CellText(row, 1).toInt();
     if (id > 0) {
-        CvantorZARNESet &set = m_view.recordset();
-        RecordsetUse use(set);
+        DirectoryStore &set = m_view.store();
         // A record that could not be deleted keeps its row, so the grid does not
         // claim a deletion that did not happen.
         try {
-            if (!set.Open(QStringLiteral("SELECT * FROM ZARNE WHERE ID=?"), {id})) {
+            if (!set.connectStore()) {
                 MessageBoxes::appBox(m_view.widget(), Texts::NoConnection);
                 return;
             }
-            if (set.CountRecords() == 0) {
+            if (set.deleteRecord(id) != DirectoryStore::Outcome::Stored)
                 MessageBoxes::appBox(m_view.widget(), EditTexts::AlreadyDeleted);
-            } else {
-                set.MoveFirst();
-                set.Delete();
-            }
         } catch (const DataSourceError &e) {
             MessageBoxes::appBox(m_view.widget(), e.message(), QMessageBox::Critical);
             m_view.dataSourceFailed();

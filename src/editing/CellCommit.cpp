@@ -1,8 +1,10 @@
 // Committing an edited cell: every change of a cell's text reaches the database
 // here, one column of one record at a time.
-#include "EditController.h"
+#include "CellCommit.h"
 
 #include "EditSupport.h"
+#include "GroupWrite.h"
+#include "UndoStack.h"
 #include "components/CGridCtrl.h"
 #include "core/ProgramSession.h"
 #include "data/DataSourceError.h"
@@ -13,13 +15,18 @@
 
 using namespace EditSupport;
 
-int EditController::BeginEdit(int row, int col)
+CellCommit::CellCommit(ProgramSession &session, ViewAccess &view, GroupWrite &group, UndoStack &history)
+    : m_session(session), m_view(view), m_group(group), m_history(history)
+{
+}
+
+int CellCommit::BeginEdit(int row, int col)
 {
     m_editStartText = m_view.grid().CellText(row, col);
     return 0;
 }
 
-bool EditController::editRefused()
+bool CellCommit::editRefused()
 {
     if (m_session.commandStates.editingAllowed())
         return false;
@@ -27,25 +34,22 @@ bool EditController::editRefused()
     return true;
 }
 
-int EditController::EndEdit(int row, int col)
+int CellCommit::EndEdit(int row, int col)
 {
     CGridCtrl &grid = m_view.grid();
-    CvantorZARNESet &set = m_view.recordset();
-    auto &st = m_session;
     const QString storedText = m_editStartText;
     m_editStartText.clear();
     if (row < 1 || row >= grid.RowCount() || col < 2 || col >= grid.ColumnCount())
         return 0;
 
     int id = grid.CellText(row, 1).toInt();
-    RecordsetUse use(set);
-    if (m_batchEditActive) {
+    if (m_group.active()) {
         // A group that already failed stores nothing more: it is taken back whole.
-        if (!m_groupFailure.isEmpty()) {
+        if (m_group.failed()) {
             grid.SetCellText(row, col, storedText);
             return 0;
         }
-        m_groupChanges.push_back({row, col, storedText});
+        m_group.noteChange(row, col, storedText);
     }
 
     QString text = grid.CellText(row, col);
@@ -57,83 +61,95 @@ int EditController::EndEdit(int row, int col)
     grid.SetCellText(row, col, text);
 
     try {
-        if (id > 0) {
-            if (!set.OpenConnection()) {
-                notStored(row, col, storedText, Texts::NoConnection);
-                return 0;
-            }
-            // The record by its key: written at once where it is, not read first,
-            // and only while it still holds the text the edit started from (on a
-            // server, other users write too).
-            QString storedNow;
-            const auto result = set.UpdateFieldIf(id, text, col, storedText, &storedNow);
-            if (result == CvantorZARNESet::WriteResult::Stored) {
-                m_view.SetStatusLine(EditTexts::RecordUpdated);
-            } else if (set.isServer()) {
-                changedMeanwhile(row, col, result == CvantorZARNESet::WriteResult::ChangedMeanwhile ? storedNow : storedText,
-                                 result == CvantorZARNESet::WriteResult::ChangedMeanwhile);
-                return 0;
-            } else if (MessageBoxes::question(m_view.widget(), EditTexts::RecordGoneCaption, EditTexts::RecordGoneQuestion,
-                                              QMessageBox::NoIcon)) {
-                if (!set.Open(QStringLiteral("SELECT * FROM ZARNE"))) {
-                    notStored(row, col, storedText, Texts::NoConnection);
-                    return 0;
-                }
-                id = set.WriteField(text, col, true);
-                grid.SetCellText(row, 1, QString::number(id));
-            }
-            // No: nothing is written and the cell keeps what was typed, as asked.
-        } else {
-            if (!set.Open(QStringLiteral("SELECT * FROM ZARNE"))) {
-                notStored(row, col, storedText, Texts::NoConnection);
-                return 0;
-            }
-            id = set.WriteField(text, col, true);
-            // The row is a record row from now on: its colour and its key.
-            m_view.makeRecordRow(row);
-            grid.SetCellText(row, 1, QString::number(id));
-            if (m_batchEditActive)
-                m_groupChanges.back().madeRecord = true;
-            m_view.SetStatusLine(EditTexts::RecordAdded);
-            ++st.totalRecordCount;
-            m_view.addShownRecords(1);
-            --st.blankRowCount;
-            m_view.CountRefresh();
-        }
+        if (!store(row, col, text, storedText, id))
+            return 0;
     } catch (const DataSourceError &e) {
         notStored(row, col, storedText, e.message());
         m_view.dataSourceFailed();
         return 0;
     }
     // The cells changed above repaint themselves.
+    recordForUndo(id, col, storedText, text);
+    return 0;
+}
 
+bool CellCommit::store(int row, int col, const QString &text, const QString &storedText, int &id)
+{
+    CGridCtrl &grid = m_view.grid();
+    DirectoryStore &set = m_view.store();
+    auto &st = m_session;
+    if (id > 0) {
+        if (!set.connectStore()) {
+            notStored(row, col, storedText, Texts::NoConnection);
+            return false;
+        }
+        // The record by its key: written at once where it is, not read first,
+        // and only while it still holds the text the edit started from (where
+        // other users write too).
+        using Outcome = DirectoryStore::Outcome;
+        const DirectoryStore::WriteResult result = set.updateField(id, col, text, storedText);
+        if (result.stored()) {
+            m_view.SetStatusLine(EditTexts::RecordUpdated);
+        } else if (result.outcome != Outcome::NoRecord) {
+            const bool changed = result.outcome == Outcome::ChangedMeanwhile;
+            changedMeanwhile(row, col, changed ? result.storedNow : storedText, changed);
+            return false;
+        } else if (MessageBoxes::question(m_view.widget(), EditTexts::RecordGoneCaption, EditTexts::RecordGoneQuestion,
+                                          QMessageBox::NoIcon)) {
+            id = set.insertRecord(col, text);
+            if (id < 0) {
+                notStored(row, col, storedText, Texts::NoConnection);
+                return false;
+            }
+            grid.SetCellText(row, 1, QString::number(id));
+        }
+        // No: nothing is written and the cell keeps what was typed, as asked.
+        return true;
+    }
+    id = set.insertRecord(col, text);
+    if (id < 0) {
+        notStored(row, col, storedText, Texts::NoConnection);
+        return false;
+    }
+    // The row is a record row from now on: its colour and its key.
+    m_view.makeRecordRow(row);
+    grid.SetCellText(row, 1, QString::number(id));
+    if (m_group.active())
+        m_group.lastChange().madeRecord = true;
+    m_view.SetStatusLine(EditTexts::RecordAdded);
+    ++st.totalRecordCount;
+    m_view.addShownRecords(1);
+    --st.blankRowCount;
+    m_view.CountRefresh();
+    return true;
+}
+
+void CellCommit::recordForUndo(int id, int col, const QString &storedText, const QString &text)
+{
     UndoEntry entry;
     entry.ID = id;
     entry.column = col;
     entry.text = storedText;
     ApplyCleaningRule(entry.text);
     entry.after = text;
-    if (!m_batchEditActive) {
-        redoHistory.clear();
-        st.commandStates.set(CommandStates::Redo, false);
-        entry.groupEnd = true;
-        st.commandStates.set(CommandStates::Undo, true);
+    const bool single = !m_group.active();
+    m_history.record(entry, single);
+    if (single) {
+        m_session.commandStates.set(CommandStates::Redo, false);
+        m_session.commandStates.set(CommandStates::Undo, true);
     }
-    undoHistory.push_back(entry);
-    return 0;
 }
 
 // A change that cannot be stored is taken back in the grid and reported, so the
 // grid never shows a text the database does not hold; nothing is recorded.
-void EditController::notStored(int row, int col, const QString &storedText, const QString &reason)
+void CellCommit::notStored(int row, int col, const QString &storedText, const QString &reason)
 {
     CGridCtrl &grid = m_view.grid();
     grid.SetCellText(row, col, storedText);
     grid.Refresh();
-    if (m_batchEditActive) {
+    if (m_group.active()) {
         // The group reports once, when it is taken back.
-        if (m_groupFailure.isEmpty())
-            m_groupFailure = reason;
+        m_group.fail(reason);
         return;
     }
     MessageBoxes::errorBox(m_view.widget(), EditTexts::NotStoredCaption, EditTexts::NotStored.arg(reason));
@@ -143,15 +159,14 @@ void EditController::notStored(int row, int col, const QString &storedText, cons
 // written over their change. The cell shows what is stored now (a deleted
 // record's row goes when their change arrives) and nothing is recorded; a group
 // is taken back whole, with one box for all of it.
-void EditController::changedMeanwhile(int row, int col, const QString &storedNow, bool changed)
+void CellCommit::changedMeanwhile(int row, int col, const QString &storedNow, bool changed)
 {
     CGridCtrl &grid = m_view.grid();
-    if (m_batchEditActive) {
-        if (!m_groupChanges.empty())
-            m_groupChanges.back().before = storedNow;
+    if (m_group.active()) {
+        if (m_group.hasChanges())
+            m_group.lastChange().before = storedNow;
         grid.SetCellText(row, col, storedNow);
-        if (m_groupFailure.isEmpty())
-            m_groupFailure = ServerTexts::GroupChangedMeanwhile;
+        m_group.fail(ServerTexts::GroupChangedMeanwhile);
         return;
     }
     grid.SetCellText(row, col, storedNow);

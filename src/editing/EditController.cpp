@@ -2,23 +2,45 @@
 
 #include "EditSupport.h"
 #include "components/CGridCtrl.h"
+#include "components/CMyEdit.h"
 #include "core/ProgramSession.h"
+#include "data/DataSourceError.h"
+#include "data/WriteTransaction.h"
+#include "platform/ClipboardText.h"
+#include "platform/MessageBoxes.h"
 #include "resources/CommandIds.h"
+#include "resources/EditTexts.h"
+#include "resources/ServerTexts.h"
+#include "resources/Texts.h"
 
-#include <QAbstractItemDelegate>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <array>
+
+using namespace EditSupport;
+
+namespace {
+
+QLineEdit *quickSearchEdit(ViewAccess &view)
+{
+    QComboBox *box = view.quickSearchBox();
+    return box ? box->lineEdit() : nullptr;
+}
+
+} // namespace
 
 EditController::EditController(ProgramSession &session, ViewAccess &view, QObject *parent)
-    : QObject(parent), m_session(session), m_view(view)
+    : QObject(parent), m_session(session), m_view(view), m_commit(session, view, m_group, m_history),
+      m_blankRows(session, view)
 {
     CGridCtrl &grid = view.grid();
     connect(&grid, &CGridCtrl::editStarting, this, [this](int row, int col, bool *refuse) {
-        if (editRefused())
+        if (m_commit.editRefused())
             *refuse = true;
         else
-            BeginEdit(row, col);
+            m_commit.BeginEdit(row, col);
     });
-    connect(&grid, &CGridCtrl::editFinished, this, &EditController::EndEdit);
+    connect(&grid, &CGridCtrl::editFinished, this, [this](int row, int col) { m_commit.EndEdit(row, col); });
     // The grid's own clipboard keys would change cells outside the commands,
     // past their states and without grouping; they are sent to the commands.
     grid.installEventFilter(this);
@@ -29,17 +51,16 @@ EditController::~EditController() = default;
 
 void EditController::clearHistories()
 {
-    undoHistory.clear();
-    redoHistory.clear();
+    m_history.clear();
 }
 
 bool EditController::OnCommand(int id)
 {
     switch (id) {
-    case Cmd::AddRow: AddBlankRow(); return true;
-    case Cmd::AddRows: AddBlankRows(); return true;
-    case Cmd::DeleteRows: DeleteSelectedRows(); return true;
-    case Cmd::DeleteContextRow: DeleteContextRow(); return true;
+    case Cmd::AddRow: m_blankRows.AddBlankRow(); return true;
+    case Cmd::AddRows: m_blankRows.AddBlankRows(); return true;
+    case Cmd::DeleteRows: m_blankRows.DeleteSelectedRows(); return true;
+    case Cmd::DeleteContextRow: m_blankRows.DeleteContextRow(); return true;
     case Cmd::Copy: Copy(); return true;
     case Cmd::Cut: Cut(); return true;
     case Cmd::Paste: Paste(); return true;
@@ -78,20 +99,199 @@ int EditController::FindRowById(int id) const
     return -1;
 }
 
-void EditController::finishGridEdit()
+// --- cut, copy and paste: on the quick-search box while it has the focus,
+// otherwise on the grid's selected cells. Cut and paste change cells through the
+// grid's edit notifications, so each cell is committed and recorded; the whole
+// run is one step for undo.
+
+void EditController::Copy()
 {
-    // A command that changes rows or cells takes the text being typed first, as
-    // leaving the editor would.
-    CGridCtrl &grid = m_view.grid();
-    const QModelIndex current = grid.currentIndex();
-    if (QWidget *editor = grid.indexWidget(current)) {
-        QAbstractItemDelegate *delegate = grid.itemDelegateForIndex(current);
-        emit delegate->commitData(editor);
-        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    auto &flags = m_session.commandStates;
+    if (!flags.on(CommandStates::Copy))
+        return;
+    if (m_view.quickSearchFocused()) {
+        if (QLineEdit *edit = quickSearchEdit(m_view))
+            edit->copy();
+    } else {
+        m_view.grid().CopyToClipboard();
     }
+    flags.set(CommandStates::Paste, ClipboardText::available());
 }
 
-void EditController::showBlankCounter()
+void EditController::Cut()
 {
-    m_view.setBlankCounterShown(true);
+    auto &flags = m_session.commandStates;
+    if (!flags.on(CommandStates::Cut))
+        return;
+    if (m_view.quickSearchFocused()) {
+        if (QLineEdit *edit = quickSearchEdit(m_view))
+            edit->cut();
+    } else if (writeGroup([this] { m_view.grid().CutToClipboard(); })) {
+        m_history.closeGroup();
+        flags.set(CommandStates::Undo, m_history.canUndo());
+        flags.set(CommandStates::Redo, false);
+    }
+    flags.set(CommandStates::Paste, ClipboardText::available());
+}
+
+void EditController::Paste()
+{
+    auto &flags = m_session.commandStates;
+    if (!flags.on(CommandStates::Paste))
+        return;
+    if (m_view.quickSearchFocused()) {
+        if (QLineEdit *edit = quickSearchEdit(m_view))
+            edit->paste();
+        return;
+    }
+    if (!writeGroup([this] { m_view.grid().PasteFromClipboard(); }))
+        return;
+    m_history.closeGroup();
+    flags.set(CommandStates::Undo, m_history.canUndo());
+    flags.set(CommandStates::Redo, false);
+}
+
+bool EditController::writeGroup(const std::function<void()> &change)
+{
+    auto &st = m_session;
+    // What a failed group puts back besides the cells.
+    UndoStack::Snapshot historyBefore = m_history.snapshot();
+    std::array<int, CommandStates::Count> flagsBefore;
+    for (int f = 0; f < CommandStates::Count; ++f)
+        flagsBefore[size_t(f)] = st.commandStates.get(CommandStates::Flag(f));
+    const int totalBefore = st.totalRecordCount;
+    const int blankBefore = st.blankRowCount;
+
+    try {
+        if (m_group.run(m_view.store(), change))
+            return true;
+    } catch (const DataSourceError &e) {
+        MessageBoxes::errorBox(m_view.widget(), EditTexts::NotStoredCaption, EditTexts::NotStored.arg(e.message()));
+        m_view.dataSourceFailed();
+        return false;
+    }
+
+    const int madeRecords = m_group.madeRecords();
+    m_group.takeBack(m_view);
+    st.totalRecordCount = totalBefore;
+    m_view.addShownRecords(-madeRecords);
+    st.blankRowCount = blankBefore;
+    if (madeRecords > 0)
+        m_view.CountRefresh(); // the labels follow the counters again
+    m_history.restore(std::move(historyBefore));
+    for (int f = 0; f < CommandStates::Count; ++f)
+        st.commandStates.set(CommandStates::Flag(f), flagsBefore[size_t(f)] != 0);
+    MessageBoxes::errorBox(m_view.widget(), EditTexts::NotStoredCaption,
+                           EditTexts::NotStored.arg(m_group.takeFailure()));
+    m_view.dataSourceFailed();
+    return false;
+}
+
+// --- undo and redo: each moves one group of single-cell changes from one
+// history to the other, putting the texts back in the grid and in the directory.
+//
+// An entry whose record is no longer in the table (deleted behind the program's
+// back, or kept only in the grid after the user declined to store it again) cannot
+// be put back: it is dropped, the rest of its group is still undone or redone, and
+// the status line says how many were dropped. Nothing is ever written to another
+// record. A group is written in one transaction: when one of its cells cannot be
+// stored, none is, and the cells and both histories are as they were.
+
+void EditController::Undo()
+{
+    historyStep(UndoStack::Direction::Undo);
+}
+
+void EditController::Redo()
+{
+    historyStep(UndoStack::Direction::Redo);
+}
+
+void EditController::historyStep(UndoStack::Direction direction)
+{
+    const bool undo = direction == UndoStack::Direction::Undo;
+    auto &flags = m_session.commandStates;
+    if (!flags.on(undo ? CommandStates::Undo : CommandStates::Redo) || !m_history.canStep(direction))
+        return;
+    finishGridEdit(m_view.grid());
+    if (!m_history.canStep(direction))
+        return;
+    WaitCursor wait;
+    if (undo)
+        m_view.SetStatusLine(EditTexts::Undoing);
+    DirectoryStore &set = m_view.store();
+    int skipped = 0;
+    const UndoStack::Snapshot before = m_history.snapshot();
+    m_group.clearChanges();
+    m_changedMeanwhile = 0;
+    try {
+        if (!set.connectStore()) {
+            MessageBoxes::appBox(m_view.widget(), Texts::NoConnection);
+            m_view.SetStatusLine(Texts::Ready);
+            return;
+        }
+        WriteTransaction transaction(set);
+        ProgressStrip progress(m_view, m_history.size(direction));
+        skipped = m_history.step(
+            direction, [this](const UndoEntry &e, UndoEntry &back) { return restoreEntry(e, back); },
+            [&] { progress.step(); });
+        transaction.commit();
+    } catch (const DataSourceError &e) {
+        historyStepFailed(e.message(), before);
+        skipped = 0;
+    }
+    m_group.clearChanges();
+    skipped -= m_changedMeanwhile;
+    // The cells put back repaint themselves.
+    flags.set(CommandStates::Undo, m_history.canUndo());
+    flags.set(CommandStates::Redo, m_history.canRedo());
+    m_view.SetStatusLine(skipped ? (undo ? EditTexts::UndoSkipped : EditTexts::RedoSkipped).arg(skipped)
+                                 : Texts::Ready);
+    if (m_changedMeanwhile > 0)
+        MessageBoxes::errorBox(
+            m_view.widget(), EditTexts::NotStoredCaption,
+            ServerTexts::HistoryChangedMeanwhile.arg(m_changedMeanwhile)
+                .arg(undo ? ServerTexts::NotUndone : ServerTexts::NotRedone));
+}
+
+bool EditController::restoreEntry(const UndoEntry &e, UndoEntry &back)
+{
+    CGridCtrl &grid = m_view.grid();
+    DirectoryStore &set = m_view.store();
+    const int row = FindRowById(e.ID);
+    // Where other users write, a record may have left the rows shown (their
+    // change took it out of the query): it is put back all the same.
+    if (row < 0 && !set.sharedWithOthers())
+        return false;
+    // The record by its key, written where it is, and only while it holds what
+    // this change stored: a record that is gone, or that another user changed
+    // since, takes no write, and its cell shows what is stored now.
+    using Outcome = DirectoryStore::Outcome;
+    const DirectoryStore::WriteResult result = set.updateField(e.ID, e.column, e.text, e.after);
+    if (!result.stored()) {
+        if (result.outcome != Outcome::NoRecord) {
+            ++m_changedMeanwhile;
+            if (result.outcome == Outcome::ChangedMeanwhile && row >= 0)
+                grid.SetCellText(row, e.column, result.storedNow);
+        }
+        return false;
+    }
+    back = e;
+    back.text = row >= 0 ? grid.CellText(row, e.column) : e.after;
+    back.after = e.text;
+    if (row >= 0) {
+        m_group.noteChange(row, e.column, back.text);
+        grid.SetCellText(row, e.column, e.text);
+    }
+    return true;
+}
+
+void EditController::historyStepFailed(const QString &reason, UndoStack::Snapshot before)
+{
+    m_group.takeBack(m_view);
+    m_history.restore(std::move(before));
+    MessageBoxes::appBox(m_view.widget(), reason, QMessageBox::Critical);
+    // Nothing of the group was stored: no record of it was changed meanwhile either.
+    m_changedMeanwhile = 0;
+    m_view.dataSourceFailed();
 }

@@ -1,15 +1,18 @@
 #pragma once
 
-// Small pieces shared by the editing commands: the scoped helpers that make sure
-// the progress bar and the recordset are given back on every way out.
+// Small pieces shared by the editing commands: the scoped helper that makes sure
+// the progress bar is given back on every way out, and the end of a cell's edit
+// before a command.
 
-#include "data/CvantorZARNESet.h"
+#include "data/DirectoryStore.h"
 #include "platform/WaitCursor.h"
 #include "resources/EditTexts.h"
 #include "resources/Texts.h"
 #include "view/ViewAccess.h"
 
 #include <QString>
+
+class CGridCtrl;
 
 namespace EditSupport {
 
@@ -30,22 +33,8 @@ private:
     ViewAccess &m_view;
 };
 
-// Between commands no cursor is held: whatever a command opened is closed, and
-// its filter cleared, when the command ends.
-class RecordsetUse
-{
-public:
-    explicit RecordsetUse(CvantorZARNESet &set) : m_set(set) { m_set.Close(); }
-    ~RecordsetUse()
-    {
-        m_set.filter.clear();
-        m_set.Close();
-    }
-    RecordsetUse(const RecordsetUse &) = delete;
-    RecordsetUse &operator=(const RecordsetUse &) = delete;
-
-private:
-    CvantorZARNESet &m_set;
-};
+// A command that changes rows or cells takes the text being typed first, as
+// leaving the editor would.
+void finishGridEdit(CGridCtrl &grid);
 
 } // namespace EditSupport

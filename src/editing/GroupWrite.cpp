@@ -1,89 +1,67 @@
-// Grouped writes: a paste or a cut is stored in one transaction, all of its cells
-// or none of them.
-#include "EditController.h"
+// A paste, a cut, an undo or a redo is stored in one transaction: all of its
+// cells or none of them.
+#include "GroupWrite.h"
 
-#include "EditSupport.h"
 #include "components/CGridCtrl.h"
-#include "core/ProgramSession.h"
 #include "data/DataSourceError.h"
 #include "data/WriteTransaction.h"
-#include "platform/MessageBoxes.h"
+#include "view/ViewAccess.h"
 
-#include <array>
 #include <optional>
 
-using namespace EditSupport;
-
-bool EditController::writeGroup(const std::function<void()> &change)
+bool GroupWrite::run(DirectoryStore &store, const std::function<void()> &change)
 {
-    auto &st = m_session;
-    CvantorZARNESet &set = m_view.recordset();
-    // What a failed group puts back besides the cells.
-    const std::deque<UndoEntry> undoBefore = undoHistory;
-    const std::deque<UndoEntry> redoBefore = redoHistory;
-    std::array<int, CommandStates::Count> flagsBefore;
-    for (int f = 0; f < CommandStates::Count; ++f)
-        flagsBefore[size_t(f)] = st.commandStates.get(CommandStates::Flag(f));
-    const int totalBefore = st.totalRecordCount;
-    const int blankBefore = st.blankRowCount;
-
-    m_groupChanges.clear();
-    m_groupFailure.clear();
+    m_changes.clear();
+    m_failure.clear();
     std::optional<WriteTransaction> transaction;
-    try {
-        // Without a connection every cell reports it; the group then fails whole.
-        if (set.OpenConnection())
-            transaction.emplace(set);
-    } catch (const DataSourceError &e) {
-        MessageBoxes::errorBox(m_view.widget(), EditTexts::NotStoredCaption, EditTexts::NotStored.arg(e.message()));
-        m_view.dataSourceFailed();
-        return false;
-    }
-    m_batchEditActive = true;
+    if (store.connectStore())
+        transaction.emplace(store);
+    m_active = true;
     change();
-    m_batchEditActive = false;
-    if (m_groupFailure.isEmpty() && transaction) {
+    m_active = false;
+    if (m_failure.isEmpty() && transaction) {
         try {
             transaction->commit();
         } catch (const DataSourceError &e) {
-            m_groupFailure = e.message();
+            m_failure = e.message();
         }
     }
-    if (m_groupFailure.isEmpty()) {
-        m_groupChanges.clear();
+    if (m_failure.isEmpty()) {
+        m_changes.clear();
         return true;
     }
-
-    transaction.reset(); // rolled back
-    int madeRecords = 0;
-    for (const GroupChange &c : m_groupChanges)
-        madeRecords += c.madeRecord ? 1 : 0;
-    takeBackGroup();
-    st.totalRecordCount = totalBefore;
-    m_view.addShownRecords(-madeRecords);
-    st.blankRowCount = blankBefore;
-    if (madeRecords > 0)
-        m_view.CountRefresh(); // the labels follow the counters again
-    undoHistory = undoBefore;
-    redoHistory = redoBefore;
-    for (int f = 0; f < CommandStates::Count; ++f)
-        st.commandStates.set(CommandStates::Flag(f), flagsBefore[size_t(f)] != 0);
-    const QString reason = m_groupFailure;
-    m_groupFailure.clear();
-    MessageBoxes::errorBox(m_view.widget(), EditTexts::NotStoredCaption, EditTexts::NotStored.arg(reason));
-    m_view.dataSourceFailed();
-    return false;
+    return false; // the transaction is rolled back as it goes
 }
 
-void EditController::takeBackGroup()
+int GroupWrite::madeRecords() const
 {
-    CGridCtrl &grid = m_view.grid();
-    for (auto it = m_groupChanges.rbegin(); it != m_groupChanges.rend(); ++it) {
+    int n = 0;
+    for (const Change &c : m_changes)
+        n += c.madeRecord ? 1 : 0;
+    return n;
+}
+
+void GroupWrite::fail(const QString &reason)
+{
+    if (m_failure.isEmpty())
+        m_failure = reason;
+}
+
+QString GroupWrite::takeFailure()
+{
+    QString reason = m_failure;
+    m_failure.clear();
+    return reason;
+}
+
+void GroupWrite::takeBack(ViewAccess &view)
+{
+    CGridCtrl &grid = view.grid();
+    for (auto it = m_changes.rbegin(); it != m_changes.rend(); ++it) {
         grid.SetCellText(it->row, it->col, it->before);
-        if (it->madeRecord) {
-            // The record was never stored: the row is the blank row it was.
-            m_view.FillBlankRow(it->row);
-        }
+        // A record that was never stored: the row is the blank row it was.
+        if (it->madeRecord)
+            view.FillBlankRow(it->row);
     }
-    m_groupChanges.clear();
+    m_changes.clear();
 }

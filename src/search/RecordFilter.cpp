@@ -1,6 +1,6 @@
 #include "RecordFilter.h"
 
-#include "data/CvantorZARNESet.h"
+#include "data/DirectoryStore.h"
 
 #include <cstring>
 
@@ -22,7 +22,7 @@ DirectoryQuery FilterQuery(const FilterFields &fields)
         if (fields[size_t(i)].isEmpty())
             continue;
         int field = 0;
-        while (std::strcmp(CvantorZARNESet::columnName(CvantorZARNESet::Field(field)),
+        while (std::strcmp(DirectoryStore::columnName(DirectoryStore::Field(field)),
                            FilterFieldTable[size_t(i)].column) != 0)
             ++field;
         // The text stays a value whatever it holds; '%' and '_' in it keep their meaning.

@@ -1,6 +1,6 @@
 #include "CServerGroup.h"
 
-#include "data/CvantorZARNESet.h"
+#include "data/ServerStore.h"
 #include "data/DirectoryCopy.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Profile.h"
@@ -99,7 +99,7 @@ void CServerGroup::OnTest()
     QString description;
     {
         WaitCursor wait;
-        CvantorZARNESet::TestServer(uri, &description);
+        ServerStore::testServer(uri, &description);
     }
     m_status->setText(description);
 }

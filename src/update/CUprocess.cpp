@@ -8,7 +8,7 @@
 #include "resources/ServerSettingsTexts.h"
 #include "resources/UpdateTexts.h"
 #include "core/ProgramSession.h"
-#include "data/CvantorZARNESet.h"
+#include "data/DirectoryStore.h"
 #include "data/DataSourceError.h"
 #include "platform/CommandTarget.h"
 #include "platform/DialogUnits.h"
@@ -185,7 +185,7 @@ QString CUprocess::replaceQuestion() const
     const auto &u = updateState();
     if (ServerUpdate::active(m_session))
         return ServerSettingsTexts::ServerFileFoundText.arg(u.remoteBaseVersion, QString::number(u.remoteRecordCount),
-                                                           m_session.recordset->displayName());
+                                                           m_session.store->displayName());
     return UpdateTexts::FileFoundText.arg(u.remoteBaseVersion).arg(u.remoteRecordCount);
 }
 
@@ -208,7 +208,7 @@ void CUprocess::showAllAgain(bool reconnect)
         return;
     try {
         if (reconnect)
-            st.recordset->CloseConnection();
+            st.store->disconnectStore();
         st.requestShowAll();
     } catch (const DataSourceError &e) {
         MessageBoxes::appBox(mainView(), e.message(), QMessageBox::Warning);
@@ -272,8 +272,8 @@ void CUprocess::RunReplacement()
 
     // The database is opened exclusively: let go of it before it is replaced.
     const auto disconnect = [&] {
-        if (st.recordset)
-            st.recordset->CloseConnection();
+        if (st.store)
+            st.store->disconnectStore();
     };
     disconnect();
 
@@ -287,8 +287,8 @@ void CUprocess::RunReplacement()
     const auto loadedAsChecked = [&] {
         const DatabaseCheck &c = installer.check();
         const QString expected = QFileInfo(folder + DatabaseInstaller::DatabaseName).canonicalFilePath();
-        return st.databaseReady == 1 && st.recordset && st.recordset->IsConnectionOpen()
-               && QFileInfo(st.recordset->connectedFile()).canonicalFilePath() == expected
+        return st.databaseReady == 1 && st.store && st.store->isConnected()
+               && QFileInfo(st.store->replaceableFile()).canonicalFilePath() == expected
                && st.totalRecordCount == c.records && st.localBaseVersion == c.version;
     };
 

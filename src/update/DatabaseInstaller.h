@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DatabaseCheck.h"
+#include "data/DatabaseCheck.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,8 +2,7 @@
 
 #include "DatabaseInstaller.h"
 #include "core/ProgramSession.h"
-#include "data/CvantorZARNESet.h"
-#include "data/DirectoryCopy.h"
+#include "data/DirectoryStore.h"
 #include "platform/ProgramFolder.h"
 #include "resources/UpdateTexts.h"
 
@@ -20,7 +19,7 @@ namespace {
 // never in place of one that is there. It is first written whole into a fresh
 // folder of `scratch`, then archived as the file's database is. No folder, no
 // copy and no error.
-bool archiveServer(const QString &uri, const QString &version, const QString &scratch, Outcome &outcome)
+bool archiveServer(DirectoryStore &store, const QString &version, const QString &scratch, Outcome &outcome)
 {
     const QString dir = ProgramFolder::filePath(QStringLiteral("archive"));
     if (!QFileInfo(dir).isDir())
@@ -34,13 +33,12 @@ bool archiveServer(const QString &uri, const QString &version, const QString &sc
         return false;
     }
     const QString copy = QDir(own.path()).filePath(DatabaseInstaller::DatabaseName);
-    const DirectoryCopy::Result r = DirectoryCopy::copy(uri, copy);
-    if (!r.ok) {
+    QString error;
+    if (!store.writeCopy(copy, &error)) {
         outcome.kind = Outcome::ArchiveCopyFailed;
-        outcome.error = r.error;
+        outcome.error = error;
         return false;
     }
-    QString error;
     const QString target = DatabaseInstaller::archiveFile(copy, dir, version, &error);
     if (!error.isEmpty()) {
         outcome.kind = Outcome::ArchiveCopyFailed;
@@ -55,14 +53,14 @@ bool archiveServer(const QString &uri, const QString &version, const QString &sc
 
 bool active(const ProgramSession &session)
 {
-    return session.recordset && session.recordset->isServer();
+    return session.store && session.store->replaceableFile().isEmpty();
 }
 
 bool mayReplace(const ProgramSession &session)
 {
     if (!active(session))
         return true;
-    return session.databaseReady && session.recordset->rights().ownsTables;
+    return session.databaseReady && session.store->rights().ownsTables;
 }
 
 Outcome replace(const ProgramSession &session, const QString &archivePath, bool archiveOldBase)
@@ -76,14 +74,13 @@ Outcome replace(const ProgramSession &session, const QString &archivePath, bool 
         return outcome;
     outcome.check = installer.check();
 
-    const QString uri = session.recordset->server();
-    if (archiveOldBase && !archiveServer(uri, session.localBaseVersion, scratch.path(), outcome))
+    DirectoryStore &store = *session.store;
+    if (archiveOldBase && !archiveServer(store, session.localBaseVersion, scratch.path(), outcome))
         return outcome;
-    const DirectoryCopy::Result r =
-        DirectoryCopy::copy(QDir(scratch.path()).filePath(DatabaseInstaller::DatabaseName), uri);
-    if (!r.ok) {
+    QString error;
+    if (!store.replaceFrom(QDir(scratch.path()).filePath(DatabaseInstaller::DatabaseName), &error)) {
         outcome.kind = Outcome::CopyFailed;
-        outcome.error = r.error;
+        outcome.error = error;
         return outcome;
     }
     outcome.kind = Outcome::Replaced;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DatabaseCheck.h"
+#include "data/DatabaseCheck.h"
 
 #include <QString>
 
@@ -14,7 +14,8 @@ class ProgramSession;
 // file, in a scratch folder: the program's own folder is not touched.
 namespace ServerUpdate {
 
-// Whether the directory in use is on a server.
+// Whether the directory in use takes a newer one as a copy of its records (it is
+// not a file of the program's that the installer replaces).
 bool active(const ProgramSession &session);
 // Whether a newer database may be offered: always for the file; on a server only
 // while connected as the owner of the tables.

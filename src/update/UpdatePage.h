@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UpdatePageData.h"
+
 #include <QByteArrayView>
 #include <QPointer>
 #include <QWidget>
@@ -32,14 +34,3 @@ QString UpdateTempFile();
 // boxOwner.
 bool ParseUpdatePage(QString &baseVersion, int &recordCount, QString &fileUrl, double &progVersion,
                      const QPointer<QWidget> &boxOwner = {});
-// The same over the raw bytes of a page.
-bool ParseUpdateData(QByteArrayView raw, QString &baseVersion, int &recordCount, QString &fileUrl,
-                     double &progVersion);
-
-// A program version above our own, compared as real numbers.
-bool IsNewerProgram(double remoteProgVersion);
-// A database version text above the local one, compared byte by byte in the
-// program's code page.
-bool IsNewerBase(const QString &remoteBaseVersion, const QString &localBaseVersion);
-// Only http and https addresses are followed.
-bool IsFollowableAddress(const QString &address);

@@ -101,7 +101,7 @@ CvantorZARNEView::CvantorZARNEView(ProgramSession &session, CvantorZARNEDoc *doc
     auto &st = m_session;
     st.helpContext = 100;
     st.updateCheckStarted = 0;
-    st.recordset = nullptr;
+    st.store = nullptr;
     st.databaseReady = 0;
     st.blankRowCount = 0;
     layoutStrip();
@@ -120,13 +120,13 @@ CvantorZARNEView::~CvantorZARNEView()
     }
     if (st.ownerWindow() == this)
         st.setOwnerWindow(nullptr);
-    if (st.recordset == &m_doc->recordset())
-        st.recordset = nullptr;
+    if (st.store == &m_doc->store())
+        st.store = nullptr;
 }
 
-CvantorZARNESet &CvantorZARNEView::recordset()
+DirectoryStore &CvantorZARNEView::store()
 {
-    return m_doc->recordset();
+    return m_doc->store();
 }
 
 void CvantorZARNEView::addCommandHandler(CommandTarget *handler)
@@ -138,8 +138,8 @@ void CvantorZARNEView::OnInitialUpdate()
 {
     auto &st = m_session;
     emit firstUpdateStarting();
-    st.recordset = &m_doc->recordset();
-    st.recordset->setDialogParent(this);
+    st.store = &m_doc->store();
+    m_doc->setDialogParent(this);
     st.settings = SettingsRecord();
     const bool settingsRead = st.settings.read();
     if (settingsRead)
@@ -197,12 +197,10 @@ void CvantorZARNEView::OnInitialUpdate()
     try {
         {
             WaitCursor wait;
-            if (!recordset().IsOpen())
-                recordset().Open();
+            store().connectStore();
         }
-        if (recordset().IsConnectionOpen() || recordset().isServer()) {
-            if (!recordset().isServer())
-                startupDatabaseCheck();
+        if (store().isConnected()) {
+            startupDatabaseCheck();
             ShowAll();
             st.databaseReady = 1;
         }
@@ -214,10 +212,11 @@ void CvantorZARNEView::OnInitialUpdate()
         MessageBoxes::errorBox(this, Texts::ErrorCaption,
                                QStringLiteral("Не удалось установить соединение с базой данных.\n\n") + error.message());
         st.totalRecordCount = -1;
-        recordset().CloseConnection();
+        store().disconnectStore();
     }
-    if (recordset().isServer())
-        startServerWork();
+    // Where other users write too, their changes are followed as they come.
+    if (store().sharedWithOthers())
+        startLiveWork();
 
     // The banner shows unless the settings hide it, and is a link; the quick-search
     // history starts with an empty item.
@@ -229,9 +228,11 @@ void CvantorZARNEView::OnInitialUpdate()
 
 void CvantorZARNEView::startupDatabaseCheck()
 {
-    auto &set = recordset();
-    const QString name = set.GetDatabaseName();
-    if (name.trimmed().compare(set.basePath.trimmed(), Qt::CaseInsensitive) == 0)
+    // The user chose another file when the default could not be opened: it may
+    // take the default's place.
+    auto &set = store();
+    const QString picked = set.substituteFile();
+    if (picked.isEmpty())
         return;
     const bool yes = MessageBoxes::question(
         this, Texts::AppTitle,
@@ -239,12 +240,11 @@ void CvantorZARNEView::startupDatabaseCheck()
                        "ВНИМАНИЕ: если файл vzdb.mdb уже существует, он будет перезаписан."),
         QMessageBox::NoIcon);
     if (!yes) {
-        set.basePath = name;
+        set.adoptSubstitute();
         return;
     }
-    const QString picked = set.connectedFile();
-    set.CloseConnection();
-    const QString target = set.basePath + QStringLiteral(".mdb");
+    const QString target = set.requestedFile();
+    set.disconnectStore();
     // Copy beside the target first, so a failed copy never leaves half a file.
     const QString temp = target + QStringLiteral(".part");
     QFile::remove(temp);
@@ -253,7 +253,8 @@ void CvantorZARNEView::startupDatabaseCheck()
         return;
     QFile::remove(temp);
     MessageBoxes::appBox(this, QStringLiteral("Не удалось сохранить файл!"));
-    set.basePath = name;
+    // The default stays what it was; the chosen file is used for this run.
+    set.setDatabaseFile(picked);
 }
 
 bool CvantorZARNEView::OnCommand(int id)
@@ -312,9 +313,9 @@ bool CvantorZARNEView::runCommand(int id)
     return false;
 }
 
-void CvantorZARNEView::startServerWork()
+void CvantorZARNEView::startLiveWork()
 {
-    m_live = new LiveRefresh(recordset(), *this);
+    m_live = new LiveRefresh(store(), *this);
     // A stored cell may have connected again after a loss: the directory is then
     // read again at once, not at the next try. The cells a command stores (a
     // paste, an undo) are followed by one look when the command is over.
@@ -322,18 +323,16 @@ void CvantorZARNEView::startServerWork()
         if (m_commandDepth == 0)
             QTimer::singleShot(0, m_live, &LiveRefresh::takeChanges);
     });
-    if (recordset().connectionLost() || m_session.totalRecordCount < 0) {
+    if (store().connectionLost()) {
         m_live->connectionLost();
         return;
     }
-    m_live->watch();
     applyRights();
 }
 
 void CvantorZARNEView::applyRights()
 {
-    auto &set = recordset();
-    const bool edit = !set.isServer() || set.rights().edit;
+    const bool edit = store().rights().edit;
     m_session.commandStates.setEditingAllowed(edit);
     if (!edit)
         SetStatusLine(ServerTexts::ReadOnly);
@@ -352,7 +351,7 @@ bool CvantorZARNEView::rowsHeld() const
 
 void CvantorZARNEView::dataSourceFailed()
 {
-    if (m_live && recordset().connectionLost())
+    if (m_live && store().connectionLost())
         m_live->connectionLost();
 }
 

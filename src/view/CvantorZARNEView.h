@@ -18,7 +18,7 @@
 #include <vector>
 
 class CvantorZARNEDoc;
-class CvantorZARNESet;
+class DirectoryStore;
 class LiveRefresh;
 class ProgramSession;
 class QLabel;
@@ -48,7 +48,7 @@ public:
 
     // --- the loading and its parts ---
     int Loading(const DirectoryQuery &query) override;
-    // Fills one grid row from the recordset's current record, or as a blank row.
+    // Fills one grid row as a blank row.
     void FillRow(int row, bool blank);
     void ColumnSetup(const int *widths);
     void DefaultWidths();
@@ -129,7 +129,7 @@ public:
     // --- parts of the view ---
     QWidget *widget() override { return this; }
     CGridCtrl &grid() override { return m_grid; }
-    CvantorZARNESet &recordset() override;
+    DirectoryStore &store() override;
     ProgramSession &session() const { return m_session; }
     CvantorZARNEDoc *document() const { return m_doc; }
     CMyEdit *quickSearchBox() override { return m_quickSearch; }
@@ -187,7 +187,7 @@ private:
     int firstSelectedRow() const;
     int LoadingByStatement(const DirectoryQuery &query);
     bool runCommand(int id);
-    void startServerWork();
+    void startLiveWork();
     void applyRights();
     void loadQueryAgain();
     int idOfRow(int row) const;

@@ -1,13 +1,11 @@
 #include "LiveRefresh.h"
 
 #include "CvantorZARNEView.h"
-#include "data/CvantorZARNESet.h"
 #include "data/DataSourceError.h"
 #include "resources/ServerTexts.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QSocketNotifier>
 #include <QWidget>
 #include <functional>
 
@@ -46,8 +44,10 @@ private:
 
 } // namespace
 
-LiveRefresh::LiveRefresh(CvantorZARNESet &set, CvantorZARNEView &view) : QObject(&view), m_set(set), m_view(view)
+LiveRefresh::LiveRefresh(DirectoryStore &store, CvantorZARNEView &view) : QObject(&view), m_set(store), m_view(view)
 {
+    connect(&m_set, &DirectoryStore::othersChanged, this, &LiveRefresh::changesArrived);
+    connect(&m_set, &DirectoryStore::connectionBroken, this, &LiveRefresh::connectionLost);
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, &LiveRefresh::retry);
 }
@@ -62,25 +62,18 @@ void LiveRefresh::setRetryDelays(int firstMs, int longestMs)
         m_retryMs = m_firstRetryMs;
 }
 
-void LiveRefresh::watch()
+void LiveRefresh::changesArrived(const DirectoryStore::OtherChanges &changes)
 {
-    const int socket = m_set.notificationSocket();
-    if (m_notifier && m_notifier->socket() == socket)
+    // While the connection counts as lost, news on it means a write connected
+    // again: the directory is read again now rather than at the next try.
+    if (m_lost) {
+        takeChanges();
         return;
-    stopWatching();
-    if (socket < 0)
-        return;
-    m_notifier = new QSocketNotifier(socket, QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &LiveRefresh::takeChanges);
-}
-
-void LiveRefresh::stopWatching()
-{
-    if (!m_notifier)
-        return;
-    m_notifier->setEnabled(false);
-    m_notifier->deleteLater();
-    m_notifier = nullptr;
+    }
+    m_pendingRecords += changes.records;
+    m_pendingReload = m_pendingReload || changes.readAgain;
+    m_pending = true;
+    showPending();
 }
 
 void LiveRefresh::takeChanges()
@@ -88,27 +81,20 @@ void LiveRefresh::takeChanges()
     if (m_lost) {
         // A write connected again before the next try: the directory is read
         // again now rather than then.
-        if (m_set.IsConnectionOpen() && !m_set.connectionLost()) {
+        if (m_set.isConnected() && !m_set.connectionLost()) {
             m_retryTimer.stop();
             retry();
         }
         return;
     }
     try {
-        // Whatever has arrived is read now, also while the grid must wait: the
-        // socket stays ready for reading until it is.
-        const CvantorZARNESet::Changes changes = m_set.TakeServerChanges();
-        if (changes.records > 0 || changes.reloaded) {
-            m_pendingRecords += changes.records;
-            m_pendingReload = m_pendingReload || changes.reloaded;
-            m_pending = true;
-        }
+        // Whatever has arrived is read now, also while the grid must wait; the
+        // store tells it through changesArrived.
+        m_set.takeOthersChanges();
     } catch (const DataSourceError &) {
         connectionLost();
         return;
     }
-    // A connection made again underneath has a socket of its own.
-    watch();
     showPending();
 }
 
@@ -160,7 +146,6 @@ void LiveRefresh::connectionLost()
     m_pending = false;
     m_pendingRecords = 0;
     m_pendingReload = false;
-    stopWatching();
     m_retryMs = m_firstRetryMs;
     m_view.SetStatusLine(ServerTexts::ConnectionLost.arg(seconds(m_retryMs)));
     m_retryTimer.start(m_retryMs);
@@ -176,15 +161,14 @@ void LiveRefresh::retry()
             // A write or a loading may have connected again already, listening
             // from then on: that connection is kept, and its directory is read
             // only if it has not been.
-            if (m_set.connectionLost() || !m_set.IsConnectionOpen())
-                m_set.CloseConnection();
-            if (m_set.OpenConnection()) {
+            if (m_set.connectionLost() || !m_set.isConnected())
+                m_set.disconnectStore();
+            if (m_set.connectStore()) {
                 // Notifications were missed while the server was away: everything
                 // is read again.
-                const bool read = m_set.LoadDirectory() == CvantorZARNESet::DirectoryState::Ready;
+                const bool read = m_set.loadDirectory() == DirectoryStore::LoadState::Ready;
                 m_lost = false;
                 m_retryMs = m_firstRetryMs;
-                watch();
                 m_view.ReloadAfterReconnect(read);
                 m_view.SetStatusLine(ServerTexts::Reconnected);
                 emit reconnected();

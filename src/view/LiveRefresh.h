@@ -4,20 +4,17 @@
 #include <QPointer>
 #include <QTimer>
 
-class CvantorZARNESet;
-class CvantorZARNEView;
-class QSocketNotifier;
+#include "data/DirectoryStore.h"
 
-// Keeps the main view of a directory on a server current while other users change
-// it. The server's notifications arrive on the connection's socket, watched on the
-// GUI thread: whatever arrives is taken in at once, and the grid shows it as soon
-// as nothing holds the rows it has (a command that is running, an open menu or
-// box). When the connection breaks, the status line says so and the server is
+class CvantorZARNEView;
+
+// Keeps the main view current while other users change the directory. The store
+// tells of their changes as they arrive (othersChanged); the grid shows them as
+// soon as nothing holds the rows it has (a command that is running, an open menu
+// or box). When the connection breaks, the status line says so and the store is
 // tried again, less and less often, until it answers; the directory is then read
-// again and shown as before.
-//
-// Made only for a directory on a server: the file needs neither the socket nor
-// the timer.
+// again and shown as before. A store nobody else writes to never tells of
+// changes and never breaks: then this does nothing.
 class LiveRefresh : public QObject
 {
     Q_OBJECT
@@ -25,11 +22,9 @@ public:
     static constexpr int FirstRetryMs = 1000;
     static constexpr int LongestRetryMs = 30000;
 
-    LiveRefresh(CvantorZARNESet &set, CvantorZARNEView &view);
+    LiveRefresh(DirectoryStore &store, CvantorZARNEView &view);
     ~LiveRefresh() override;
 
-    // Watches the socket of the connection as it is now (none: nothing to watch).
-    void watch();
     // Takes in what has arrived and shows it when the rows are free.
     void takeChanges();
     // Shows changes taken in while the rows were held, if they are free now.
@@ -53,12 +48,11 @@ signals:
 
 private:
     void retry();
-    void stopWatching();
+    void changesArrived(const DirectoryStore::OtherChanges &changes);
     void waitForRowsFree();
 
-    CvantorZARNESet &m_set;
+    DirectoryStore &m_set;
     CvantorZARNEView &m_view;
-    QSocketNotifier *m_notifier = nullptr;
     QTimer m_retryTimer;
     int m_firstRetryMs = FirstRetryMs;
     int m_longestRetryMs = LongestRetryMs;

@@ -7,7 +7,7 @@
 #include "core/ProgramSession.h"
 #include "core/CvantorZARNEDoc.h"
 #include "components/GridModel.h"
-#include "data/CvantorZARNESet.h"
+#include "data/DirectoryStore.h"
 #include "data/DirectoryRows.h"
 #include "data/DataSourceError.h"
 #include "platform/MessageBoxes.h"
@@ -52,11 +52,11 @@ constexpr Column Columns[CvantorZARNEView::ColumnCount] = {
 };
 
 // The field shown in each grid column from 2 on.
-constexpr CvantorZARNESet::Field FieldOf[CvantorZARNEView::ColumnCount] = {
-    CvantorZARNESet::ID,        CvantorZARNESet::ID,        CvantorZARNESet::NAME,      CvantorZARNESet::FAK,
-    CvantorZARNESet::PREDMET,   CvantorZARNESet::KAFEDRA,   CvantorZARNESet::WORK,      CvantorZARNESet::ZVANIE,
-    CvantorZARNESet::ADUCATION, CvantorZARNESet::DATA_BORN, CvantorZARNESet::TELEPHONE, CvantorZARNESet::EMAIL,
-    CvantorZARNESet::URL,       CvantorZARNESet::COMMENT};
+constexpr DirectoryStore::Field FieldOf[CvantorZARNEView::ColumnCount] = {
+    DirectoryStore::ID,        DirectoryStore::ID,        DirectoryStore::NAME,      DirectoryStore::FAK,
+    DirectoryStore::PREDMET,   DirectoryStore::KAFEDRA,   DirectoryStore::WORK,      DirectoryStore::ZVANIE,
+    DirectoryStore::ADUCATION, DirectoryStore::DATA_BORN, DirectoryStore::TELEPHONE, DirectoryStore::EMAIL,
+    DirectoryStore::URL,       DirectoryStore::COMMENT};
 
 // Milliseconds between two steps of the loading's progress bar.
 constexpr qint64 ProgressPaintMs = 40;
@@ -95,24 +95,13 @@ void CvantorZARNEView::DefaultWidths()
 
 void CvantorZARNEView::FillRow(int row, bool blank)
 {
-    if (blank) {
-        m_grid.SetCellImage(row, 0, 0);
-        m_grid.SetCellReadOnly(row, 1, true);
-        m_grid.SetCellTextUtf8(row, 1, "0", 1);
-        for (int c = 0; c < ColumnCount; ++c)
-            m_grid.SetCellBackground(row, c, BlankRowColour());
-        return;
-    }
-    const CvantorZARNESet &set = recordset();
     m_grid.SetCellImage(row, 0, 0);
     m_grid.SetCellReadOnly(row, 1, true);
-    char id[16];
-    const auto end = std::to_chars(id, id + sizeof id, set.id()).ptr;
-    m_grid.SetCellTextUtf8(row, 1, id, int(end - id));
-    for (int c = 2; c < ColumnCount; ++c) {
-        const QByteArrayView t = set.utf8(FieldOf[c]);
-        m_grid.SetCellTextUtf8(row, c, t.data(), int(t.size()));
-    }
+    if (!blank)
+        return;
+    m_grid.SetCellTextUtf8(row, 1, "0", 1);
+    for (int c = 0; c < ColumnCount; ++c)
+        m_grid.SetCellBackground(row, c, BlankRowColour());
 }
 
 namespace {
@@ -140,13 +129,35 @@ private:
     const std::vector<int> &m_selected;
 };
 
+// Rows read for one answer, in their order, as the grid shows them.
+class BatchRows : public GridRowSource
+{
+public:
+    explicit BatchRows(const DirectoryRows::Batch &batch) : m_batch(batch) {}
+    int rowCount() const override { return m_batch.rowCount(); }
+    QByteArray bytes() const override { return m_batch.bytes; }
+    void row(int index, GridSlice *cells, int columns) const override
+    {
+        const size_t first = size_t(index) * DirectoryRows::Columns;
+        for (int c = 1; c < columns && c < CvantorZARNEView::ColumnCount; ++c) {
+            const int f = FieldOf[c];
+            const quint32 begin = m_batch.offset[first + size_t(f)];
+            const bool null = m_batch.nulls[size_t(index)] & (1u << f);
+            cells[c - 1] = {begin, null ? -1 : qint32(m_batch.offset[first + size_t(f) + 1] - begin)};
+        }
+    }
+
+private:
+    const DirectoryRows::Batch &m_batch;
+};
+
 } // namespace
 
 int CvantorZARNEView::Loading(const DirectoryQuery &query)
 {
     WaitCursor wait;
     auto &st = m_session;
-    auto &set = recordset();
+    auto &set = store();
     int n = 0;
     m_overLimit = false;
     m_queryAnswered = false;
@@ -161,11 +172,8 @@ int CvantorZARNEView::Loading(const DirectoryQuery &query)
     };
 
     try {
-        // The same file stays connected, and with it the rows already read; any
-        // other file is connected anew. The progress bar shows while rows are read
-        // from the file; an answer from memory is there before it could be seen.
-        if (set.IsConnectionOpen() && !set.IsConnectedToBasePath())
-            set.CloseConnection();
+        // The progress bar shows while rows are read; an answer from memory is
+        // there before it could be seen.
         m_progress->setRange(0, 1);
         m_progress->setValue(0);
         bool progressShown = false;
@@ -180,7 +188,7 @@ int CvantorZARNEView::Loading(const DirectoryQuery &query)
         QElapsedTimer clock;
         clock.start();
         qint64 nextPaint = ProgressPaintMs;
-        const auto state = set.LoadDirectory([&](int done, int total) {
+        const auto state = set.loadDirectory([&](int done, int total) {
             showProgress();
             if (clock.elapsed() >= nextPaint) {
                 m_progress->setRange(0, total);
@@ -188,13 +196,12 @@ int CvantorZARNEView::Loading(const DirectoryQuery &query)
                 nextPaint = clock.elapsed() + ProgressPaintMs;
             }
         });
-        using State = CvantorZARNESet::DirectoryState;
+        using State = DirectoryStore::LoadState;
         if (state == State::NoConnection || state == State::WrongShape) {
             emptyGrid();
             MessageBoxes::appBox(this, Texts::NoConnection);
             n = -1;
         } else {
-            set.basePath = set.GetDatabaseName();
             if (state == State::OverLimit && query.isWholeTable()) {
                 emptyGrid();
                 MessageBoxes::appBox(this, Texts::RecordLimitReached);
@@ -209,24 +216,23 @@ int CvantorZARNEView::Loading(const DirectoryQuery &query)
                     // The grid repaints what the new rows changed.
                     repainted = true;
                     n = int(rows.size());
-                    // On a server, other users' changes are brought in by
+                    // Where other users write, their changes are brought in by
                     // answering this query again.
-                    if (set.isServer())
+                    if (set.sharedWithOthers())
                         rememberAnswer(query, set.directory(), rows);
                 }
                 replaced = true;
                 st.blankRowCount = 0;
                 if (n >= 0) {
-                    set.ReadOptions(&st.localBaseVersion, &st.thanksText);
-                    // The file itself: the same as the name + ".mdb", also for a file named
-                    // otherwise; a directory on a server by its user, host and database.
-                    m_doc->SetTitle(set.isServer() ? set.displayName() : set.connectedFile());
+                    set.readOptions(&st.localBaseVersion, &st.thanksText);
+                    // The file itself (also one named otherwise than ".mdb"), or a
+                    // directory on a server by its user, host and database.
+                    m_doc->SetTitle(set.displayName());
                     SetStatusLine(Texts::Ready);
                 }
             }
         }
     } catch (const DataSourceError &e) {
-        set.Close();
         if (!replaced)
             emptyGrid();
         MessageBoxes::appBox(this, e.message(), QMessageBox::Critical);
@@ -243,36 +249,21 @@ int CvantorZARNEView::Loading(const DirectoryQuery &query)
 int CvantorZARNEView::LoadingByStatement(const DirectoryQuery &query)
 {
     // Only for a table over the record limit, which is never held in memory: the
-    // statement's own rows, counted and filled from the recordset.
-    auto &set = recordset();
-    QVariantList params;
-    const QString statement = query.statement(&params);
+    // query's own rows, read for this answer.
     m_grid.SetRowCount(1);
-    if (!set.Open(statement + QStringLiteral(" ORDER BY NAME"), params)) {
+    bool connected = false;
+    const DirectoryRows::Batch rows = store().matchingRows(query, DirectoryStore::RecordLimit, &connected);
+    if (!connected) {
         MessageBoxes::appBox(this, Texts::NoConnection);
         return -1;
     }
-    int n = 0;
-    if (!set.IsEOF()) {
-        n = set.CountRecords();
-        if (n == CvantorZARNESet::RecordLimit) {
-            MessageBoxes::appBox(this, Texts::RecordLimitReached);
-            m_overLimit = true;
-            set.Close();
-            return 0;
-        }
-        m_progress->setRange(0, n);
-        m_grid.SetRowCount(n + 1);
-        set.MoveFirst();
-        // Filling a row costs far less than reading the clock.
-        ProgressStepper progress(m_progress, ProgressPaintMs, n / 100);
-        for (int i = 1; i <= n; ++i) {
-            FillRow(i, false);
-            set.MoveNext();
-            progress.stepTo(i);
-        }
+    const int n = rows.rowCount();
+    if (n == DirectoryStore::RecordLimit) {
+        MessageBoxes::appBox(this, Texts::RecordLimitReached);
+        m_overLimit = true;
+        return 0;
     }
-    set.Close();
+    m_grid.ReplaceRows(BatchRows(rows));
     return n;
 }
 
@@ -301,8 +292,7 @@ int CvantorZARNEView::idOfRow(int row) const
 int CvantorZARNEView::RefreshRows()
 {
     auto &st = m_session;
-    auto &set = recordset();
-    DirectoryRows &directory = set.directory();
+    DirectoryRows &directory = store().directory();
     if (!m_queryAnswered || !directory.isCurrent())
         return -1;
     CGridCtrl &g = m_grid;
@@ -475,7 +465,7 @@ void CvantorZARNEView::ShowServerChanges(bool replaced)
     if (replaced) {
         // A directory replaced as a whole may come with other options.
         try {
-            recordset().ReadOptions(&m_session.localBaseVersion, &m_session.thanksText);
+            store().readOptions(&m_session.localBaseVersion, &m_session.thanksText);
         } catch (const DataSourceError &) {
             dataSourceFailed();
             return;

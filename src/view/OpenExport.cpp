@@ -3,7 +3,7 @@
 #include "CvantorZARNEView.h"
 
 #include "core/ProgramSession.h"
-#include "data/CvantorZARNESet.h"
+#include "data/DirectoryStore.h"
 #include "platform/MessageBoxes.h"
 
 #include <QFileInfo>
@@ -15,11 +15,9 @@ void CvantorZARNEView::openDatabase()
                                                     QStringLiteral("База данных Microsoft Access (*.mdb)"));
     if (file.isEmpty())
         return;
-    CvantorZARNESet &set = recordset();
-    if (set.IsOpen() || set.IsConnectionOpen())
-        set.CloseConnection();
-    // basePath names the chosen file: without its ".mdb", or, for a file named
-    // otherwise, the file itself, so it is that file the next connection opens.
+    DirectoryStore &set = store();
+    set.disconnectStore();
+    // The chosen file is the one the next connection opens.
     set.setDatabaseFile(QFileInfo(file).absoluteFilePath());
     ShowAll();
 }

@@ -5,12 +5,12 @@
 
 class CGridCtrl;
 class CMyEdit;
-class CvantorZARNESet;
+class DirectoryStore;
 class QWidget;
 struct DirectoryQuery;
 
 // What the controllers of searching, editing and the settings may use of the main
-// view: its grid and recordset, the status line, the loading and the counts, the
+// view: its grid and the directory's store, the status line, the loading and the counts, the
 // rows and the selection, and the few controls of its top strip they drive. The
 // view implements it; the controllers see nothing else of it.
 class ViewAccess
@@ -19,7 +19,7 @@ public:
     // The view itself: the owner of the boxes and dialogs the controllers show.
     virtual QWidget *widget() = 0;
     virtual CGridCtrl &grid() = 0;
-    virtual CvantorZARNESet &recordset() = 0;
+    virtual DirectoryStore &store() = 0;
 
     virtual void SetStatusLine(const QString &text) = 0;
     virtual QString statusLine() const = 0;

@@ -1,6 +1,6 @@
 #include "WebColumns.h"
 
-#include "data/CvantorZARNESet.h"
+#include "data/DirectoryStore.h"
 
 #include <QStringList>
 
@@ -9,7 +9,7 @@ namespace {
 // The grid's columns 1 to 13, in its order: the hidden ID first.
 const std::vector<WebColumns::Column> &gridColumns()
 {
-    using S = CvantorZARNESet;
+    using S = DirectoryStore;
     static const std::vector<WebColumns::Column> all = {
         {S::ID, "id", QStringLiteral("ID")},
         {S::NAME, "name", QStringLiteral("Фамилия Имя Отчество")},
@@ -33,7 +33,7 @@ const std::vector<WebColumns::Column> &gridColumns()
 WebColumns::WebColumns()
 {
     for (const Column &c : gridColumns())
-        if (c.field != CvantorZARNESet::ID)
+        if (c.field != DirectoryStore::ID)
             m_columns.push_back(c);
 }
 
@@ -58,7 +58,7 @@ bool WebColumns::parse(const QString &list, QString *error)
     }
     bool hasName = false;
     for (const Column &c : chosen)
-        hasName = hasName || c.field == CvantorZARNESet::NAME;
+        hasName = hasName || c.field == DirectoryStore::NAME;
     if (!hasName) {
         *error = QStringLiteral("the columns must include \"name\": the search is by name");
         return false;

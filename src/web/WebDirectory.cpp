@@ -1,18 +1,17 @@
 #include "WebDirectory.h"
 
-#include "data/CvantorZARNESet.h"
 #include "data/DataSourceError.h"
 #include "data/DirectorySnapshot.h"
+#include "data/DirectoryStore.h"
 
 #include <QFile>
-#include <QSocketNotifier>
 #include <cstdio>
 #include <sys/stat.h>
 
 WebDirectory::WebDirectory(const QString &source, QObject *parent)
     : QObject(parent)
     , m_source(source)
-    , m_server(isServer(source))
+    , m_server(namesServer(source))
 {
     m_timer.setSingleShot(m_server);
     connect(&m_timer, &QTimer::timeout, this, [this] { m_server ? connectServer() : poll(); });
@@ -20,7 +19,7 @@ WebDirectory::WebDirectory(const QString &source, QObject *parent)
 
 WebDirectory::~WebDirectory() = default;
 
-bool WebDirectory::isServer(const QString &source)
+bool WebDirectory::namesServer(const QString &source)
 {
     return source.startsWith(QLatin1String("postgresql://")) || source.startsWith(QLatin1String("postgres://"));
 }
@@ -44,8 +43,15 @@ void WebDirectory::say(const QString &line)
 bool WebDirectory::start(QString *error)
 {
     if (m_server) {
-        m_set = std::make_unique<CvantorZARNESet>();
-        m_set->setServer(m_source);
+        m_store = makeDirectoryStore(m_source, QString());
+        // The store follows the server's notifications by itself and says when
+        // other users' changes are in its rows.
+        connect(m_store.get(), &DirectoryStore::othersChanged, this, [this](const DirectoryStore::OtherChanges &c) {
+            if (c.records > 0 || c.readAgain)
+                handOn(m_store->directory());
+        });
+        connect(m_store.get(), &DirectoryStore::connectionBroken, this,
+                [this] { serverLost(QStringLiteral("the connection to the server broke")); });
         connectServer();
         return true;
     }
@@ -117,9 +123,9 @@ void WebDirectory::readFile()
 void WebDirectory::connectServer()
 {
     try {
-        const CvantorZARNESet::DirectoryState state = m_set->LoadDirectory();
-        if (state != CvantorZARNESet::DirectoryState::Ready) {
-            serverLost(state == CvantorZARNESet::DirectoryState::OverLimit
+        const DirectoryStore::LoadState state = m_store->loadDirectory();
+        if (state != DirectoryStore::LoadState::Ready) {
+            serverLost(state == DirectoryStore::LoadState::OverLimit
                            ? QStringLiteral("the directory on the server has too many records")
                            : QStringLiteral("the server holds no directory of the expected shape"));
             return;
@@ -129,36 +135,12 @@ void WebDirectory::connectServer()
         return;
     }
     m_retryMs = m_firstRetryMs;
-    say(QStringLiteral("directory read from the server: %1 records").arg(m_set->directory().rowCount()));
-    handOn(m_set->directory());
-    const int socket = m_set->notificationSocket();
-    if (!m_notifier || m_notifier->socket() != socket) {
-        delete m_notifier;
-        m_notifier = nullptr;
-        if (socket >= 0) {
-            m_notifier = new QSocketNotifier(socket, QSocketNotifier::Read, this);
-            connect(m_notifier, &QSocketNotifier::activated, this, &WebDirectory::takeChanges);
-        }
-    }
-    if (m_notifier)
-        m_notifier->setEnabled(true);
-}
-
-void WebDirectory::takeChanges()
-{
-    try {
-        const CvantorZARNESet::Changes changes = m_set->TakeServerChanges();
-        if (changes.records > 0 || changes.reloaded)
-            handOn(m_set->directory());
-    } catch (const DataSourceError &e) {
-        serverLost(e.message());
-    }
+    say(QStringLiteral("directory read from the server: %1 records").arg(m_store->directory().rowCount()));
+    handOn(m_store->directory());
 }
 
 void WebDirectory::serverLost(const QString &why)
 {
-    if (m_notifier)
-        m_notifier->setEnabled(false);
     // The message is the data layer's, which never holds a password.
     say(QStringLiteral("the directory server cannot be read: %1; trying again")
             .arg(QString(why).replace(QLatin1Char('\n'), QLatin1Char(' '))));

@@ -8,8 +8,7 @@
 #include <functional>
 #include <memory>
 
-class CvantorZARNESet;
-class QSocketNotifier;
+class DirectoryStore;
 
 // Where vzweb's rows come from, and how they are kept current: a directory on a
 // PostgreSQL server (read whole, then followed through its change notifications)
@@ -26,7 +25,7 @@ public:
     explicit WebDirectory(const QString &source, QObject *parent = nullptr);
     ~WebDirectory() override;
 
-    static bool isServer(const QString &source);
+    static bool namesServer(const QString &source);
     // How often the file is looked at, and the first wait before connecting to a
     // server again (it doubles up to 30 s).
     void setIntervals(int pollMs, int retryMs);
@@ -41,7 +40,6 @@ private:
     void readFile();
     // --- a server ---
     void connectServer();
-    void takeChanges();
     void serverLost(const QString &why);
     void handOn(DirectoryRows rows);
     void say(const QString &line);
@@ -63,6 +61,5 @@ private:
     Identity m_read;
     bool m_retry = false;
     QString m_lastNote;
-    std::unique_ptr<CvantorZARNESet> m_set;
-    QSocketNotifier *m_notifier = nullptr;
+    std::unique_ptr<DirectoryStore> m_store;
 };

@@ -2,7 +2,7 @@
 
 #include "WebSnapshot.h"
 #include "WebText.h"
-#include "data/CvantorZARNESet.h"
+#include "data/DirectoryStore.h"
 
 #include <array>
 #include <cctype>
@@ -17,9 +17,9 @@ const char SearchLabel[] = "Строка сортировки записей п�
 
 // What a card shows besides the name, in this order: who the person is first,
 // then how to reach them.
-constexpr std::array<int, 8> CardFields = {CvantorZARNESet::WORK,  CvantorZARNESet::ZVANIE,  CvantorZARNESet::KAFEDRA,
-                                           CvantorZARNESet::FAK,   CvantorZARNESet::PREDMET, CvantorZARNESet::TELEPHONE,
-                                           CvantorZARNESet::EMAIL, CvantorZARNESet::URL};
+constexpr std::array<int, 8> CardFields = {DirectoryStore::WORK,  DirectoryStore::ZVANIE,  DirectoryStore::KAFEDRA,
+                                           DirectoryStore::FAK,   DirectoryStore::PREDMET, DirectoryStore::TELEPHONE,
+                                           DirectoryStore::EMAIL, DirectoryStore::URL};
 
 bool startsWithNoCase(std::string_view s, std::string_view prefix)
 {
@@ -116,11 +116,11 @@ void WebPages::appendTail(std::string &out) const
 void WebPages::appendValue(std::string &out, int field, std::string_view value) const
 {
     std::string target;
-    if (field == CvantorZARNESet::TELEPHONE)
+    if (field == DirectoryStore::TELEPHONE)
         target = phoneTarget(value);
-    else if (field == CvantorZARNESet::EMAIL)
+    else if (field == DirectoryStore::EMAIL)
         target = mailTarget(value);
-    else if (field == CvantorZARNESet::URL)
+    else if (field == DirectoryStore::URL)
         target = siteTarget(value);
     if (target.empty()) {
         appendHtml(out, value);
@@ -141,11 +141,11 @@ void WebPages::appendCard(std::string &out, const WebSnapshot &s, int row, bool 
         appendHtml(out, m_base);
         out += "/record/" + id + "\">";
     }
-    appendHtml(out, s.value(row, CvantorZARNESet::NAME));
+    appendHtml(out, s.value(row, DirectoryStore::NAME));
     out += ownPage ? "</h1>\n" : "</a></h2>\n";
     std::string fields;
     auto add = [&](const WebColumns::Column &c) {
-        const std::string_view v = c.field == CvantorZARNESet::ID ? std::string_view(id) : s.value(row, c.field);
+        const std::string_view v = c.field == DirectoryStore::ID ? std::string_view(id) : s.value(row, c.field);
         if (v.empty())
             return;
         fields += "<div><dt>";
@@ -156,7 +156,7 @@ void WebPages::appendCard(std::string &out, const WebSnapshot &s, int row, bool 
     };
     if (ownPage) {
         for (const WebColumns::Column &c : s.columns().columns())
-            if (c.field != CvantorZARNESet::NAME)
+            if (c.field != DirectoryStore::NAME)
                 add(c);
     } else {
         for (const int f : CardFields)
@@ -221,7 +221,7 @@ std::string WebPages::recordPage(const WebSnapshot &s, int row) const
 {
     std::string out;
     out.reserve(4096);
-    appendHead(out, std::string(s.value(row, CvantorZARNESet::NAME)) + " — " + ProgramTitle, s.version());
+    appendHead(out, std::string(s.value(row, DirectoryStore::NAME)) + " — " + ProgramTitle, s.version());
     out += "<p class=\"back\"><a href=\"";
     appendHtml(out, m_base);
     out += "/\">К поиску</a></p>\n";

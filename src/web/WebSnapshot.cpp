@@ -1,7 +1,7 @@
 #include "WebSnapshot.h"
 
 #include "WebText.h"
-#include "data/CvantorZARNESet.h"
+#include "data/DirectoryStore.h"
 #include "data/NamePrefix.h"
 
 #include <algorithm>
@@ -75,7 +75,7 @@ void WebSnapshot::appendRecordJson(std::string &out, int row) const
     out += "{\"id\":";
     out += std::to_string(m_rows.id(row));
     for (const WebColumns::Column &c : m_columns.columns()) {
-        if (c.field == CvantorZARNESet::ID)
+        if (c.field == DirectoryStore::ID)
             continue;
         out += ",\"";
         out += c.key;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StoreAccess.h"
 #include "app/CMainFrame.h"
 #include "components/CGridCtrl.h"
 #include "core/CvantorZARNEDoc.h"
@@ -69,9 +70,8 @@ protected:
     void createParts(const QString &serverUri = QString())
     {
         m_session = std::make_unique<ProgramSession>();
-        m_doc = std::make_unique<CvantorZARNEDoc>();
-        if (!serverUri.isEmpty())
-            m_doc->recordset().setServer(serverUri);
+        m_doc = serverUri.isEmpty() ? std::make_unique<CvantorZARNEDoc>()
+                                     : std::make_unique<CvantorZARNEDoc>(serverUri);
         m_frame = new CMainFrame(*m_session, m_doc.get());
         m_frame->resize(1280, 800);
         m_frame->createView();

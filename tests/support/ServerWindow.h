@@ -16,6 +16,7 @@
 #include "components/CGridCtrl.h"
 #include "components/CPPToolTip.h"
 #include "core/CvantorZARNEDoc.h"
+#include "data/ServerStore.h"
 #include "core/ProgramSession.h"
 #include "data/ServerSchema.h"
 #include "resources/CommandIds.h"
@@ -135,7 +136,7 @@ public:
         QCoreApplication::processEvents();
         m_frame->shellController()->CloseSplash();
     }
-    CvantorZARNESet &recordset() const { return m_doc->recordset(); }
+    ServerStore &recordset() const { return *qobject_cast<ServerStore *>(&m_doc->store()); }
     QString caption() const { return m_frame->windowTitle(); }
     // Lets the event loop paint what the last step changed.
     void settle()

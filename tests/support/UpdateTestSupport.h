@@ -5,6 +5,7 @@
 // the directory the way the real view's loading does, and the author's site
 // address in the settings file.
 
+#include "StoreAccess.h"
 #include "StoredSettings.h"
 #include "TestSupport.h"
 #include "core/CvantorZARNEDoc.h"
@@ -329,12 +330,12 @@ public:
     TestView(ProgramSession &session, CvantorZARNEDoc *doc) : CvantorZARNEView(session, doc, nullptr, nullptr), m_doc(doc)
     {
         session.setOwnerWindow(this);
-        session.recordset = &doc->recordset();
+        session.store = &doc->store();
     }
     ~TestView() override
     {
-        if (session().recordset == &m_doc->recordset())
-            session().recordset = nullptr;
+        if (session().store == &m_doc->store())
+            session().store = nullptr;
     }
 
     std::function<void()> onShowAll;
@@ -348,7 +349,7 @@ public:
         if (onShowAll)
             onShowAll();
         auto &st = session();
-        CvantorZARNESet &rs = m_doc->recordset();
+        CvantorZARNESet &rs = fileStore(m_doc->store());
         st.databaseReady = 0;
         st.totalRecordCount = -1;
         st.localBaseVersion.clear();

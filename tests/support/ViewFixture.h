@@ -93,7 +93,7 @@ public:
             view()->setTimerPeriod(timerPeriodMs);
     }
     QString dbPath() const { return m_db; }
-    void closeDatabase() { view()->recordset().CloseConnection(); }
+    void closeDatabase() { view()->store().disconnectStore(); }
 
     // Runs a command as the menu or the command bar would: through its action.
     // A disabled command fails the test, since a user cannot run it: a test that

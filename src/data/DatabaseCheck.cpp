@@ -1,8 +1,8 @@
 #include "DatabaseCheck.h"
 
-#include "data/CvantorZARNESet.h"
-#include "data/Schema.h"
-#include "data/Sqlite.h"
+#include "DirectoryStore.h"
+#include "Schema.h"
+#include "Sqlite.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -89,7 +89,7 @@ DatabaseCheck DatabaseCheck::of(const QString &file)
             if (n < Schema::ZarneColumnCount
                 && name.compare(QLatin1String(Schema::ZarneColumns[n]), Qt::CaseInsensitive) != 0)
                 namesOk = false;
-            if (n == CvantorZARNESet::ID)
+            if (n == DirectoryStore::ID)
                 keyOk = st.text(2).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0
                         && sqlite3_column_int(st.get(), 5) == 1;
             ++n;
@@ -108,10 +108,10 @@ DatabaseCheck DatabaseCheck::of(const QString &file)
         if (st.step() != SQLITE_ROW)
             return refused(QStringLiteral("таблица ZARNE не читается"));
         result.records = sqlite3_column_int(st.get(), 0);
-        if (result.records >= CvantorZARNESet::RecordLimit)
+        if (result.records >= DirectoryStore::RecordLimit)
             return refused(QStringLiteral("в таблице ZARNE не менее %1 записей, программа показывает не более %2")
-                               .arg(CvantorZARNESet::RecordLimit)
-                               .arg(CvantorZARNESet::RecordLimit - 1));
+                               .arg(DirectoryStore::RecordLimit)
+                               .arg(DirectoryStore::RecordLimit - 1));
     }
 
     const QString options = kindOf(db, "OPTIONS");
