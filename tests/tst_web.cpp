@@ -424,7 +424,10 @@ private slots:
             QCOMPARE(sqlite3_exec(db, "SELECT count(*) FROM ZARNE", nullptr, nullptr, nullptr) & 0xFF, SQLITE_BUSY);
             sqlite3_close(db);
             // It writes a record; vzweb cannot read the file now and keeps its rows.
-            QVERIFY(desktop.view()->store().updateField(1, 2, QStringLiteral("Изменённый Пока Занятый"), QString()).stored());
+            QVERIFY(desktop.view()
+                        ->store()
+                        .updateField(1, 2, QStringLiteral("Изменённый Пока Занятый"), QString())
+                        .stored());
             QTRY_VERIFY_WITH_TIMEOUT(web.log().contains(QStringLiteral("held by another program")), 10000);
             const Reply during = get(web.port(), "/api/record/1");
             QCOMPARE(during.status, 200);

@@ -84,7 +84,7 @@ WebPages::WebPages(std::string basePath, std::string assetTag, std::string colum
 {
 }
 
-void WebPages::appendHead(std::string &out, std::string_view title, quint64 version) const
+void WebPages::appendHead(std::string &out, std::string_view title, quint64 version, bool heading) const
 {
     out += "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -101,11 +101,15 @@ void WebPages::appendHead(std::string &out, std::string_view title, quint64 vers
     // What the script needs: the version the page was made from and the public fields.
     out += "\" data-version=\"" + std::to_string(version) + "\" data-columns=\"";
     appendHtml(out, m_columns);
-    out += "\">\n<header class=\"top\"><a class=\"home\" href=\"";
+    // The search page's heading is the program's; a record's page and an error
+    // page have their own.
+    out += heading ? "\">\n<header class=\"top\"><h1>" : "\">\n<header class=\"top\"><div>";
+    out += "<a class=\"home\" href=\"";
     appendHtml(out, m_base);
     out += "/\">";
     out += ProgramTitle;
-    out += "</a> <span class=\"what\">справочник преподавателей</span></header>\n<main id=\"main\">\n";
+    out += "</a> <span class=\"what\">справочник преподавателей</span>";
+    out += heading ? "</h1></header>\n<main id=\"main\">\n" : "</div></header>\n<main id=\"main\">\n";
 }
 
 void WebPages::appendTail(std::string &out) const
@@ -176,7 +180,7 @@ std::string WebPages::searchPage(const WebSnapshot *s, const QString &text, int 
     appendHead(out,
                text.isEmpty() ? std::string(ProgramTitle) + " — справочник преподавателей"
                               : text.toStdString() + " — " + ProgramTitle,
-               s ? s->version() : 0);
+               s ? s->version() : 0, true);
     out += "<form class=\"search\" role=\"search\" method=\"get\" action=\"";
     appendHtml(out, m_base);
     out += "/\">\n<label for=\"q\">";
@@ -221,7 +225,7 @@ std::string WebPages::recordPage(const WebSnapshot &s, int row) const
 {
     std::string out;
     out.reserve(4096);
-    appendHead(out, std::string(s.value(row, DirectoryStore::NAME)) + " — " + ProgramTitle, s.version());
+    appendHead(out, std::string(s.value(row, DirectoryStore::NAME)) + " — " + ProgramTitle, s.version(), false);
     out += "<p class=\"back\"><a href=\"";
     appendHtml(out, m_base);
     out += "/\">К поиску</a></p>\n";
@@ -233,7 +237,7 @@ std::string WebPages::recordPage(const WebSnapshot &s, int row) const
 std::string WebPages::errorPage(const QString &title, const QString &message) const
 {
     std::string out;
-    appendHead(out, title.toStdString() + " — " + ProgramTitle, 0);
+    appendHead(out, title.toStdString() + " — " + ProgramTitle, 0, false);
     out += "<h1>";
     appendQString(out, title);
     out += "</h1>\n<p class=\"error\">";

@@ -29,7 +29,7 @@ public:
     void appendCard(std::string &out, const WebSnapshot &snapshot, int row, bool ownPage) const;
 
 private:
-    void appendHead(std::string &out, std::string_view title, quint64 version) const;
+    void appendHead(std::string &out, std::string_view title, quint64 version, bool heading) const;
     void appendTail(std::string &out) const;
     void appendValue(std::string &out, int field, std::string_view value) const;
 
