@@ -354,6 +354,29 @@ private slots:
         const QByteArray two = exchange(port, "GET /api/record/1 HTTP/1.1\r\nHost: x\r\n\r\n"
                                               "GET /api/record/2 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
         QCOMPARE(two.count("HTTP/1.1 200 OK"), 2);
+        // The same search again is the same answer, however it was answered the
+        // first time; HEAD has its headers only, HTTP/1.0 its own closing.
+        const QByteArray search = "/api/search?q=" + q(QStringLiteral("Пе")) + "&limit=7";
+        const Reply first = get(port, search), again = get(port, search);
+        QCOMPARE(again.status, 200);
+        QCOMPARE(again.body, first.body);
+        QCOMPARE(again.header("content-length"), QByteArray::number(first.body.size()));
+        const QByteArray keptTwice =
+            exchange(port, "GET " + search
+                               + " HTTP/1.1\r\nHost: x\r\n\r\n"
+                                 "GET "
+                               + search
+                               + " HTTP/1.1\r\nHost: x\r\n\r\n"
+                                 "GET /api/record/1 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        QCOMPARE(keptTwice.count(first.body), 2);
+        QCOMPARE(keptTwice.count("Content-Security-Policy: default-src 'self'"), 3);
+        const Reply head = get(port, search, "HEAD");
+        QCOMPARE(head.status, 200);
+        QVERIFY(head.body.isEmpty());
+        QCOMPARE(head.header("content-length"), QByteArray::number(first.body.size()));
+        const QByteArray old = exchange(port, "GET " + search + " HTTP/1.0\r\n\r\n");
+        QVERIFY(old.startsWith("HTTP/1.1 200 OK"));
+        QCOMPARE(parse(old).body, first.body);
     }
 
     void slowAndIdleClientsAreLetGo()

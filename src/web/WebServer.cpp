@@ -58,7 +58,33 @@ struct Answer
     bool allow = false; // an Allow header (405)
     bool close = false;
     std::string location;
+    // body is a whole answer kept by the snapshot, headers and all, written as it
+    // is to a keep-alive connection; its own body starts at bodyAt.
+    bool whole = false;
+    size_t bodyAt = 0;
 };
+
+// The headers every answer carries.
+void appendCommonHeaders(std::string &out)
+{
+    out += "Content-Security-Policy: ";
+    out += Policy;
+    out += "\r\nX-Content-Type-Options: nosniff\r\nReferrer-Policy: no-referrer\r\n";
+}
+
+// An answer of 200 as it goes over a keep-alive HTTP/1.1 connection.
+std::string wholeAnswer(const char *type, std::string_view body)
+{
+    std::string out = "HTTP/1.1 200 OK\r\nContent-Type: ";
+    out += type;
+    out += "\r\n";
+    appendCommonHeaders(out);
+    out += "Cache-Control: no-cache\r\nContent-Length: ";
+    out += std::to_string(body.size());
+    out += "\r\n\r\n";
+    out += body;
+    return out;
+}
 
 bool parseNumber(std::string_view s, int &out, int max)
 {
@@ -80,9 +106,9 @@ struct WebServer::Impl
         , assets(std::move(a))
         , basePath(std::move(base))
         , limits(l)
-        , ioc(std::max(1, l.threads))
-        , acceptor(net::make_strand(ioc))
-        , heartbeatTimer(ioc)
+        , contexts(makeContexts(std::max(1, l.threads)))
+        , acceptor(*contexts[0])
+        , heartbeatTimer(*contexts[0])
     {
         css = std::make_shared<const std::string>(assets.css);
         js = std::make_shared<const std::string>(assets.js);
@@ -96,7 +122,17 @@ struct WebServer::Impl
     std::shared_ptr<const std::string> css, js, icon;
     std::string basePath;
     Limits limits;
-    net::io_context ioc;
+    // One event loop per thread, each connection on one of them: threads share
+    // no queue and no lock on the way of a request.
+    static std::vector<std::unique_ptr<net::io_context>> makeContexts(int n)
+    {
+        std::vector<std::unique_ptr<net::io_context>> v;
+        for (int i = 0; i < n; ++i)
+            v.push_back(std::make_unique<net::io_context>(1));
+        return v;
+    }
+    std::vector<std::unique_ptr<net::io_context>> contexts;
+    size_t nextContext = 0;
     tcp::acceptor acceptor;
     net::steady_timer heartbeatTimer;
     std::vector<std::thread> threads;
@@ -200,12 +236,25 @@ private:
         Answer a = m_server.answer(whole, events);
         if (events && !m_head)
             return startEvents(whole.version());
+        // A kept answer is written as it is only where it fits: HTTP/1.1.
+        a.whole = a.whole && whole.version() == 11;
         send(std::move(a), !whole.keep_alive(), m_head);
     }
 
     void send(Answer a, bool close, bool head = false)
     {
         close = close || a.close;
+        if (a.whole && !close && !head) {
+            m_body = std::move(a.body);
+            m_stream.expires_after(m_server.limits.writeTimeout);
+            net::async_write(m_stream, net::buffer(*m_body), [self = shared_from_this()](beast::error_code ec, size_t) {
+                self->m_body.reset();
+                if (ec)
+                    return self->close();
+                self->readRequest();
+            });
+            return;
+        }
         m_body = a.body ? a.body : std::make_shared<const std::string>();
         auto res = std::make_shared<Response>();
         res->result(a.status);
@@ -220,9 +269,10 @@ private:
         if (!a.location.empty())
             res->set(http::field::location, a.location);
         res->keep_alive(!close);
-        res->content_length(m_body->size());
+        const size_t at = a.bodyAt;
+        res->content_length(m_body->size() - at);
         if (!head)
-            res->body() = Body::value_type(m_body->data(), m_body->size());
+            res->body() = Body::value_type(m_body->data() + at, m_body->size() - at);
         m_response = res;
         m_stream.expires_after(m_server.limits.writeTimeout);
         http::async_write(m_stream, *res, [self = shared_from_this(), close](beast::error_code ec, size_t) {
@@ -296,7 +346,8 @@ private:
 
 void WebServer::Impl::accept()
 {
-    acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+    net::io_context &context = *contexts[nextContext++ % contexts.size()];
+    acceptor.async_accept(context, [this](beast::error_code ec, tcp::socket socket) {
         if (ec == net::error::operation_aborted)
             return;
         if (!ec) {
@@ -394,18 +445,28 @@ Answer WebServer::Impl::searchPage(std::string_view query) const
 
 Answer WebServer::Impl::apiSearch(std::string_view query) const
 {
+    const auto snap = snapshot.load();
+    auto kept = [](std::shared_ptr<const std::string> wire) {
+        Answer a;
+        a.type = "application/json; charset=utf-8";
+        a.bodyAt = wire->find("\r\n\r\n") + 4;
+        a.body = std::move(wire);
+        a.whole = true;
+        return a;
+    };
+    // The same request again: the answer as it was written the first time.
+    if (snap)
+        if (auto wire = snap->answer(query))
+            return kept(std::move(wire));
     QString text;
     int offset = 0, limit = DefaultLimit;
     const QString problem = readQuery(query, text, offset, &limit);
     if (!problem.isEmpty())
         return error(http::status::bad_request, problem, true);
-    const auto snap = snapshot.load();
     if (!snap)
         return error(http::status::service_unavailable, Say::NotReady, true);
-    Answer a;
-    a.type = "application/json; charset=utf-8";
-    a.body = snap->searchJson(text, offset, limit);
-    return a;
+    const std::string body = snap->searchJson(text, offset, limit);
+    return kept(snap->keep(query, wholeAnswer("application/json; charset=utf-8", body)));
 }
 
 Answer WebServer::Impl::record(std::string_view idText, bool json) const
@@ -514,8 +575,12 @@ bool WebServer::start(const QString &address, quint16 port, QString *error)
     }
     d->accept();
     d->heartbeat();
-    for (int i = 0; i < std::max(1, d->limits.threads); ++i)
-        d->threads.emplace_back([this] { d->ioc.run(); });
+    for (auto &context : d->contexts)
+        d->threads.emplace_back([&context] {
+            // Runs until stop(), also while no connection is open.
+            auto busy = net::make_work_guard(*context);
+            context->run();
+        });
     return true;
 }
 
@@ -529,7 +594,8 @@ void WebServer::stop()
 {
     if (d->threads.empty())
         return;
-    d->ioc.stop();
+    for (auto &context : d->contexts)
+        context->stop();
     for (auto &t : d->threads)
         t.join();
     d->threads.clear();

@@ -9,7 +9,7 @@
 namespace {
 // A bound on what the answers kept may take; past it they are forgotten at once
 // (a snapshot lives until the next change anyway).
-constexpr size_t MaxCachedBytes = size_t(4) << 20;
+constexpr size_t MaxCachedBytes = size_t(2) << 20;
 constexpr size_t MaxCachedEntries = 2048;
 } // namespace
 
@@ -39,15 +39,29 @@ int WebSnapshot::rowOfId(int id) const
     return it != m_byId.end() && it->first == id ? it->second : -1;
 }
 
-template <typename T>
-void WebSnapshot::remember(std::unordered_map<std::string, T> &cache, const std::string &key, const T &value) const
+void WebSnapshot::makeRoom(size_t adding) const
 {
-    if (m_cachedBytes > MaxCachedBytes || cache.size() > MaxCachedEntries) {
+    if (m_cachedBytes + adding > MaxCachedBytes || m_found.size() + m_answers.size() >= MaxCachedEntries) {
         m_found.clear();
-        m_bodies.clear();
+        m_answers.clear();
         m_cachedBytes = 0;
     }
-    cache.emplace(key, value);
+    m_cachedBytes += adding;
+}
+
+std::shared_ptr<const std::string> WebSnapshot::answer(std::string_view key) const
+{
+    std::shared_lock lock(m_cacheLock);
+    const auto it = m_answers.find(key);
+    return it == m_answers.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<const std::string> WebSnapshot::keep(std::string_view key, std::string answer) const
+{
+    auto kept = std::make_shared<const std::string>(std::move(answer));
+    std::unique_lock lock(m_cacheLock);
+    makeRoom(kept->size() + key.size());
+    return m_answers.emplace(std::string(key), kept).first->second;
 }
 
 std::shared_ptr<const std::vector<int>> WebSnapshot::search(const QString &text) const
@@ -65,9 +79,8 @@ std::shared_ptr<const std::vector<int>> WebSnapshot::search(const QString &text)
         found = std::make_shared<const std::vector<int>>(m_rows.select(NamePrefix::query(text)));
     }
     std::unique_lock lock(m_cacheLock);
-    m_cachedBytes += found->size() * sizeof(int) + key.size();
-    remember(m_found, key, found);
-    return found;
+    makeRoom(found->size() * sizeof(int) + key.size());
+    return m_found.emplace(key, found).first->second;
 }
 
 void WebSnapshot::appendRecordJson(std::string &out, int row) const
@@ -86,43 +99,28 @@ void WebSnapshot::appendRecordJson(std::string &out, int row) const
     out += '}';
 }
 
-std::shared_ptr<const std::string> WebSnapshot::searchJson(const QString &text, int offset, int limit) const
+std::string WebSnapshot::searchJson(const QString &text, int offset, int limit) const
 {
-    std::string key = text.toStdString();
-    key += '\n';
-    key += std::to_string(offset);
-    key += '\n';
-    key += std::to_string(limit);
-    {
-        std::shared_lock lock(m_cacheLock);
-        const auto it = m_bodies.find(key);
-        if (it != m_bodies.end())
-            return it->second;
-    }
     const auto found = search(text);
-    auto body = std::make_shared<std::string>();
-    body->reserve(256 + size_t(std::min<size_t>(found->size(), size_t(limit))) * 320);
-    *body += "{\"total\":";
-    *body += std::to_string(total());
-    *body += ",\"found\":";
-    *body += std::to_string(found->size());
-    *body += ",\"offset\":";
-    *body += std::to_string(offset);
-    *body += ",\"limit\":";
-    *body += std::to_string(limit);
-    *body += ",\"rows\":[";
+    std::string body;
+    body.reserve(256 + size_t(std::min<size_t>(found->size(), size_t(limit))) * 320);
+    body += "{\"total\":";
+    body += std::to_string(total());
+    body += ",\"found\":";
+    body += std::to_string(found->size());
+    body += ",\"offset\":";
+    body += std::to_string(offset);
+    body += ",\"limit\":";
+    body += std::to_string(limit);
+    body += ",\"rows\":[";
     const size_t end = std::min(found->size(), size_t(offset) + size_t(limit));
     for (size_t i = size_t(offset); i < end; ++i) {
         if (i > size_t(offset))
-            *body += ',';
-        appendRecordJson(*body, (*found)[i]);
+            body += ',';
+        appendRecordJson(body, (*found)[i]);
     }
-    *body += "]}";
-    std::shared_ptr<const std::string> done = std::move(body);
-    std::unique_lock lock(m_cacheLock);
-    m_cachedBytes += done->size() + key.size();
-    remember(m_bodies, key, done);
-    return done;
+    body += "]}";
+    return body;
 }
 
 bool WebSnapshot::sameRecord(int row, const WebSnapshot &other, int otherRow) const

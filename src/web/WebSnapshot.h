@@ -35,7 +35,12 @@ public:
     // {"id":…,"name":"…",…} with the public fields.
     void appendRecordJson(std::string &out, int row) const;
     // The body of /api/search: {"total":M,"found":N,"offset":…,"limit":…,"rows":[…]}.
-    std::shared_ptr<const std::string> searchJson(const QString &text, int offset, int limit) const;
+    std::string searchJson(const QString &text, int offset, int limit) const;
+
+    // Answers already given from this snapshot, by a key of the caller's (the
+    // request as it came): the same request is answered again without any work.
+    std::shared_ptr<const std::string> answer(std::string_view key) const;
+    std::shared_ptr<const std::string> keep(std::string_view key, std::string answer) const;
 
     // Records of `older` that this snapshot has changed, added or no longer has.
     struct Difference
@@ -47,8 +52,13 @@ public:
 
 private:
     bool sameRecord(int row, const WebSnapshot &other, int otherRow) const;
-    template <typename T>
-    void remember(std::unordered_map<std::string, T> &cache, const std::string &key, const T &value) const;
+    // Forgets every answer kept once they take too much.
+    void makeRoom(size_t adding) const;
+    struct KeyHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view k) const { return std::hash<std::string_view>()(k); }
+    };
 
     mutable DirectoryRows m_rows; // select() is not const; m_selectLock guards it
     quint64 m_version;
@@ -58,6 +68,6 @@ private:
     mutable std::mutex m_selectLock;
     mutable std::shared_mutex m_cacheLock;
     mutable std::unordered_map<std::string, std::shared_ptr<const std::vector<int>>> m_found;
-    mutable std::unordered_map<std::string, std::shared_ptr<const std::string>> m_bodies;
+    mutable std::unordered_map<std::string, std::shared_ptr<const std::string>, KeyHash, std::equal_to<>> m_answers;
     mutable size_t m_cachedBytes = 0;
 };

@@ -12,8 +12,10 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
+#include <malloc.h>
 #include <thread>
 #include <unistd.h>
 
@@ -168,8 +170,17 @@ int main(int argc, char **argv)
     WebServer server(pages, std::move(assets), base.toStdString(), limits);
     WebDirectory directory(parser.value(directoryOption));
     quint64 version = 0;
+    // The rows read and the snapshots let go are handed back to the system a
+    // moment after a change (not during it: trimming holds the allocator's locks,
+    // which the request threads need): the server lives long and its memory
+    // should be what it holds.
+    QTimer trim;
+    trim.setSingleShot(true);
+    trim.setInterval(2000);
+    QObject::connect(&trim, &QTimer::timeout, [] { malloc_trim(0); });
     directory.onRows([&](DirectoryRows &&rows) {
         server.publish(std::make_shared<const WebSnapshot>(std::move(rows), ++version, columns));
+        trim.start();
     });
     if (!directory.start(&error)) {
         fail(error);
