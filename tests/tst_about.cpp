@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -148,7 +149,7 @@ private slots:
         QVERIFY(lines.value(10).startsWith(QStringLiteral("отдельное спасибо: ")));
         QVERIFY(lines.value(10).size() > QStringLiteral("отдельное спасибо: ").size());
         // The database's own contributors follow.
-        QVERIFY(!w.session().thanksText.isEmpty());
+        QVERIFY(!w.session().thanksText().isEmpty());
         QVERIFY(seen.text.contains(ListHeading));
         QVERIFY(TestSupport::takeBoxes().isEmpty());
     }
@@ -210,7 +211,7 @@ private slots:
         QFETCH(QString, list);
         Window w(-1, [&](const QString &path) { TestSupport::makeDatabase(path, 3, QString(), thanks, true); });
         w.session().settings.hideReminder = 1;
-        QCOMPARE(w.session().thanksText, thanks);
+        QCOMPARE(w.session().thanksText(), thanks);
         const QString text = readAboutBox(w).text;
         const qsizetype at = text.indexOf(ListHeading);
         QVERIFY(at > 0);
@@ -334,7 +335,8 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::newRow("empty table") << 0 << QStringLiteral("vantor ZARNE");
         QTest::newRow("over the limit") << 32767 << QStringLiteral("vantor ZARNE");
-        QTest::newRow("file choice") << -1 << QStringLiteral("Выбор базы данных");
+        // The word that says why the file choice opens comes first; the choice after it.
+        QTest::newRow("file choice") << -1 << QStringLiteral("vantor ZARNE");
         QTest::newRow("database held by another program") << -2 << QStringLiteral("Ошибка");
     }
     void startupDialogsStandClearOfTheSplash()
@@ -353,6 +355,9 @@ private slots:
             centre = d->frameGeometry().center();
             shownCaption = d->windowTitle();
             d->reject();
+            // The file choice that follows the word before it is declined.
+            if (records == -1)
+                ModalDriver::whenOpen<QFileDialog>([](QFileDialog *f) { f->reject(); });
         });
         {
             ForeignLock lock;
@@ -386,13 +391,12 @@ private slots:
             lock.take(path);
         });
         QVERIFY(!findSplash());
-        // The box gives the cause and names the file.
+        // The box gives the cause and names the file, all of it in Russian.
         QCOMPARE(TestSupport::takeBoxes(),
                  QStringList{QStringLiteral("Ошибка|Не удалось установить соединение с базой данных.\n\n"
-                                            "База данных занята: файл открыт другой программой.\n%1\n"
-                                            "(database is locked)")
+                                            "База данных занята: файл открыт другой программой.\n%1")
                                  .arg(w.dbPath())});
-        QCOMPARE(w.session().totalRecordCount, -1);
+        QCOMPARE(w.session().totalRecordCount(), -1);
     }
 };
 

@@ -64,7 +64,7 @@ private slots:
         QCOMPARE(selectedRows(g), QList<int>{21});
         QCOMPARE(g.GetFocusCell().row, 21);
         QVERIFY(g.hasFocus());
-        QCOMPARE(w.session().blankRowCount, 1);
+        QCOMPARE(w.session().blankRowCount(), 1);
         QVERIFY(w.view()->blankCounter()->isVisible());
         QCOMPARE(w.view()->blankCounter()->text(), QStringLiteral("пустых строк: 1"));
         QCOMPARE(w.view()->tooltip().toolCount(w.view()->blankCounter()), 1);
@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(g.RowCount(), 19);
         for (int r = 11; r <= 18; ++r)
             QVERIFY(isBlankRow(g, r));
-        QCOMPARE(w.session().blankRowCount, 8);
+        QCOMPARE(w.session().blankRowCount(), 8);
         QCOMPARE(w.view()->blankCounter()->text(), QStringLiteral("пустых строк: 8"));
         QCOMPARE(w.statusLine(), QStringLiteral("добавлено пустых строк: 5, введите в них данные для записи в БД"));
         QCOMPARE(selectedRows(g), QList<int>{18});
@@ -128,7 +128,7 @@ private slots:
         }));
         QVERIFY(checked);
         QCOMPARE(w.grid().RowCount(), 6);
-        QCOMPARE(w.session().blankRowCount, 0);
+        QCOMPARE(w.session().blankRowCount(), 0);
     }
 
     void theDialogsRange_data()
@@ -172,7 +172,7 @@ private slots:
             QCOMPARE(shown[0].text, message);
             QCOMPARE(shown[0].buttons, QMessageBox::Ok);
         }
-        QCOMPARE(w.session().blankRowCount, blankBefore + added);
+        QCOMPARE(w.session().blankRowCount(), blankBefore + added);
         QCOMPARE(g.RowCount(), 4 + blankBefore + added);
         if (added == 0)
             QCOMPARE(w.statusLine(), status);
@@ -187,7 +187,7 @@ private slots:
         QVERIFY(addRowsThroughDialog(w, QStringLiteral("99")));
         QVERIFY(w.flag(CommandStates::AddRows));
         w.command(Cmd::AddRow);
-        QCOMPARE(w.session().blankRowCount, 100);
+        QCOMPARE(w.session().blankRowCount(), 100);
         QCOMPARE(w.view()->blankCounter()->text(), QStringLiteral("пустых строк: 100"));
         QVERIFY(!w.flag(CommandStates::AddRows));
         QVERIFY(!w.frame()->action(Cmd::AddRow)->isEnabled());
@@ -213,7 +213,7 @@ private slots:
         w.click(2, 2);
         MessageBoxes::pushAnswer(QMessageBox::Yes);
         deleteThroughMenu(w, 2);
-        QCOMPARE(w.session().totalRecordCount, 5);
+        QCOMPARE(w.session().totalRecordCount(), 5);
         QVERIFY(w.flag(CommandStates::AddRows));
         MessageBoxes::takeShown();
         w.command(Cmd::AddRow);
@@ -248,7 +248,7 @@ private slots:
         QVERIFY(TestSupport::takeBoxes().isEmpty());
         QCOMPARE(g.RowCount(), 12);
         QVERIFY(isBlankRow(g, 11));
-        QCOMPARE(w.session().blankRowCount, 1);
+        QCOMPARE(w.session().blankRowCount(), 1);
         QCOMPARE(w.view()->blankCounter()->text(), QStringLiteral("пустых строк: 1"));
         QCOMPARE(w.statusLine(), QStringLiteral("Удалено строк: 3"));
         QCOMPARE(storedRecords(w), start);
@@ -257,7 +257,7 @@ private slots:
         // The last blank row goes, and the counter with it.
         w.clickRowNumber(11);
         w.command(Cmd::DeleteRows);
-        QCOMPARE(w.session().blankRowCount, 0);
+        QCOMPARE(w.session().blankRowCount(), 0);
         QVERIFY(!w.view()->blankCounter()->isVisible());
         QCOMPARE(w.view()->tooltip().toolCount(w.view()->blankCounter()), 0);
         QVERIFY(!w.view()->progressBar()->isVisible());
@@ -327,7 +327,7 @@ private slots:
         QCOMPARE(boxes[0], QStringLiteral("Подтверждение удаления строк|Удалить следующее число непустых строк: 3?\n"
                                           "(Отменить эту операцию будет невозможно)"));
         QCOMPARE(g.RowCount(), yes ? 6 : 10);
-        QCOMPARE(w.session().blankRowCount, yes ? 0 : 1);
+        QCOMPARE(w.session().blankRowCount(), yes ? 0 : 1);
         QCOMPARE(storedRecords(w).size(), yes ? 5 : 8);
         if (!yes) {
             QCOMPARE(storedRecords(w), start);
@@ -373,7 +373,7 @@ private slots:
         QCOMPARE(TestSupport::takeBoxes(), QStringList{"Подтверждение удаления строк|Удалить строку номер 9?\n"
                                                        "(Отменить эту операцию будет невозможно)"});
         QCOMPARE(g.RowCount(), 9);
-        QCOMPARE(w.session().blankRowCount, 0);
+        QCOMPARE(w.session().blankRowCount(), 0);
         QVERIFY(!w.view()->blankCounter()->isVisible());
         CHECK_STORED(w);
     }

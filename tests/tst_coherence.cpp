@@ -182,8 +182,8 @@ public:
             }
         }
         COMPARE_ROWS(ViewFixture::sorted(records), ViewFixture::sorted(stored), step + QStringLiteral(": contents"));
-        QCOMPARE(m_w.session().blankRowCount, blank);
-        QCOMPARE(m_w.session().totalRecordCount, int(stored.size()));
+        QCOMPARE(m_w.session().blankRowCount(), blank);
+        QCOMPARE(m_w.session().totalRecordCount(), int(stored.size()));
         QCOMPARE(m_w.view()->shownRecordCount(), int(records.size()));
         QCOMPARE(m_w.view()->countLabel()->text(), countText(int(records.size()), int(stored.size())));
     }
@@ -769,7 +769,7 @@ private slots:
             QVERIFY(TestSupport::exec(path, QStringLiteral("CREATE TRIGGER keep AFTER UPDATE OF NAME ON ZARNE BEGIN "
                                                            "INSERT INTO ZARNE (NAME) VALUES (OLD.NAME); END")));
         });
-        QCOMPARE(w.session().totalRecordCount, CvantorZARNESet::RecordLimit - 1);
+        QCOMPARE(w.session().totalRecordCount(), CvantorZARNESet::RecordLimit - 1);
         QVERIFY(edit(w, 3, 2, QStringLiteral("Аааа Новое")));
         QCOMPARE(TestSupport::takeBoxes(), QStringList());
         QCOMPARE(freshRows(currentFile(w)).size(), CvantorZARNESet::RecordLimit);
@@ -804,7 +804,7 @@ private slots:
         Session s(w);
         // The old file read from memory until then.
         w.command(Cmd::ShowAll);
-        QTRY_COMPARE_WITH_TIMEOUT(w.session().localBaseVersion, newVersion, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.session().localBaseVersion(), newVersion, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!UpdateCheck::IsCheckRunning(), 20000);
         QCOMPARE(TestSupport::takeBoxes().size(), 2);
         s.checkContents(QStringLiteral("updated"));

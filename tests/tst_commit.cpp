@@ -143,8 +143,8 @@ private slots:
         for (int c = 0; c < 14; ++c)
             QCOMPARE(g.CellBackground(row, c), QColor());
         QCOMPARE(w.statusLine(), QStringLiteral("Запись добавлена в БД"));
-        QCOMPARE(w.session().blankRowCount, 0);
-        QCOMPARE(w.session().totalRecordCount, 31);
+        QCOMPARE(w.session().blankRowCount(), 0);
+        QCOMPARE(w.session().totalRecordCount(), 31);
         QCOMPARE(w.view()->shownRecordCount(), 31);
         QCOMPARE(w.view()->countLabel()->text(), QStringLiteral("Показано записей: 31  (из 31)"));
         QVERIFY(!w.view()->blankCounter()->isVisible());
@@ -171,13 +171,13 @@ private slots:
         TYPE_INTO(w, row, 2, QStringLiteral("Новикова Анна Петровна"));
         const int id = g.CellText(row, 1).toInt();
         QVERIFY(id > 0);
-        QCOMPARE(w.session().blankRowCount, 1);
+        QCOMPARE(w.session().blankRowCount(), 1);
         QCOMPARE(w.view()->blankCounter()->text(), QStringLiteral("пустых строк: 1"));
 
         TYPE_INTO(w, row, 6, QStringLiteral("доцент"));
         QCOMPARE(g.CellText(row, 1).toInt(), id);
         QCOMPARE(w.statusLine(), QStringLiteral("Запись в БД обновлена"));
-        QCOMPARE(w.session().totalRecordCount, 13);
+        QCOMPARE(w.session().totalRecordCount(), 13);
         QCOMPARE(editing(w).history().undoEntries().size(), size_t(2));
         const QStringList record = storedRecord(w, id);
         QCOMPARE(record.at(0), QStringLiteral("Новикова Анна Петровна"));
@@ -215,7 +215,7 @@ private slots:
 
         QCOMPARE(g.CellText(9, 10), QStringLiteral("+7 999 000-00-00"));
         QCOMPARE(w.statusLine(), QStringLiteral("Выделена строка номер 9"));
-        QCOMPARE(w.session().totalRecordCount, 25);
+        QCOMPARE(w.session().totalRecordCount(), 25);
         QCOMPARE(w.view()->shownRecordCount(), 25);
         const QHash<int, QStringList> stored = storedRecords(w);
         QVERIFY(!stored.contains(id));
@@ -269,7 +269,7 @@ private slots:
         QCOMPARE(g.CellText(blank, 2), QString());
         QCOMPARE(g.CellText(blank, 1), QStringLiteral("0"));
         QCOMPARE(g.CellBackground(blank, 1), CvantorZARNEView::BlankRowColour());
-        QCOMPARE(w.session().blankRowCount, 1);
+        QCOMPARE(w.session().blankRowCount(), 1);
         QVERIFY(editing(w).history().undoEntries().empty());
 
         // A paste is reported once, and every cell of it taken back.

@@ -2,6 +2,8 @@
 #include "TestSupport.h"
 #include "ViewFixture.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 
 using namespace ViewFixture;
@@ -55,26 +57,38 @@ private slots:
     void fileTakenAwayWhileRunning_data()
     {
         QTest::addColumn<bool>("replace");
-        QTest::newRow("deleted") << false;
-        QTest::newRow("replaced") << true;
+        QTest::addColumn<bool>("paste"); // a group of cells, looked at once when it begins
+        QTest::newRow("deleted") << false << false;
+        QTest::newRow("replaced") << true << false;
+        QTest::newRow("replaced, a paste") << true << true;
     }
 
     void fileTakenAwayWhileRunning()
     {
         QFETCH(bool, replace);
+        QFETCH(bool, paste);
         MessageBoxes::clear();
         Window w(15);
+        const QStringList rowBefore = EditingHelpers::gridRow(w, 5);
         const QString path = w.dbPath();
         const QString other = TestSupport::root() + QStringLiteral("/other.mdb");
         QFile::remove(other);
         QVERIFY(QFile::rename(path, other));
         if (replace)
             QVERIFY(QFile::copy(other, path));
-        TYPE_INTO(w, 5, 4, QStringLiteral("Теоретическая механика"));
+        if (paste) {
+            w.click(5, 4);
+            QApplication::clipboard()->setText(QStringLiteral("Теоретическая механика\tКафедра\tДолжность"));
+            w.command(Cmd::Paste);
+        } else {
+            TYPE_INTO(w, 5, 4, QStringLiteral("Теоретическая механика"));
+        }
         const QStringList boxes = TestSupport::takeBoxes();
         QCOMPARE(boxes.size(), 1);
         QVERIFY2(boxes[0].contains(QStringLiteral("удалён, перемещён или заменён")), qPrintable(boxes[0]));
         QVERIFY2(!boxes[0].contains(QStringLiteral("только для чтения")), qPrintable(boxes[0]));
+        // The grid shows what the file held: nothing went into the file nobody reads.
+        QCOMPARE(EditingHelpers::gridRow(w, 5), rowBefore);
         w.closeDatabase();
         QFile::remove(path);
         QFile::remove(other);

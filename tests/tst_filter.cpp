@@ -131,7 +131,7 @@ private slots:
         const bool ran = filter(*w, [&](CFdlg *d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("отбор записей при помощи фильтра"));
             QVERIFY(d->isModal());
-            QCOMPARE(int(w->session().helpContext), 101);
+            QCOMPARE(int(w->session().helpContext()), 101);
             QCOMPARE(d->picture()->objectName(), QStringLiteral("filterPicture"));
             // Across the top, at the picture's own proportions.
             QCOMPARE(d->picture()->width(), DialogUnits::toPixelsX(d, 239));
@@ -202,19 +202,19 @@ private slots:
             QVERIFY(!d->isVisible());
         });
         QVERIFY(ran);
-        QCOMPARE(int(w->session().helpContext), 100);
+        QCOMPARE(int(w->session().helpContext()), 100);
     }
 
     void escapeAndTheCloseBoxClose()
     {
         auto w = open(50);
         QVERIFY(filter(*w, [](CFdlg *d) { QTest::keyClick(d->field(1009), Qt::Key_Escape); }));
-        QCOMPARE(int(w->session().helpContext), 100);
+        QCOMPARE(int(w->session().helpContext()), 100);
         QVERIFY(filter(*w, [](CFdlg *d) {
             d->close();
             QVERIFY(!d->isVisible());
         }));
-        QCOMPARE(int(w->session().helpContext), 100);
+        QCOMPARE(int(w->session().helpContext()), 100);
     }
 
     void showKeepsTheDialogAndRemembersTheName()
@@ -349,7 +349,7 @@ private slots:
             QCOMPARE(d->field(1054)->currentText(), QStringLiteral("Сети"));
             for (int id : ScreenOrder)
                 QCOMPARE(d->field(id)->count(), 0);
-            QCOMPARE(int(w->session().helpContext), 101);
+            QCOMPARE(int(w->session().helpContext()), 101);
         }));
         QCOMPARE(shownIds(w->grid()), shown); // opening alone shows nothing new
     }

@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(g.CellText(blank, 1), QStringLiteral("0"));
         QCOMPARE(g.CellText(blank, 2), QString());
         QCOMPARE(g.CellBackground(blank, 2), CvantorZARNEView::BlankRowColour());
-        QCOMPARE(w.session().blankRowCount, 1);
+        QCOMPARE(w.session().blankRowCount(), 1);
         QCOMPARE(w.view()->countLabel()->text(), labelBefore);
         CHECK_STORED(w);
     }

@@ -320,7 +320,7 @@ private slots:
         // Check marks follow the bars and the banner; the view has not hidden them.
         QVERIFY(m_frame->action(59392)->isChecked());
         QVERIFY(m_frame->action(59393)->isChecked());
-        QCOMPARE(m_frame->action(32849)->isChecked(), (*m_session).bannerHidden == 0);
+        QCOMPARE(m_frame->action(32849)->isChecked(), (*m_session).bannerHidden() == 0);
         // Commands outside the flag table are always available.
         for (int id : {57601, 57606, 57665, 32811, 32814, 32817, 59392, 59393, 32849, 57670, 32884, 57664, 57681})
             QVERIFY2(m_frame->action(id)->isEnabled(), qPrintable(QString::number(id)));
@@ -628,13 +628,13 @@ private slots:
         openFrame(true);
         showActive();
         QAction *banner = m_frame->action(32849);
-        (*m_session).bannerHidden = 1;
+        (*m_session).setBannerHidden(1);
         QMenu *menu = openMenu(4);
         QVERIFY(menu);
         QVERIFY(!banner->isChecked());
         menu->close();
 
-        (*m_session).bannerHidden = 0;
+        (*m_session).setBannerHidden(0);
         m_frame->UpdateCommandStates();
         QVERIFY(banner->isChecked());
 
@@ -642,7 +642,7 @@ private slots:
         m_issued.clear();
         banner->trigger();
         QCOMPARE(m_issued, QList<int>{32849});
-        QCOMPARE(banner->isChecked(), (*m_session).bannerHidden == 0);
+        QCOMPARE(banner->isChecked(), (*m_session).bannerHidden() == 0);
     }
 
     void caption()

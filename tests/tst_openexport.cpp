@@ -1,3 +1,4 @@
+#include "resources/Texts.h"
 #include "SearchFixture.h"
 #include "TestSupport.h"
 #include "ViewFixture.h"
@@ -7,6 +8,7 @@
 #include "components/CMyEdit.h"
 #include "search/SearchController.h"
 
+#include <QFileInfo>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -430,8 +432,8 @@ private slots:
         QCOMPARE(MessageBoxes::takeFileDialogs(), QStringList{QStringLiteral("Открыть")});
         QVERIFY(TestSupport::takeBoxes().isEmpty());
         QCOMPARE(w->grid().RowCount(), 31);
-        QCOMPARE(w->session().totalRecordCount, 30);
-        QCOMPARE(w->session().localBaseVersion, QStringLiteral("7.5"));
+        QCOMPARE(w->session().totalRecordCount(), 30);
+        QCOMPARE(w->session().localBaseVersion(), QStringLiteral("7.5"));
         QCOMPARE(w->frame()->windowTitle(), QStringLiteral("vantor ZARNE - ") + other);
         QCOMPARE(w->view()->countLabel()->text(), QStringLiteral("Показано записей: 30  (из 30)"));
         const QString base = name.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive) ? other.chopped(4) : other;
@@ -479,9 +481,12 @@ private slots:
         MessageBoxes::pushFileName(bad);
         MessageBoxes::pushFileName(QString()); // the data source asks for another file: declined
         w->command(Cmd::FileOpen);
-        QCOMPARE(TestSupport::takeBoxes(), QStringList{QStringLiteral("vantor ZARNE|Не удалось подключиться к БД!")});
+        // Before the file choice, why it opens; then why there is no directory.
+        QCOMPARE(TestSupport::takeBoxes(),
+                 QStringList({QStringLiteral("vantor ZARNE|") + Texts::DatabaseFileUnusable.arg(bad),
+                              QStringLiteral("vantor ZARNE|Не удалось подключиться к БД!")}));
         QCOMPARE(w->frame()->windowTitle(), QStringLiteral("vantor ZARNE - Связь с базой данных не установлена"));
-        QCOMPARE(w->session().databaseReady, 0);
+        QCOMPARE(w->session().databaseReady(), 0);
         QVERIFY(!w->flag(CommandStates::Export) && !w->flag(CommandStates::Find) && !w->flag(CommandStates::Filter));
         QVERIFY(!w->view()->quickSearchBox()->isEnabled());
 
@@ -489,7 +494,7 @@ private slots:
         MessageBoxes::pushFileName(w->dbPath());
         w->command(Cmd::FileOpen);
         QCOMPARE(w->grid().RowCount(), 41);
-        QCOMPARE(w->session().databaseReady, 1);
+        QCOMPARE(w->session().databaseReady(), 1);
         QVERIFY(w->view()->quickSearchBox()->isEnabled());
         QVERIFY(w->flag(CommandStates::Export));
     }

@@ -1,3 +1,4 @@
+#include "resources/Texts.h"
 #include "SearchFixture.h"
 #include "TestSupport.h"
 #include "ViewFixture.h"
@@ -7,6 +8,7 @@
 #include "components/CMyEdit.h"
 #include "search/SearchController.h"
 
+#include <QFileInfo>
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
@@ -98,7 +100,7 @@ private slots:
         // Sorted by name, as every loading is.
         for (int r = 2; r < w->grid().RowCount(); ++r)
             QVERIFY(SqlFunctions::collate(w->grid().CellUtf8(r - 1, 2), w->grid().CellUtf8(r, 2)) <= 0);
-        QCOMPARE(w->session().totalRecordCount, total);
+        QCOMPARE(w->session().totalRecordCount(), total);
         // A new query leaves nothing to undo and no row commands.
         QVERIFY(!w->flag(CommandStates::Undo) && !w->flag(CommandStates::NextRow));
         QVERIFY(TestSupport::takeBoxes().isEmpty());
@@ -232,12 +234,12 @@ private slots:
         type(box(*w), QStringLiteral("Ив"));
         QVERIFY(w->grid().RowCount() - 1 < m_all.size());
         // What the quick search finds never becomes the number of records.
-        w->session().totalRecordCount = 5000;
+        w->session().setTotalRecordCount(5000);
         QTest::keyClick(box(*w), Qt::Key_Backspace);
         QTest::keyClick(box(*w), Qt::Key_Backspace);
         QCOMPARE(box(*w)->currentText(), QString());
         QCOMPARE(w->grid().RowCount() - 1, m_all.size());
-        QCOMPARE(w->session().totalRecordCount, 5000);
+        QCOMPARE(w->session().totalRecordCount(), 5000);
         QCOMPARE(label(*w), countText(m_all.size(), 5000));
     }
 
@@ -417,7 +419,7 @@ private slots:
         auto w = open();
         w->grid().setFocus();
         QCoreApplication::processEvents();
-        QCOMPARE(int(w->session().helpContext), 100);
+        QCOMPARE(int(w->session().helpContext()), 100);
         w->clickRowNumber(3);
         QVERIFY(w->flag(CommandStates::DeleteRows));
 
@@ -428,7 +430,7 @@ private slots:
                 QApplication::clipboard()->clear();
             box(*w)->setFocus();
             QCoreApplication::processEvents();
-            QCOMPARE(int(w->session().helpContext), 101);
+            QCOMPARE(int(w->session().helpContext()), 101);
             QCOMPARE(int(w->view()->quickSearchFocused()), 1);
             QVERIFY(w->flag(CommandStates::Cut) && w->flag(CommandStates::Copy));
             QCOMPARE(w->flag(CommandStates::Paste), withText);
@@ -440,7 +442,7 @@ private slots:
 
             w->grid().setFocus();
             QCoreApplication::processEvents();
-            QCOMPARE(int(w->session().helpContext), 100);
+            QCOMPARE(int(w->session().helpContext()), 100);
             QCOMPARE(int(w->view()->quickSearchFocused()), 0);
             for (auto f : {CommandStates::Cut, CommandStates::Copy, CommandStates::Paste, CommandStates::DeleteRows})
                 QVERIFY(!w->flag(f));
@@ -461,7 +463,7 @@ private slots:
         QCOMPARE(box(*w)->count(), 2);
         QCOMPARE(box(*w)->itemText(1), QStringLiteral("Ив"));
         QTRY_VERIFY(w->grid().hasFocus());
-        QCOMPARE(w->session().databaseReady, 1);
+        QCOMPARE(w->session().databaseReady(), 1);
     }
 
     void showAllWithoutTheDatabase()
@@ -472,11 +474,15 @@ private slots:
         QFile::remove(w->dbPath());
         MessageBoxes::pushFileName(QString()); // the data source's request for a file, declined
         w->command(Cmd::ShowAll);
-        QCOMPARE(TestSupport::takeBoxes(), QStringList{QStringLiteral("vantor ZARNE|Не удалось подключиться к БД!")});
+        const QFileInfo missing(w->dbPath());
+        QCOMPARE(TestSupport::takeBoxes(),
+                 QStringList({QStringLiteral("vantor ZARNE|")
+                                  + Texts::DatabaseFileMissing.arg(missing.fileName(), missing.absolutePath()),
+                              QStringLiteral("vantor ZARNE|Не удалось подключиться к БД!")}));
         QCOMPARE(w->frame()->windowTitle(), QStringLiteral("vantor ZARNE - Связь с базой данных не установлена"));
-        QCOMPARE(w->session().localBaseVersion, QStringLiteral("неизвестно"));
-        QCOMPARE(w->session().databaseReady, 0);
-        QCOMPARE(w->session().totalRecordCount, -1);
+        QCOMPARE(w->session().localBaseVersion(), QStringLiteral("неизвестно"));
+        QCOMPARE(w->session().databaseReady(), 0);
+        QCOMPARE(w->session().totalRecordCount(), -1);
         QCOMPARE(w->statusLine(), QStringLiteral("Не удалось получить данные"));
         QCOMPARE(label(*w), QStringLiteral("Нет связи с базой данных"));
         QVERIFY(!box(*w)->isEnabled());
@@ -494,7 +500,7 @@ private slots:
         Window w(0);
         QCOMPARE(TestSupport::takeBoxes(), QStringList{QStringLiteral("vantor ZARNE|База данных не содержит записей")});
         QVERIFY(!w.view()->quickSearchBox()->isEnabled());
-        QCOMPARE(w.session().databaseReady, 1);
+        QCOMPARE(w.session().databaseReady(), 1);
         QCOMPARE(w.statusLine(), countText(0, 0));
         w.command(Cmd::ShowAll);
         QCOMPARE(TestSupport::takeBoxes(), QStringList{QStringLiteral("vantor ZARNE|База данных не содержит записей")});

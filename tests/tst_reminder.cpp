@@ -140,7 +140,7 @@ private slots:
     {
         MessageBoxes::pushFileName(QString());
         Window w(-1, [](const QString &path) { QFile::remove(path); });
-        QCOMPARE(w.session().databaseReady, 0);
+        QCOMPARE(w.session().databaseReady(), 0);
         ModalDriver::Watch<CNotify> watch;
         QTRY_COMPARE(w.view()->timerTicks, 5);
         QCOMPARE(watch.seen(), 0);
@@ -220,7 +220,7 @@ private slots:
             if (w.view()->width() != 700)
                 w.view()->resize(700, 400);
             const bool shown = bannerHidden == 0;
-            QCOMPARE(w.session().bannerHidden, bannerHidden);
+            QCOMPARE(w.session().bannerHidden(), bannerHidden);
             QCOMPARE(w.session().settings.hideBanner, hideBanner);
             QCOMPARE(w.view()->banner()->isVisible(), shown);
             QCOMPARE(bannerTip(w).toolCount(w.view()->banner()), shown ? 1 : 0);
@@ -244,7 +244,7 @@ private slots:
         w.command(Cmd::Banner);
         QVERIFY(banner->isVisible());
         QCOMPARE(bannerTip(w).toolCount(banner), 1);
-        QCOMPARE(w.session().bannerHidden, 0);
+        QCOMPARE(w.session().bannerHidden(), 0);
         QVERIFY(w.frame()->action(Cmd::Banner)->isChecked());
     }
 };

@@ -163,7 +163,7 @@ private slots:
         QCOMPARE(b.view()->countLabel()->text(), QStringLiteral("Показано записей: %1  (из %1)").arg(recordsAfter));
         QCOMPARE(bg.RowCount() - 1, blankRowBefore + rowShift);
         QCOMPARE(bg.CellBackground(bg.RowCount() - 1, 2), CvantorZARNEView::BlankRowColour());
-        QCOMPARE(b.session().blankRowCount, 1);
+        QCOMPARE(b.session().blankRowCount(), 1);
         QCOMPARE(b.view()->blankCounter()->text(), QStringLiteral("пустых строк: 1"));
 
         QCOMPARE(selectedRows(bg), QList<int>{rowNow});
@@ -203,14 +203,14 @@ private slots:
         QCOMPARE(bg.RowCount() - 2, blank + 1);
         QVERIFY(bg.IsCellBeingEdited(blank + 1, 2));
         QCOMPARE(b.editor()->text(), QStringLiteral("Новиков Никита"));
-        QCOMPARE(b.session().blankRowCount, 2);
+        QCOMPARE(b.session().blankRowCount(), 2);
 
         QTest::keyClick(b.editor(), Qt::Key_Return);
         QCOMPARE(b.statusLine(), QStringLiteral("Запись добавлена в БД"));
         const int id = bg.CellText(blank + 1, 1).toInt();
         QVERIFY(id > Records);
         QCOMPARE(stored(id, "name"), QStringLiteral("Новиков Никита"));
-        QCOMPARE(b.session().blankRowCount, 1);
+        QCOMPARE(b.session().blankRowCount(), 1);
         QCOMPARE(b.view()->countLabel()->text(), QStringLiteral("Показано записей: %1  (из %1)").arg(Records + 2));
         QCOMPARE(boxes(), QString());
     }
@@ -450,9 +450,9 @@ private slots:
         QCOMPARE(recordRows(b).size(), 2);
         QCOMPARE(b.grid().CellText(1, 2), QStringLiteral("Иванов Иван"));
         QCOMPARE(b.grid().CellText(2, 2), QStringLiteral("Петров Пётр"));
-        QCOMPARE(b.session().blankRowCount, 1);
+        QCOMPARE(b.session().blankRowCount(), 1);
         QCOMPARE(b.grid().RowCount(), 4);
-        QCOMPARE(b.session().localBaseVersion, QStringLiteral("9.0 [2]"));
+        QCOMPARE(b.session().localBaseVersion(), QStringLiteral("9.0 [2]"));
         QCOMPARE(b.view()->countLabel()->text(), QStringLiteral("Показано записей: 2  (из 2)"));
         QCOMPARE(boxes(), QString());
     }
@@ -496,7 +496,7 @@ private slots:
                  qPrintable(failed));
         QCOMPARE(b.view()->countLabel()->text(), QStringLiteral("Нет связи с базой данных"));
         // Nothing is offered that needs the directory (the quick search, an update).
-        QCOMPARE(b.session().databaseReady, 0);
+        QCOMPARE(b.session().databaseReady(), 0);
         LiveRefresh *live = b.view()->liveRefresh();
         QVERIFY(live && live->isLost());
         live->setRetryDelays(50, 200);
@@ -507,7 +507,7 @@ private slots:
                                   ServerWaitMs);
         QCOMPARE(recordRows(b).size(), Records);
         QCOMPARE(b.view()->countLabel()->text(), QStringLiteral("Показано записей: %1  (из %1)").arg(Records));
-        QCOMPARE(b.session().databaseReady, 1);
+        QCOMPARE(b.session().databaseReady(), 1);
         QCOMPARE(b.caption(), QStringLiteral("vantor ZARNE - ") + b.recordset().displayName());
         QCOMPARE(boxes(), QString());
     }

@@ -63,9 +63,9 @@ bool runManualUpdate(ViewFixture::Window &w)
 
 void runAutomaticCheck(ViewFixture::Window &w)
 {
-    w.session().updateCheckStarted = 0;
+    w.session().setUpdateCheckStarted(0);
     UpdateCheck::OnViewTimerTick(w.session(), 5);
-    QCOMPARE(w.session().updateCheckStarted, 1);
+    QCOMPARE(w.session().updateCheckStarted(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!UpdateCheck::IsCheckRunning(), 30000);
 }
 
@@ -169,9 +169,9 @@ private slots:
         auto w = startAs(QString());
         auto &st = w->session();
         st.settings.archiveOldBase = archive ? 1 : 0;
-        QCOMPARE(st.databaseReady, 1);
-        QCOMPARE(st.totalRecordCount, OldRecords);
-        QCOMPARE(st.localBaseVersion, OldVersion);
+        QCOMPARE(st.databaseReady(), 1);
+        QCOMPARE(st.totalRecordCount(), OldRecords);
+        QCOMPARE(st.localBaseVersion(), OldVersion);
         QVERIFY(st.store->rights().ownsTables);
         const QString where = st.store->displayName();
         MessageBoxes::clear();
@@ -204,9 +204,9 @@ private slots:
         const QStringList told = listener.take();
         QVERIFY2(!told.isEmpty() && told.count(QStringLiteral("reload")) == told.size(), qPrintable(told.join(',')));
         // The program shows it.
-        QCOMPARE(st.databaseReady, 1);
-        QCOMPARE(st.totalRecordCount, NewRecords);
-        QCOMPARE(st.localBaseVersion, NewVersion);
+        QCOMPARE(st.databaseReady(), 1);
+        QCOMPARE(st.totalRecordCount(), NewRecords);
+        QCOMPARE(st.localBaseVersion(), NewVersion);
         QCOMPARE(w->grid().RowCount(), NewRecords + 1);
         const QDate today = QDate::currentDate();
         SettingsRecord stored;
@@ -258,8 +258,8 @@ private slots:
         QCOMPARE(boxes[2], app(UpdateTexts::UpdateFailed));
         QCOMPARE(boxes[3], programQuestion("1.01"));
         QCOMPARE(DirectoryDump::ofServer(cluster.uri()), before);
-        QCOMPARE(w->session().databaseReady, 1);
-        QCOMPARE(w->session().totalRecordCount, OldRecords);
+        QCOMPARE(w->session().databaseReady(), 1);
+        QCOMPARE(w->session().totalRecordCount(), OldRecords);
         SettingsRecord stored;
         QVERIFY(stored.read());
         QCOMPARE(stored.lastUpdateYear, 0);
@@ -281,8 +281,8 @@ private slots:
         QFETCH(bool, automatic);
         const QStringList before = DirectoryDump::ofServer(cluster.uri());
         auto w = startAs(user);
-        QCOMPARE(w->session().databaseReady, 1);
-        QCOMPARE(w->session().totalRecordCount, OldRecords);
+        QCOMPARE(w->session().databaseReady(), 1);
+        QCOMPARE(w->session().totalRecordCount(), OldRecords);
         QVERIFY(!w->session().store->rights().ownsTables);
         MessageBoxes::clear();
         MessageBoxes::pushAnswer(QMessageBox::No);

@@ -164,10 +164,10 @@ private slots:
             QCOMPARE(child<QLabel>(page, "programVersion")->text(), QStringLiteral("1.00"));
             QCOMPARE(child<QLabel>(page, "recordCount")->text(), QStringLiteral("5"));
             QCOMPARE(child<QLabel>(page, "baseVersion")->text(), QStringLiteral("4.2 [5]"));
-            helpWhileOpen = w.session().helpContext;
+            helpWhileOpen = w.session().helpContext();
         }));
         QCOMPARE(helpWhileOpen, 104);
-        QCOMPARE(int(w.session().helpContext), 100);
+        QCOMPARE(int(w.session().helpContext()), 100);
     }
 
     void ctrlTShowsTheGeneralPageAndTabsSwitch()
@@ -181,7 +181,7 @@ private slots:
             QVERIFY(d->mainPage()->isVisible());
             QVERIFY(!d->updatePage()->isVisible());
             // Both pages are there from the start, so the settings' help topic is current.
-            helpWhileOpen = w.session().helpContext;
+            helpWhileOpen = w.session().helpContext();
             QTabBar *bar = tabs->tabBar();
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
             QCOMPARE(tabs->currentIndex(), 1);
@@ -192,7 +192,7 @@ private slots:
             QVERIFY(!d->updatePage()->isVisible());
         }));
         QCOMPARE(helpWhileOpen, 104);
-        QCOMPARE(int(w.session().helpContext), 100);
+        QCOMPARE(int(w.session().helpContext()), 100);
     }
 
     void helpInTheDialogShowsItsTopic()
@@ -278,7 +278,7 @@ private slots:
                 // At once, while the dialog is still open.
                 QVERIFY(!w.view()->banner()->isVisible());
             }));
-            QCOMPARE(w.session().bannerHidden, 1);
+            QCOMPARE(w.session().bannerHidden(), 1);
             QCOMPARE(w.session().settings.hideBanner, 1);
             QVERIFY(!w.frame()->action(Cmd::Banner)->isChecked());
         }
@@ -292,7 +292,7 @@ private slots:
                 clickBox(box);
                 QVERIFY(w.view()->banner()->isVisible());
             }));
-            QCOMPARE(w.session().bannerHidden, 0);
+            QCOMPARE(w.session().bannerHidden(), 0);
             QCOMPARE(w.session().settings.hideBanner, 0);
             QVERIFY(w.frame()->action(Cmd::Banner)->isChecked());
         }
@@ -396,16 +396,16 @@ private slots:
     {
         Window w(5);
         pastStartupNotices(w);
-        w.session().updateCheckStarted = 1;
+        w.session().setUpdateCheckStarted(1);
         QVERIFY(withSettings(w, Cmd::Update, [&](CTool *d) {
             auto *box = child<QCheckBox>(d->updatePage(), "autoCheck");
             clickBox(box);
             QCOMPARE(w.session().settings.autoCheck, 0);
-            QCOMPARE(w.session().updateCheckStarted, 0);
-            w.session().updateCheckStarted = 1;
+            QCOMPARE(w.session().updateCheckStarted(), 0);
+            w.session().setUpdateCheckStarted(1);
             clickBox(box);
             QCOMPARE(w.session().settings.autoCheck, 1);
-            QCOMPARE(w.session().updateCheckStarted, 0);
+            QCOMPARE(w.session().updateCheckStarted(), 0);
         }));
     }
 

@@ -180,7 +180,7 @@ private slots:
         QVERIFY(e.history().redoEntries().empty());
         QVERIFY(!w.flag(CommandStates::Redo));
         QVERIFY(w.flag(CommandStates::Undo));
-        QCOMPARE(w.session().blankRowCount, 1);
+        QCOMPARE(w.session().blankRowCount(), 1);
         CHECK_STORED(w);
     }
 
@@ -197,7 +197,7 @@ private slots:
         QVERIFY(id > 10);
         QCOMPARE(gridRow(w, 11).mid(0, 2), QStringList({"c", "d"}));
         QCOMPARE(gridRow(w, 10).mid(0, 2), QStringList({"a", "b"}));
-        QCOMPARE(w.session().blankRowCount, 0);
+        QCOMPARE(w.session().blankRowCount(), 0);
         QCOMPARE(w.view()->countLabel()->text(), QStringLiteral("Показано записей: 11  (из 11)"));
         // The record's creation emptied the histories: what is left is the rest of
         // the paste, from that moment on.

@@ -36,7 +36,7 @@ private slots:
         QCOMPARE(w.grid().RowCount(), 21);
 
         // The check starts on the fifth tick (about 2.5 s after start-up at the real period).
-        QTRY_COMPARE_WITH_TIMEOUT(w.session().localBaseVersion, newVersion, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.session().localBaseVersion(), newVersion, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!UpdateCheck::IsCheckRunning(), 20000);
         QCOMPARE(w.grid().RowCount(), 31);
         QCOMPARE(w.view()->countLabel()->text(), QStringLiteral("Показано записей: 30  (из 30)"));
@@ -64,7 +64,7 @@ private slots:
         MessageBoxes::pushAnswer(QMessageBox::Yes);
         ViewFixture::Window w(20);
         const QByteArray before = fileBytes(w.dbPath());
-        const QString version = w.session().localBaseVersion;
+        const QString version = w.session().localBaseVersion();
         QTRY_COMPARE_WITH_TIMEOUT(server.requests(QStringLiteral("/base.zip")), 1, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!UpdateCheck::IsCheckRunning(), 20000);
         QCOMPARE(TestSupport::takeBoxes(),
@@ -74,7 +74,7 @@ private slots:
                               QStringLiteral("vantor ZARNE|Не удалось завершить обновление!")}));
         QCOMPARE(w.grid().RowCount(), 21);
         QCOMPARE(w.view()->countLabel()->text(), QStringLiteral("Показано записей: 20  (из 20)"));
-        QCOMPARE(w.session().localBaseVersion, version);
+        QCOMPARE(w.session().localBaseVersion(), version);
         QCOMPARE(w.session().settings.lastUpdateYear, 0);
         w.closeDatabase();
         QCOMPARE(fileBytes(w.dbPath()), before);
@@ -89,7 +89,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w.view()->timerTicks >= 5, 10000);
         w.waitTicks(2);
         QCOMPARE(server.totalRequests(), 0);
-        QCOMPARE(w.session().updateCheckStarted, 0);
+        QCOMPARE(w.session().updateCheckStarted(), 0);
     }
 };
 

@@ -221,14 +221,14 @@ void TestUpdateDownload::init()
     auto &st = m_session;
     st.settings = SettingsRecord();
     st.settings.setDefaults();
-    st.updateCheckStarted = 0;
+    st.setUpdateCheckStarted(0);
     updateState() = UpdateState();
     TestSupport::removeSettings();
     setSite(m_server->base());
 
     m_view->OnCommand(Cmd::ShowAll);
-    QCOMPARE(st.localBaseVersion, LocalVersion);
-    QCOMPARE(st.totalRecordCount, LocalRecords);
+    QCOMPARE(st.localBaseVersion(), LocalVersion);
+    QCOMPARE(st.totalRecordCount(), LocalRecords);
     MessageBoxes::clear();
 }
 
@@ -272,9 +272,9 @@ void TestUpdateDownload::waitManual()
 
 void TestUpdateDownload::startAutomatic()
 {
-    m_session.updateCheckStarted = 0;
+    m_session.setUpdateCheckStarted(0);
     UpdateCheck::OnViewTimerTick(m_session, 5);
-    QCOMPARE(m_session.updateCheckStarted, 1);
+    QCOMPARE(m_session.updateCheckStarted(), 1);
 }
 
 void TestUpdateDownload::waitAutomatic()
@@ -306,8 +306,8 @@ void TestUpdateDownload::verifyOldDatabaseKept(const QStringList &expectedFiles)
     QCOMPARE(fileBytes(dbFile()), m_oldBytes);
     QVERIFY(fileStore(m_doc->store()).IsConnectionOpen());
     QCOMPARE(fileStore(m_doc->store()).connectedFile(), dbFile());
-    QCOMPARE(st.localBaseVersion, LocalVersion);
-    QCOMPARE(st.totalRecordCount, LocalRecords);
+    QCOMPARE(st.localBaseVersion(), LocalVersion);
+    QCOMPARE(st.totalRecordCount(), LocalRecords);
     QCOMPARE(st.settings.lastUpdateYear, 0);
     QCOMPARE(transferShared().replacing.load(), 0);
     QCOMPARE(listFiles(folder()), expectedFiles);
@@ -368,8 +368,8 @@ void TestUpdateDownload::automaticCheckInstallsNewDatabase()
 
     // The new directory is loaded, the old one archived beside the earlier copy.
     auto &st = m_session;
-    QCOMPARE(st.localBaseVersion, NewVersion);
-    QCOMPARE(st.totalRecordCount, NewRecords);
+    QCOMPARE(st.localBaseVersion(), NewVersion);
+    QCOMPARE(st.totalRecordCount(), NewRecords);
     fileStore(m_doc->store()).CloseConnection();
     QCOMPARE(TestSupport::query(dbFile(), QStringLiteral("SELECT VERSION FROM OPTIONS")), QStringList{NewVersion});
     QCOMPARE(TestSupport::query(dbFile(), QStringLiteral("SELECT count(*) FROM ZARNE")),
@@ -428,8 +428,8 @@ void TestUpdateDownload::manualRunInstallsThenAsksAboutProgram()
     QCOMPARE(m_boxesAtRefill, (QStringList{loadQuestion(NewVersion, NewRecords), updated(NewVersion)}));
     QCOMPARE(TestSupport::takeBoxes(), QStringList{programQuestion("1.01")});
     QCOMPARE(m_opened, QStringList{m_server->url(PagePath)});
-    QCOMPARE(m_session.localBaseVersion, NewVersion);
-    QCOMPARE(m_session.totalRecordCount, NewRecords);
+    QCOMPARE(m_session.localBaseVersion(), NewVersion);
+    QCOMPARE(m_session.totalRecordCount(), NewRecords);
     // Not asked to archive: the archive folder stays empty.
     QCOMPARE(listFiles(folder()), (QStringList{"archive/", "vzdb.mdb"}));
     QVERIFY(!QFile::exists(UpdateTempFile()));
@@ -735,7 +735,7 @@ void TestUpdateDownload::hostileNamesStayInside()
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/vz-escape")));
     QCOMPARE(listFiles(folder()),
              (QStringList{"abs", "sub/", "sub/y", "tmp/", "tmp/vz-escape", "vzdb.mdb", "x"}));
-    QCOMPARE(m_session.localBaseVersion, NewVersion);
+    QCOMPARE(m_session.localBaseVersion(), NewVersion);
 }
 
 // ------------------------------------------------------------------ the archive copy
@@ -781,7 +781,7 @@ void TestUpdateDownload::archiveCopyNames()
         QCOMPARE(fileBytes(archive + copy), m_oldBytes);
         QCOMPARE(QDir(archive).entryList(QDir::Files).size(), existing.size() + 1);
     }
-    QCOMPARE(m_session.localBaseVersion, NewVersion);
+    QCOMPARE(m_session.localBaseVersion(), NewVersion);
 }
 
 // ------------------------------------------------------------------ progress and cancel details
@@ -808,7 +808,7 @@ void TestUpdateDownload::busyBarWithoutLength()
     waitAutomatic();
     QVERIFY(driven);
     QCOMPARE(TestSupport::takeBoxes(), (QStringList{baseQuestion(NewVersion, NewRecords), updated(NewVersion)}));
-    QCOMPARE(m_session.totalRecordCount, NewRecords);
+    QCOMPARE(m_session.totalRecordCount(), NewRecords);
 }
 
 void TestUpdateDownload::cancelIgnoredWhileReplacing()
@@ -836,7 +836,7 @@ void TestUpdateDownload::cancelIgnoredWhileReplacing()
     waitAutomatic();
     QVERIFY(tried);
     QCOMPARE(TestSupport::takeBoxes(), (QStringList{baseQuestion(NewVersion, NewRecords), updated(NewVersion)}));
-    QCOMPARE(m_session.localBaseVersion, NewVersion);
+    QCOMPARE(m_session.localBaseVersion(), NewVersion);
 }
 
 void TestUpdateDownload::manualRunWhileAutomaticCheckRuns()
@@ -916,7 +916,7 @@ void TestUpdateDownload::failedArchiveCopyStopsUpdate()
     TestSupport::makeDatabase(dbFile(), 3000, LocalVersion);
     m_oldBytes = fileBytes(dbFile());
     m_view->OnCommand(Cmd::ShowAll);
-    QCOMPARE(m_session.totalRecordCount, 3000);
+    QCOMPARE(m_session.totalRecordCount(), 3000);
     QDir().mkpath(folder() + QStringLiteral("archive"));
     servePage("1.0", NewVersion, NewRecords, m_server->url(ZipPath));
     const QByteArray zip = newDatabaseZip();
@@ -943,8 +943,8 @@ void TestUpdateDownload::failedArchiveCopyStopsUpdate()
                                              "сохранена.")),
                           UpdateFailed}));
     QCOMPARE(fileBytes(dbFile()), m_oldBytes);
-    QCOMPARE(m_session.totalRecordCount, 3000);
-    QCOMPARE(m_session.localBaseVersion, LocalVersion);
+    QCOMPARE(m_session.totalRecordCount(), 3000);
+    QCOMPARE(m_session.localBaseVersion(), LocalVersion);
     QCOMPARE(listFiles(folder()), (QStringList{"archive/", "vzdb.mdb"}));
 }
 

@@ -89,8 +89,8 @@ void TestUpdatePage::init()
     auto &st = m_session;
     st.settings = SettingsRecord();
     st.settings.setDefaults();
-    st.updateCheckStarted = 0;
-    st.localBaseVersion.clear();
+    st.setUpdateCheckStarted(0);
+    st.setLocalBaseVersion(QString());
     updateState() = UpdateState();
     QFile::remove(UpdateTempFile());
 }
@@ -269,7 +269,7 @@ void TestUpdatePage::newerProgram()
 void TestUpdatePage::runCheck()
 {
     UpdateCheck::OnViewTimerTick(m_session, 5);
-    QCOMPARE(m_session.updateCheckStarted, 1);
+    QCOMPARE(m_session.updateCheckStarted(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!UpdateCheck::IsCheckRunning(), 20000);
 }
 
@@ -328,7 +328,7 @@ void TestUpdatePage::automaticCheckQuestions()
     Response r;
     r.body = page;
     m_server->serve(PagePath, r);
-    m_session.localBaseVersion = local;
+    m_session.setLocalBaseVersion(local);
     m_session.settings.checkProgramVersion = checkProgramVersion;
     for (int a : answers)
         MessageBoxes::pushAnswer(a ? QMessageBox::Yes : QMessageBox::No);
@@ -347,11 +347,11 @@ void TestUpdatePage::automaticCheckStartsFromFifthTickOncePerRun()
     Response r;
     r.body = updatePage("1.0", "3.0", "10", ArchiveUrl);
     m_server->serve(PagePath, r);
-    m_session.localBaseVersion = QStringLiteral("3.0");
+    m_session.setLocalBaseVersion(QStringLiteral("3.0"));
 
     for (int tick = 1; tick <= 4; ++tick)
         UpdateCheck::OnViewTimerTick(m_session, tick);
-    QCOMPARE(m_session.updateCheckStarted, 0);
+    QCOMPARE(m_session.updateCheckStarted(), 0);
     QVERIFY(!UpdateCheck::IsCheckRunning());
 
     runCheck();
@@ -365,7 +365,7 @@ void TestUpdatePage::automaticCheckStartsFromFifthTickOncePerRun()
 
     // Clicking the settings' automatic-check box clears the flag: the next tick checks again.
     // Its request, served after anything the ticks above could have sent, is the only other one.
-    m_session.updateCheckStarted = 0;
+    m_session.setUpdateCheckStarted(0);
     runCheck();
     QCOMPARE(m_server->requests(PagePath), 2);
     QCOMPARE(m_server->totalRequests(), 2);
@@ -380,7 +380,7 @@ void TestUpdatePage::automaticCheckOffWithoutAutoCheck()
     m_session.settings.autoCheck = 0;
     for (int tick = 1; tick <= 20; ++tick)
         UpdateCheck::OnViewTimerTick(m_session, qMin(tick, 5));
-    QCOMPARE(m_session.updateCheckStarted, 0);
+    QCOMPARE(m_session.updateCheckStarted(), 0);
     QVERIFY(!UpdateCheck::IsCheckRunning());
     QCOMPARE(m_server->totalRequests(), 0);
 
@@ -404,13 +404,13 @@ void TestUpdatePage::automaticCheckWaitsWhileOffline()
     r.body = updatePage("1.0", "3.0", "10", ArchiveUrl);
     outside.serve(PagePath, r);
     setSite(outside.base(address));
-    m_session.localBaseVersion = QStringLiteral("3.0");
+    m_session.setLocalBaseVersion(QStringLiteral("3.0"));
 
     Internet::setReachabilityOverride(QNetworkInformation::Reachability::Disconnected);
     QVERIFY(!IsInternetConnected());
     for (int i = 0; i < 10; ++i)
         UpdateCheck::OnViewTimerTick(m_session, 5);
-    QCOMPARE(m_session.updateCheckStarted, 0);
+    QCOMPARE(m_session.updateCheckStarted(), 0);
     QCOMPARE(outside.totalRequests(), 0);
 
     // Online again: the next tick starts the check, whose request, served after
@@ -443,7 +443,7 @@ void TestUpdatePage::automaticCheckFailuresAreSilent()
 {
     QFETCH(Response, response);
     m_server->serve(PagePath, response);
-    m_session.localBaseVersion = QStringLiteral("3.0");
+    m_session.setLocalBaseVersion(QStringLiteral("3.0"));
     runCheck();
     QCOMPARE(TestSupport::takeBoxes(), QStringList());
     QVERIFY(!QFile::exists(UpdateTempFile()));
@@ -451,7 +451,7 @@ void TestUpdatePage::automaticCheckFailuresAreSilent()
     // No retry in this run.
     UpdateCheck::OnViewTimerTick(m_session, 5);
     QVERIFY(!UpdateCheck::IsCheckRunning());
-    QCOMPARE(m_session.updateCheckStarted, 1);
+    QCOMPARE(m_session.updateCheckStarted(), 1);
 }
 
 void TestUpdatePage::loopbackSiteCountsAsOnline()

@@ -203,7 +203,7 @@ private slots:
         });
         QCOMPARE(w.grid().RowCount(), 21);
 
-        QTRY_COMPARE_WITH_TIMEOUT(w.session().localBaseVersion, version, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.session().localBaseVersion(), version, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!UpdateCheck::IsCheckRunning(), 20000);
         QCOMPARE(TestSupport::takeBoxes(),
                  (QStringList{QStringLiteral("Найдено обновление программы|Вышла новая версия программы vantor ZARNE: "

@@ -1,3 +1,4 @@
+#include "resources/Texts.h"
 #include "TestSupport.h"
 #include "ViewFixture.h"
 
@@ -9,6 +10,7 @@
 #include "view/CvantorZARNEView.h"
 #include "core/ProgramSession.h"
 
+#include <QFileInfo>
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
@@ -48,9 +50,9 @@ private slots:
         QCOMPARE(g.RowCount(), 2746);
         QCOMPARE(g.ColumnCount(), 14);
         QCOMPARE(w.view()->countLabel()->text(), QStringLiteral("Показано записей: 2745  (из 2745)"));
-        QCOMPARE(w.session().totalRecordCount, 2745);
-        QCOMPARE(w.session().databaseReady, 1);
-        QCOMPARE(w.session().localBaseVersion, QStringLiteral("3.0 [2745]"));
+        QCOMPARE(w.session().totalRecordCount(), 2745);
+        QCOMPARE(w.session().databaseReady(), 1);
+        QCOMPARE(w.session().localBaseVersion(), QStringLiteral("3.0 [2745]"));
         QCOMPARE(w.frame()->windowTitle(),
                  QStringLiteral("vantor ZARNE - ") + ProgramFolder::path() + QStringLiteral("vzdb.mdb"));
         QCOMPARE(g.CellText(0, 2), QStringLiteral("Фамилия Имя Отчество"));
@@ -330,7 +332,7 @@ private slots:
         Window w(32766);
         w.frame()->showNormal();
         w.frame()->resize(width, 800);
-        w.session().blankRowCount = 100;
+        w.session().setBlankRowCount(100);
         w.view()->CountRefresh();
         QCoreApplication::processEvents();
         QLabel *count = w.view()->countLabel();
@@ -348,7 +350,7 @@ private slots:
                 QVERIFY2(a == b || !a->geometry().intersects(b->geometry()),
                          qPrintable(a->objectName() + QLatin1Char('/') + b->objectName()));
         }
-        w.session().blankRowCount = 0;
+        w.session().setBlankRowCount(0);
     }
 
     // What a screen reader says for the controls that show no label of their own.
@@ -384,7 +386,7 @@ private slots:
         QVERIFY(!w.frame()->action(Cmd::AddRows)->isEnabled());
         w.view()->OnCommand(Cmd::AddRow); // as the accelerator would reach it
         QCOMPARE(w.grid().RowCount(), 1);
-        QCOMPARE(w.session().blankRowCount, 0);
+        QCOMPARE(w.session().blankRowCount(), 0);
     }
 
     void emptyTable()
@@ -392,7 +394,7 @@ private slots:
         Window w(0);
         QCOMPARE(TestSupport::takeBoxes(), QStringList{QStringLiteral("vantor ZARNE|База данных не содержит записей")});
         QCOMPARE(w.grid().RowCount(), 1);
-        QCOMPARE(w.session().databaseReady, 1);
+        QCOMPARE(w.session().databaseReady(), 1);
         QVERIFY(!w.view()->quickSearchBox()->isEnabled());
         QCOMPARE(w.enabledFlags(), QStringList({"AddRows"}));
     }
@@ -426,10 +428,15 @@ private slots:
         QFETCH(bool, makeDefault);
         const QString other = TestSupport::makeDatabase(TestSupport::root() + QStringLiteral("/picked.mdb"), 7);
         MessageBoxes::pushFileName(other);
+        MessageBoxes::pushAnswer(QMessageBox::Ok); // the word before the file choice
         MessageBoxes::pushAnswer(makeDefault ? QMessageBox::Yes : QMessageBox::No);
         Window w(-1, [](const QString &path) { QFile::remove(path); });
-        const auto boxes = MessageBoxes::takeShown();
-        QCOMPARE(boxes.size(), 1);
+        auto boxes = MessageBoxes::takeShown();
+        // First why the file choice opens: the program's database is not in its folder.
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes[0].text, Texts::DatabaseFileMissing.arg(QStringLiteral("vzdb.mdb"),
+                                                               QFileInfo(w.dbPath()).absolutePath()));
+        boxes.removeFirst();
         QCOMPARE(boxes[0].caption, QStringLiteral("vantor ZARNE"));
         QCOMPARE(boxes[0].text, QStringLiteral("Выбранный файл не является базой данных по умолчанию (vzdb.mdb). "
                                                "Сделать его таковым?\nВНИМАНИЕ: если файл vzdb.mdb уже существует, "
@@ -444,10 +451,14 @@ private slots:
     {
         MessageBoxes::pushFileName(QString());
         Window w(-1, [](const QString &path) { QFile::remove(path); });
-        QCOMPARE(w.session().databaseReady, 0);
+        QCOMPARE(w.session().databaseReady(), 0);
         QCOMPARE(w.view()->countLabel()->text(), QStringLiteral("Нет связи с базой данных"));
         QCOMPARE(w.grid().RowCount(), 1);
-        QVERIFY(TestSupport::takeBoxes().isEmpty());
+        // The one box said why the file choice opened and what declining it does.
+        const QStringList boxes = TestSupport::takeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].contains(QStringLiteral("не найден в папке программы")), qPrintable(boxes[0]));
+        QVERIFY2(boxes[0].contains(QStringLiteral("без справочника")), qPrintable(boxes[0]));
         QVERIFY(!QFile::exists(w.dbPath()));
     }
 
@@ -499,11 +510,11 @@ private slots:
         QFETCH(QPoint, banner);
         QFETCH(int, gridTop);
         Window w(3);
-        w.session().bannerHidden = hidden;
+        w.session().setBannerHidden(hidden);
         w.view()->resize(width, 400);
         QCOMPARE(w.view()->banner()->geometry(), QRect(banner, QSize(163, 26)));
         QCOMPARE(w.view()->gridGeometry(), QRect(QPoint(1, gridTop), QPoint(width - 2, 403)));
-        w.session().bannerHidden = 0;
+        w.session().setBannerHidden(0);
     }
 
     void printing()

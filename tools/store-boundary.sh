@@ -9,13 +9,20 @@ present=""
 for f in $folders; do
     [ -e "$f" ] && present="$present $f"
 done
-# The program's own name, "vantor ZARNE", is no table. A mode test by name, the SQL that states a statement, and the tables by name
-# inside a string.
-pattern='isServer|inServerMode|\bserverMode\b|"[^"]*\b(SELECT|INSERT INTO|UPDATE [A-Za-z_]+ SET|DELETE FROM|CREATE TABLE|DROP TABLE|ALTER TABLE|PRAGMA|BEGIN|COMMIT|ROLLBACK|LIKE \?|ORDER BY|WHERE [A-Z_]+ ?=)\b[^"]*"|"[^"]*\b(ZARNE|zarne|OPTIONS)\b[^"]*"|sqlite3|PQ[a-z]+\('
+# A mode test by name, and the SQL that states a statement, inside a string.
+pattern='isServer|inServerMode|\bserverMode\b|"[^"]*\b(SELECT|INSERT INTO|UPDATE [A-Za-z_]+ SET|DELETE FROM|CREATE TABLE|DROP TABLE|ALTER TABLE|PRAGMA|BEGIN|COMMIT|ROLLBACK|LIKE \?|ORDER BY|WHERE [A-Z_]+ ?=)\b[^"]*"|sqlite3|PQ[a-z]+\('
+# The tables by name inside a string: the program's own name, "vantor ZARNE",
+# is none, and the text tables may name them to the user.
+tables='"[^"]*\b(ZARNE|zarne|OPTIONS)\b[^"]*"'
+uncommented() {
+    grep -vE '^[^:]+:[0-9]+:[[:space:]]*//'
+}
 # shellcheck disable=SC2086
-found=$(grep -rnE --include='*.cpp' --include='*.h' "$pattern" $present |
-    grep -vE '^[^:]+:[0-9]+:[[:space:]]*//' |
-    sed 's/vantor ZARNE/vantor_/g' | grep -E "$pattern")
+found=$(
+    grep -rnE --include='*.cpp' --include='*.h' "$pattern" $present | uncommented
+    grep -rnE --include='*.cpp' --include='*.h' "$tables" $present | uncommented |
+        grep -vE '^resources/[A-Za-z]+Texts\.h:' | sed 's/vantor ZARNE/vantor_/g' | grep -E "$tables"
+)
 [ -z "$found" ] && exit 0
 echo "Outside src/data/, only the store may know how the directory is kept:"
 echo "$found"

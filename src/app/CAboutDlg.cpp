@@ -185,12 +185,12 @@ void CAboutDlg::OnInitDialog()
 
     const ProgramSession &st = m_session;
     m_version->setText(QString::asprintf("%.2f", ProgramVersion));
-    if (st.databaseReady && st.totalRecordCount >= 0)
-        m_records->setText(QString::number(st.totalRecordCount));
+    if (st.databaseReady() && st.totalRecordCount() >= 0)
+        m_records->setText(QString::number(st.totalRecordCount()));
     else
         m_records->setText(Texts::Unknown);
 
-    m_text = AboutText(st.thanksText);
+    m_text = AboutText(st.thanksText());
     UpdateData(false);
 }
 

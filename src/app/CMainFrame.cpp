@@ -53,6 +53,8 @@ CMainFrame::CMainFrame(ProgramSession &session, CvantorZARNEDoc *doc, QWidget *p
     buildStatusBar();
 
     connect(&m_session, &ProgramSession::changed, this, &CMainFrame::UpdateCommandStates);
+    // The banner's menu item shows whether the banner is hidden.
+    connect(&m_session, &ProgramSession::bannerHiddenChanged, this, &CMainFrame::UpdateCommandStates);
     connect(doc, &CvantorZARNEDoc::titleChanged, this, &CMainFrame::updateCaption);
     // Mouse accelerators and the lock keys are seen wherever in the frame they happen.
     qApp->installEventFilter(this);
@@ -241,7 +243,7 @@ void CMainFrame::UpdateCommandStates()
         it.value()->setEnabled(flag < 0 || st.commandStates.on(CommandStates::Flag(flag)));
     }
     if (QAction *a = action(Cmd::Banner))
-        a->setChecked(!st.bannerHidden);
+        a->setChecked(!st.bannerHidden());
     if (QAction *a = action(Cmd::ViewToolbar))
         a->setChecked(!m_commandBar->isHidden());
     if (QAction *a = action(Cmd::ViewStatusBar))

@@ -49,7 +49,7 @@ bool ShellController::OnCommand(int id)
 
 void ShellController::OpenSplash()
 {
-    if (m_session.databaseReady || m_splash)
+    if (m_session.databaseReady() || m_splash)
         return;
     // A window of its own rather than one of the main window's: while it is up the
     // main window is shown and activated as usual. It goes with this controller.
@@ -125,7 +125,7 @@ void ShellController::OnAppAbout()
 
 void ShellController::OnHelp()
 {
-    HelpViewer::showTopic(m_session.helpContext);
+    HelpViewer::showTopic(m_session.helpContext());
 }
 
 void ShellController::OnHelpApp()

@@ -3,6 +3,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/Profile.h"
 #include "platform/ProgramFolder.h"
+#include "resources/Texts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,6 +25,12 @@ CvantorZARNEDoc::~CvantorZARNEDoc() = default;
 
 QString CvantorZARNEDoc::chooseDatabaseFile(const QString &failedFile) const
 {
+    const QFileInfo failed(failedFile);
+    if (failed.exists())
+        MessageBoxes::appBox(m_dialogParent, Texts::DatabaseFileUnusable.arg(QDir::toNativeSeparators(failedFile)));
+    else
+        MessageBoxes::appBox(m_dialogParent, Texts::DatabaseFileMissing.arg(
+                                                 failed.fileName(), QDir::toNativeSeparators(failed.absolutePath())));
     return MessageBoxes::openFileName(m_dialogParent, QStringLiteral("Выбор базы данных"),
                                       QFileInfo(failedFile).absolutePath(),
                                       QStringLiteral("Базы данных (*.mdb);;Все файлы (*)"));

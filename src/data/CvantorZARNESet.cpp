@@ -2,6 +2,7 @@
 
 #include "DataSourceError.h"
 #include "Schema.h"
+#include "resources/DataTexts.h"
 #include "SqlFunctions.h"
 #include "Sqlite.h"
 #include "platform/ProgramFolder.h"
@@ -28,29 +29,27 @@ QString describe(int rc)
     // SQLite reports a file deleted, moved or replaced under an open connection as
     // read-only; the user must hear what really happened.
     if (rc == SQLITE_READONLY_DBMOVED)
-        return QStringLiteral("Файл базы данных был удалён, перемещён или заменён во время работы программы: "
-                              "изменения не могут быть записаны. Выберите \"Показать все записи\", чтобы "
-                              "подключиться к базе данных заново.");
+        return DataTexts::FileMoved;
     switch (rc & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return QStringLiteral("База данных занята: файл открыт другой программой.");
+        return DataTexts::Busy;
     case SQLITE_READONLY:
-        return QStringLiteral("База данных открыта только для чтения: изменения не могут быть записаны.");
+        return DataTexts::ReadOnly;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-        return QStringLiteral("Файл базы данных повреждён или не является базой данных.");
+        return DataTexts::Corrupt;
     case SQLITE_CANTOPEN:
-        return QStringLiteral("Не удаётся открыть файл базы данных.");
+        return DataTexts::CannotOpen;
     case SQLITE_FULL:
-        return QStringLiteral("Недостаточно места на диске для записи в базу данных.");
+        return DataTexts::DiskFull;
     case SQLITE_IOERR:
-        return QStringLiteral("Ошибка чтения или записи файла базы данных.");
+        return DataTexts::InputOutput;
     case SQLITE_PERM:
     case SQLITE_AUTH:
-        return QStringLiteral("Нет прав доступа к файлу базы данных.");
+        return DataTexts::NoAccess;
     default:
-        return QStringLiteral("Ошибка базы данных.");
+        return DataTexts::Failed;
     }
 }
 
@@ -140,8 +139,12 @@ CvantorZARNESet::FileState CvantorZARNESet::tryConnect(const QString &file)
         sqlite3_close_v2(db);
         if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
             return FileState::NotADatabase;
-        throw DataSourceError(describe(rc) + QLatin1Char('\n') + fi.absoluteFilePath() + QStringLiteral("\n(")
-                              + detail + QLatin1Char(')'));
+        // The engine's own words (in English) only where ours say nothing more
+        // than that something failed.
+        const QString said = describe(rc);
+        throw DataSourceError(said + QLatin1Char('\n') + fi.absoluteFilePath()
+                              + (said == describe(SQLITE_ERROR) ? QStringLiteral("\n(") + detail + QLatin1Char(')')
+                                                                : QString()));
     }
     sqlite3_busy_timeout(db, 0);
     SqlFunctions::install(db);
@@ -314,7 +317,10 @@ void CvantorZARNESet::checkFileInPlace(const QString &context) const
 {
     // SQLite finds a file moved or replaced only when it opens the journal, and an
     // exclusive connection keeps its journal open after its first write: a later
-    // write would reach the file no longer in place and be lost unsaid.
+    // write would reach the file no longer in place and be lost unsaid. A group
+    // of writes is one command: the file was looked at when it began.
+    if (m_inTransaction)
+        return;
     int moved = 0;
     if (m_db && sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
         throw DataSourceError(errorText(describe(SQLITE_READONLY_DBMOVED), context));
@@ -385,8 +391,8 @@ void CvantorZARNESet::ReadOptions(QString *version, QString *thanks)
 void CvantorZARNESet::BeginTransaction()
 {
     if (!m_db)
-        throw DataSourceError(QStringLiteral("Нет соединения с базой данных."));
-    checkFileInPlace(QStringLiteral("Изменение не записано."));
+        throw DataSourceError(DataTexts::NotConnected);
+    checkFileInPlace(DataTexts::ChangeNotStored);
     exec("BEGIN IMMEDIATE");
     m_inTransaction = true;
 }
@@ -542,7 +548,7 @@ void CvantorZARNESet::Close()
 void CvantorZARNESet::Requery()
 {
     if (!m_db)
-        throw DataSourceError(QStringLiteral("Нет соединения с базой данных."));
+        throw DataSourceError(DataTexts::NotConnected);
     finalize();
     prepare(buildStatement(), m_params);
     MoveFirst();
@@ -647,19 +653,19 @@ int CvantorZARNESet::columnCount() const
 QString CvantorZARNESet::textByName(const char *column) const
 {
     if (!cursorOpen() || m_eof)
-        throw DataSourceError(QStringLiteral("Нет текущей записи."));
+        throw DataSourceError(DataTexts::NoCurrentRecord);
     for (int i = 0; i < m_rows.columns; ++i) {
         const char *name = sqlite3_column_name(m_stmt, i);
         if (qstricmp(name, column) == 0)
             return QString::fromUtf8(cell(i));
     }
-    throw DataSourceError(QStringLiteral("Столбец %1 не найден.").arg(QLatin1String(column)));
+    throw DataSourceError(DataTexts::ColumnNotFound.arg(QLatin1String(column)));
 }
 
 void CvantorZARNESet::refuseOverLong(const QString &text)
 {
     if (text.size() > MaxTextLength)
-        throw DataSourceError(QStringLiteral("Текст длиннее %1 символов не может быть записан в базу данных.")
+        throw DataSourceError(DataTexts::TextTooLong
                                   .arg(MaxTextLength));
 }
 
@@ -676,16 +682,16 @@ int CvantorZARNESet::changeableField(int gridColumn)
 {
     const int field = fieldForGridColumn(gridColumn);
     if (field < 0)
-        throw DataSourceError(QStringLiteral("Столбец не может быть изменён."));
+        throw DataSourceError(DataTexts::ColumnNotChangeable);
     return field;
 }
 
 int CvantorZARNESet::WriteField(const QString &text, int gridColumn, bool isNew)
 {
     if (!m_db)
-        throw DataSourceError(QStringLiteral("Нет соединения с базой данных."));
+        throw DataSourceError(DataTexts::NotConnected);
     if (!isNew && (!m_stmt || m_eof))
-        throw DataSourceError(QStringLiteral("Нет текущей записи."));
+        throw DataSourceError(DataTexts::NoCurrentRecord);
     refuseOverLong(text);
     const int field = fieldForGridColumn(gridColumn);
     const QByteArray value = text.toUtf8();
@@ -697,7 +703,7 @@ int CvantorZARNESet::WriteField(const QString &text, int gridColumn, bool isNew)
     else if (field >= 0)
         sql = "UPDATE ZARNE SET " + QByteArray(Columns[field]) + " = ?1 WHERE ID = ?2";
 
-    checkFileInPlace(QStringLiteral("Изменение не записано."));
+    checkFileInPlace(DataTexts::ChangeNotStored);
     const int current = isNew ? 0 : id();
     const sqlite3_int64 changesBefore = sqlite3_total_changes64(m_db);
     if (!sql.isEmpty()) {
@@ -709,7 +715,7 @@ int CvantorZARNESet::WriteField(const QString &text, int gridColumn, bool isNew)
         const int rc = sqlite3_step(stmt);
         release(stmt);
         if (rc != SQLITE_DONE)
-            raise(rc, QStringLiteral("Изменение не записано."));
+            raise(rc, DataTexts::ChangeNotStored);
     }
 
     if (isNew) {
@@ -733,10 +739,10 @@ int CvantorZARNESet::WriteField(const QString &text, int gridColumn, bool isNew)
 bool CvantorZARNESet::UpdateField(int id, const QString &text, int gridColumn)
 {
     if (!OpenConnection())
-        throw DataSourceError(QStringLiteral("Нет соединения с базой данных."));
+        throw DataSourceError(DataTexts::NotConnected);
     refuseOverLong(text);
     const int field = changeableField(gridColumn);
-    checkFileInPlace(QStringLiteral("Изменение не записано."));
+    checkFileInPlace(DataTexts::ChangeNotStored);
     const QByteArray value = text.toUtf8();
     static const auto sqlFor = [] {
         std::array<QByteArray, FieldCount> sql;
@@ -752,7 +758,7 @@ bool CvantorZARNESet::UpdateField(int id, const QString &text, int gridColumn)
     const bool found = rc == SQLITE_DONE && sqlite3_changes(m_db) > 0;
     release(stmt);
     if (rc != SQLITE_DONE)
-        raise(rc, QStringLiteral("Изменение не записано."));
+        raise(rc, DataTexts::ChangeNotStored);
     if (found)
         fieldWritten(id, field, value, changesBefore);
     return found;
@@ -761,8 +767,8 @@ bool CvantorZARNESet::UpdateField(int id, const QString &text, int gridColumn)
 void CvantorZARNESet::Delete()
 {
     if (!m_db || !m_stmt || m_eof)
-        throw DataSourceError(QStringLiteral("Нет текущей записи."));
-    checkFileInPlace(QStringLiteral("Запись не удалена."));
+        throw DataSourceError(DataTexts::NoCurrentRecord);
+    checkFileInPlace(DataTexts::RecordNotDeleted);
     sqlite3_stmt *stmt = statement("DELETE FROM ZARNE WHERE ID = ?1");
     sqlite3_bind_int(stmt, 1, id());
     const int rc = sqlite3_step(stmt);
@@ -770,7 +776,7 @@ void CvantorZARNESet::Delete()
     m_directory.drop();
     m_knownCount = -1;
     if (rc != SQLITE_DONE)
-        raise(rc, QStringLiteral("Запись не удалена."));
+        raise(rc, DataTexts::RecordNotDeleted);
 }
 
 // --- the store's typed writes and reads ---
@@ -798,9 +804,9 @@ int CvantorZARNESet::insertRecord(int gridColumn, const QString &text)
 DirectoryStore::Outcome CvantorZARNESet::deleteRecord(int id)
 {
     if (!OpenConnection())
-        throw DataSourceError(QStringLiteral("Нет соединения с базой данных."));
+        throw DataSourceError(DataTexts::NotConnected);
     Close();
-    checkFileInPlace(QStringLiteral("Запись не удалена."));
+    checkFileInPlace(DataTexts::RecordNotDeleted);
     sqlite3_stmt *stmt = statement("DELETE FROM ZARNE WHERE ID = ?1");
     sqlite3_bind_int(stmt, 1, id);
     const int rc = sqlite3_step(stmt);
@@ -811,7 +817,7 @@ DirectoryStore::Outcome CvantorZARNESet::deleteRecord(int id)
         m_knownCount = -1;
     }
     if (rc != SQLITE_DONE)
-        raise(rc, QStringLiteral("Запись не удалена."));
+        raise(rc, DataTexts::RecordNotDeleted);
     return found ? Outcome::Stored : Outcome::NoRecord;
 }
 

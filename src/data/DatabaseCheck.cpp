@@ -2,6 +2,7 @@
 
 #include "DirectoryStore.h"
 #include "Schema.h"
+#include "resources/DataTexts.h"
 #include "Sqlite.h"
 
 #include <QFile>
@@ -54,31 +55,31 @@ DatabaseCheck DatabaseCheck::of(const QString &file)
 {
     const QFileInfo fi(file);
     if (!fi.exists() || !fi.isFile())
-        return refused(QStringLiteral("файл не найден"));
+        return refused(DataTexts::CheckNoFile);
     {
         // Only an SQLite file is opened: SQLite takes any other file, an empty one
         // too, for a database it may write.
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly))
-            return refused(QStringLiteral("файл не удаётся прочитать"));
+            return refused(DataTexts::CheckUnreadable);
         if (!Sqlite::isDatabaseHeader(f.read(Sqlite::HeaderSize)))
-            return refused(QStringLiteral("файл не является базой данных"));
+            return refused(DataTexts::CheckNotADatabase);
     }
     Connection c(file);
     sqlite3 *db = c.db();
     if (!db)
-        return refused(QStringLiteral("файл базы данных не открывается"));
+        return refused(DataTexts::CheckCannotOpen);
     {
         Statement st(db, "PRAGMA quick_check");
         if (st.step() != SQLITE_ROW || st.text(0) != QLatin1String("ok"))
-            return refused(QStringLiteral("файл базы данных повреждён"));
+            return refused(DataTexts::CheckCorrupt);
     }
 
     const QString zarne = kindOf(db, "ZARNE");
     if (zarne.isEmpty())
-        return refused(QStringLiteral("нет таблицы ZARNE"));
+        return refused(DataTexts::CheckNoZarne);
     if (zarne != QLatin1String("table"))
-        return refused(QStringLiteral("ZARNE не таблица, а представление: записи в нём нельзя изменять"));
+        return refused(DataTexts::CheckZarneIsView);
     {
         Statement st(db, "PRAGMA table_info(ZARNE)");
         int n = 0;
@@ -95,37 +96,37 @@ DatabaseCheck DatabaseCheck::of(const QString &file)
             ++n;
         }
         if (n != Schema::ZarneColumnCount)
-            return refused(QStringLiteral("в таблице ZARNE %1 столбцов вместо %2").arg(n).arg(Schema::ZarneColumnCount));
+            return refused(DataTexts::CheckZarneColumnCount.arg(n).arg(Schema::ZarneColumnCount));
         if (!namesOk)
-            return refused(QStringLiteral("столбцы таблицы ZARNE названы или расположены не так, как нужно программе"));
+            return refused(DataTexts::CheckZarneColumnNames);
         if (!keyOk)
-            return refused(QStringLiteral("столбец ID таблицы ZARNE не является ключом, который назначает база данных"));
+            return refused(DataTexts::CheckIdNotKey);
     }
     DatabaseCheck result;
     {
         // Counting stops at the limit: a table that reaches it is refused whatever its size.
         Statement st(db, "SELECT count(*) FROM (SELECT 1 FROM ZARNE LIMIT 32767)");
         if (st.step() != SQLITE_ROW)
-            return refused(QStringLiteral("таблица ZARNE не читается"));
+            return refused(DataTexts::CheckZarneUnreadable);
         result.records = sqlite3_column_int(st.get(), 0);
         if (result.records >= DirectoryStore::RecordLimit)
-            return refused(QStringLiteral("в таблице ZARNE не менее %1 записей, программа показывает не более %2")
+            return refused(DataTexts::CheckOverLimit
                                .arg(DirectoryStore::RecordLimit)
                                .arg(DirectoryStore::RecordLimit - 1));
     }
 
     const QString options = kindOf(db, "OPTIONS");
     if (options.isEmpty())
-        return refused(QStringLiteral("нет таблицы OPTIONS"));
+        return refused(DataTexts::CheckNoOptions);
     if (options != QLatin1String("table"))
-        return refused(QStringLiteral("OPTIONS не таблица, а представление"));
+        return refused(DataTexts::CheckOptionsIsView);
     {
         Statement st(db, "PRAGMA table_info(OPTIONS)");
         QStringList names;
         while (st.step() == SQLITE_ROW)
             names << st.text(1).toUpper();
         if (names != QStringList{QStringLiteral("VERSION"), QStringLiteral("THANKS")})
-            return refused(QStringLiteral("таблица OPTIONS должна состоять из столбцов VERSION и THANKS"));
+            return refused(DataTexts::CheckOptionsColumns);
     }
     {
         Statement st(db, "SELECT VERSION FROM OPTIONS LIMIT 2");
@@ -136,10 +137,10 @@ DatabaseCheck DatabaseCheck::of(const QString &file)
             ++rows;
         }
         if (rows != 1)
-            return refused(rows == 0 ? QStringLiteral("таблица OPTIONS пуста")
-                                     : QStringLiteral("в таблице OPTIONS больше одной строки"));
+            return refused(rows == 0 ? DataTexts::CheckOptionsEmpty
+                                     : DataTexts::CheckOptionsRows);
         if (result.version.trimmed().isEmpty())
-            return refused(QStringLiteral("в таблице OPTIONS не указана версия базы данных"));
+            return refused(DataTexts::CheckNoVersion);
     }
     result.ok = true;
     return result;

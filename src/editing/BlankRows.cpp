@@ -22,7 +22,7 @@ void BlankRows::AddBlankRow()
     auto &flags = st.commandStates;
     if (!flags.on(CommandStates::AddRows))
         return;
-    if (st.blankRowCount >= BlankRowLimit) {
+    if (st.blankRowCount() >= BlankRowLimit) {
         MessageBoxes::appBox(m_view.widget(), EditTexts::BlankLimitOne);
         flags.set(CommandStates::AddRows, false);
         return;
@@ -33,12 +33,12 @@ void BlankRows::AddBlankRow()
     grid.SetRowCount(r + 1);
     m_view.FillBlankRow(r);
     m_view.SelectRowCells(r, false, true);
-    if (st.blankRowCount == 0)
+    if (st.blankRowCount() == 0)
         m_view.setBlankCounterShown(true);
-    ++st.blankRowCount;
+    st.addBlankRows(1);
     grid.setFocus();
     m_view.CountRefresh();
-    flags.set(CommandStates::AddRows, st.blankRowCount < BlankRowLimit);
+    flags.set(CommandStates::AddRows, st.blankRowCount() < BlankRowLimit);
     flags.set(CommandStates::DeleteRows, true);
     flags.set(CommandStates::Paste, ClipboardText::available());
     m_view.SetStatusLine(EditTexts::BlankRowAdded);
@@ -50,7 +50,7 @@ void BlankRows::AddBlankRows()
     auto &flags = st.commandStates;
     if (!flags.on(CommandStates::AddRows))
         return;
-    if (st.blankRowCount >= BlankRowLimit) {
+    if (st.blankRowCount() >= BlankRowLimit) {
         MessageBoxes::appBox(m_view.widget(), EditTexts::BlankLimitMany);
         flags.set(CommandStates::AddRows, false);
         return;
@@ -60,9 +60,9 @@ void BlankRows::AddBlankRows()
     if (dlg.exec() != QDialog::Accepted || dlg.newRowCount <= 0)
         return;
     const int n = dlg.newRowCount;
-    if (st.blankRowCount == 0)
+    if (st.blankRowCount() == 0)
         m_view.setBlankCounterShown(true);
-    st.blankRowCount += n;
+    st.addBlankRows(n);
     CGridCtrl &grid = m_view.grid();
     grid.setFocus();
     const int first = grid.RowCount();
@@ -74,7 +74,7 @@ void BlankRows::AddBlankRows()
     flags.set(CommandStates::DeleteRows, true);
     m_view.SetStatusLine(EditTexts::BlankRowsAdded.arg(n));
     flags.set(CommandStates::Paste, ClipboardText::available());
-    flags.set(CommandStates::AddRows, st.blankRowCount < BlankRowLimit);
+    flags.set(CommandStates::AddRows, st.blankRowCount() < BlankRowLimit);
 }
 
 void BlankRows::DeleteSelectedRows()
@@ -139,9 +139,9 @@ void BlankRows::DeleteSelectedRows()
                     // A record someone else has deleted is gone already.
                     set.deleteRecord(e.id);
                     m_view.addShownRecords(-1);
-                    --st.totalRecordCount;
+                    st.addRecords(-1);
                 } else {
-                    --st.blankRowCount;
+                    st.addBlankRows(-1);
                 }
                 grid.RemoveRow(e.row);
                 ++removed;
@@ -154,7 +154,7 @@ void BlankRows::DeleteSelectedRows()
     m_view.SetStatusLine(EditTexts::RowsDeleted.arg(removed));
     grid.Refresh();
     m_view.CountRefresh();
-    if (st.blankRowCount > 0)
+    if (st.blankRowCount() > 0)
         m_view.setBlankCounterShown(true);
     if (failed)
         m_view.dataSourceFailed();
@@ -189,9 +189,9 @@ void BlankRows::DeleteContextRow()
             return;
         }
         m_view.addShownRecords(-1);
-        --st.totalRecordCount;
+        st.addRecords(-1);
     } else {
-        --st.blankRowCount;
+        st.addBlankRows(-1);
     }
     grid.RemoveRow(row);
     grid.Refresh();

@@ -73,7 +73,7 @@ void CRowDlg::refuse(const QString &message)
 
 void CRowDlg::accept()
 {
-    const int most = EditSupport::BlankRowLimit - m_session.blankRowCount;
+    const int most = EditSupport::BlankRowLimit - m_session.blankRowCount();
     const QString text = m_edit->text();
     if (text.isEmpty()) {
         refuse(QStringLiteral("Please enter an integer."));

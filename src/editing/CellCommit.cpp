@@ -117,9 +117,9 @@ bool CellCommit::store(int row, int col, const QString &text, const QString &sto
     if (m_group.active())
         m_group.lastChange().madeRecord = true;
     m_view.SetStatusLine(EditTexts::RecordAdded);
-    ++st.totalRecordCount;
+    st.addRecords(1);
     m_view.addShownRecords(1);
-    --st.blankRowCount;
+    st.addBlankRows(-1);
     m_view.CountRefresh();
     return true;
 }

@@ -159,8 +159,8 @@ bool EditController::writeGroup(const std::function<void()> &change)
     std::array<int, CommandStates::Count> flagsBefore;
     for (int f = 0; f < CommandStates::Count; ++f)
         flagsBefore[size_t(f)] = st.commandStates.get(CommandStates::Flag(f));
-    const int totalBefore = st.totalRecordCount;
-    const int blankBefore = st.blankRowCount;
+    const int totalBefore = st.totalRecordCount();
+    const int blankBefore = st.blankRowCount();
 
     try {
         if (m_group.run(m_view.store(), change))
@@ -173,9 +173,9 @@ bool EditController::writeGroup(const std::function<void()> &change)
 
     const int madeRecords = m_group.madeRecords();
     m_group.takeBack(m_view);
-    st.totalRecordCount = totalBefore;
+    st.setTotalRecordCount(totalBefore);
     m_view.addShownRecords(-madeRecords);
-    st.blankRowCount = blankBefore;
+    st.setBlankRowCount(blankBefore);
     if (madeRecords > 0)
         m_view.CountRefresh(); // the labels follow the counters again
     m_history.restore(std::move(historyBefore));

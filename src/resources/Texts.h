@@ -19,6 +19,15 @@ inline const QString CancelButton = QStringLiteral("отмена");
 inline const QString RecordsShown = QStringLiteral("Показано записей: %1  (из %2)");
 inline const QString NoDatabaseLink = QStringLiteral("Нет связи с базой данных");
 inline const QString NoConnection = QStringLiteral("Не удалось подключиться к БД!");
+// Said before the file-choice dialog opens: why it opens and what choosing does.
+inline const QString DatabaseFileMissing =
+    QStringLiteral("Файл базы данных \"%1\" не найден в папке программы (%2).\n\n"
+                   "Выберите файл справочника в следующем окне: программа откроет его и предложит сделать его "
+                   "базой данных по умолчанию. Если выбор отменить, программа откроется без справочника.");
+inline const QString DatabaseFileUnusable =
+    QStringLiteral("Файл \"%1\" не является базой данных справочника.\n\n"
+                   "Выберите файл справочника в следующем окне. Если выбор отменить, программа откроется без "
+                   "справочника.");
 inline const QString RecordLimitReached = QStringLiteral("Достигнут предел числа записей!");
 inline const QString SelectRowItem = QStringLiteral("Выделить строку");
 inline const QString BlankCounterTip = QStringLiteral("Число не внесённых в базу данных строк");

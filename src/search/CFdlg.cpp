@@ -154,12 +154,12 @@ CFdlg::CFdlg(FilterFields &fields, ProgramSession &session, QWidget *parent)
     // F1 here opens the filter's help topic, as it does in the main window.
     auto *help = new QAction(this);
     help->setShortcut(QKeySequence(Qt::Key_F1));
-    connect(help, &QAction::triggered, this, [this] { HelpViewer::showTopic(m_session.helpContext); });
+    connect(help, &QAction::triggered, this, [this] { HelpViewer::showTopic(m_session.helpContext()); });
     addAction(help);
 
     // The dialog's initialisation: the fields show the filter texts.
     UpdateData(false);
-    m_session.helpContext = 101;
+    m_session.setHelpContext(101);
     m_tooltip.Create(this, true);
     registerTips();
 }
@@ -252,7 +252,7 @@ void CFdlg::onClear()
 
 void CFdlg::reject()
 {
-    m_session.helpContext = 100;
+    m_session.setHelpContext(100);
     QDialog::reject();
 }
 

@@ -25,7 +25,7 @@ bool SearchController::ReadSearchText()
 
 void SearchController::QuickSearch(const QString &text)
 {
-    if (!m_session.databaseReady)
+    if (!m_session.databaseReady())
         return;
     const int shown = m_view.Loading(NamePrefix::query(text));
     // The commands follow the refresh and the box's clipboard commands together.
@@ -58,7 +58,7 @@ void SearchController::onQuickSearchEdited()
 
 void SearchController::onQuickSearchEnter()
 {
-    if (!m_session.databaseReady)
+    if (!m_session.databaseReady())
         return;
     ReadSearchText();
     QuickSearch(m_searchText);
@@ -86,14 +86,14 @@ void SearchController::onFocusChanged(QWidget *old, QWidget *now)
     // A box that loses the focus because the view is being taken down changes nothing.
     if (was == is || m_viewClosing)
         return;
-    m_session.helpContext = is ? 101 : 100;
+    m_session.setHelpContext(is ? 101 : 100);
     boxFocusChanged(is);
 }
 
 void SearchController::boxFocusChanged(bool focused)
 {
     auto &st = m_session;
-    if (!st.databaseReady)
+    if (!st.databaseReady())
         return;
     auto &flags = st.commandStates;
     m_view.setQuickSearchFocused(focused);

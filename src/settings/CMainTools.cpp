@@ -78,10 +78,10 @@ void CMainTools::UpdateData(bool saveAndValidate)
 {
     auto &st = m_session;
     if (saveAndValidate) {
-        st.bannerHidden = m_banner->isChecked() ? 1 : 0;
+        st.setBannerHidden(m_banner->isChecked() ? 1 : 0);
         st.settings.hideReminder = m_reminder->isChecked() ? 1 : 0;
     } else {
-        m_banner->setChecked(st.bannerHidden != 0);
+        m_banner->setChecked(st.bannerHidden() != 0);
         m_reminder->setChecked(st.settings.hideReminder != 0);
     }
 }
@@ -112,8 +112,8 @@ void CMainTools::OnBannerBox()
     UpdateData(true);
     // The banner command toggles: set the state it toggles from, so that a ticked
     // box hides the banner and a cleared one shows it, now and at later starts.
-    st.settings.hideBanner = st.bannerHidden;
-    st.bannerHidden = st.bannerHidden ? 0 : 1;
+    st.settings.hideBanner = st.bannerHidden();
+    st.setBannerHidden(st.bannerHidden() ? 0 : 1);
     st.sendCommand(Cmd::Banner);
 }
 

@@ -96,9 +96,9 @@ CUpdlg::CUpdlg(ProgramSession &session, QWidget *parent)
     connect(m_checkNow, &QPushButton::clicked, this, &CUpdlg::OnCheckNow);
 
     // Initialisation.
-    m_session.helpContext = HelpTopic;
+    m_session.setHelpContext(HelpTopic);
     FillFields();
-    m_archive->setEnabled(m_session.databaseReady != 0);
+    m_archive->setEnabled(m_session.databaseReady() != 0);
     m_tip.Create(this, true);
     m_tip.AddTool(m_autoCheck, QStringLiteral("Программа будет проверять выход обновлений:\nновой версии базы данных\n"
                                               "и новой версии самой программы (если установлен флажок ниже)"));
@@ -116,7 +116,7 @@ CUpdlg::~CUpdlg()
 {
     // However the dialog is closed, the boxes count.
     UpdateData(true);
-    m_session.helpContext = 100;
+    m_session.setHelpContext(100);
 }
 
 void CUpdlg::UpdateData(bool saveAndValidate)
@@ -144,16 +144,16 @@ void CUpdlg::FillFields()
     else
         m_lastUpdate->setText(Texts::Unknown);
     m_programVersion->setText(QString::asprintf("%.2f", ProgramVersion));
-    if (st.databaseReady || transferShared().replacing) {
-        m_recordCount->setText(st.totalRecordCount < 0 ? Texts::Unknown : QString::number(st.totalRecordCount));
-        m_baseVersion->setText(st.localBaseVersion.isEmpty() ? Texts::Unknown : st.localBaseVersion);
+    if (st.databaseReady() || transferShared().replacing) {
+        m_recordCount->setText(st.totalRecordCount() < 0 ? Texts::Unknown : QString::number(st.totalRecordCount()));
+        m_baseVersion->setText(st.localBaseVersion().isEmpty() ? Texts::Unknown : st.localBaseVersion());
     }
 }
 
 void CUpdlg::OnAutoCheck()
 {
     // A new automatic check may start on the view timer's next tick.
-    m_session.updateCheckStarted = 0;
+    m_session.setUpdateCheckStarted(0);
     UpdateData(true);
 }
 

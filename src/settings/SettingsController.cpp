@@ -48,15 +48,13 @@ void SettingsController::OnSettings(int firstTab)
 void SettingsController::OnBanner()
 {
     auto &st = m_session;
-    if (st.bannerHidden == 1) {
-        st.bannerHidden = 0;
+    if (st.bannerHidden() == 1) {
+        st.setBannerHidden(0);
         st.settings.hideBanner = 0;
     } else {
-        st.bannerHidden = 1;
+        st.setBannerHidden(1);
     }
-    m_view.setBannerShown(st.bannerHidden == 0);
-    // The menu's check mark follows.
-    st.notifyChanged();
+    m_view.setBannerShown(st.bannerHidden() == 0);
 }
 
 void SettingsController::OnBannerClick()
@@ -67,7 +65,7 @@ void SettingsController::OnBannerClick()
 void SettingsController::OnReminderTick()
 {
     const auto &st = m_session;
-    if (!st.databaseReady || st.settings.hideReminder)
+    if (!st.databaseReady() || st.settings.hideReminder)
         return;
     // The view's timer stands still while the reminder is open.
     CNotify reminder(m_session, m_view.widget()->window());

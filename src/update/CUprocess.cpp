@@ -279,7 +279,7 @@ void CUprocess::RunReplacement()
 
     const QString folder = ProgramFolder::path();
     DatabaseInstaller installer(folder);
-    installer.setArchiveOldBase(st.settings.archiveOldBase != 0, st.localBaseVersion);
+    installer.setArchiveOldBase(st.settings.archiveOldBase != 0, st.localBaseVersion());
     const auto outcome = installer.install(UpdateTempFile());
 
     // The directory now shown is the new file, read as the check read it: a loading
@@ -287,9 +287,9 @@ void CUprocess::RunReplacement()
     const auto loadedAsChecked = [&] {
         const DatabaseCheck &c = installer.check();
         const QString expected = QFileInfo(folder + DatabaseInstaller::DatabaseName).canonicalFilePath();
-        return st.databaseReady == 1 && st.store && st.store->isConnected()
+        return st.databaseReady() == 1 && st.store && st.store->isConnected()
                && QFileInfo(st.store->replaceableFile()).canonicalFilePath() == expected
-               && st.totalRecordCount == c.records && st.localBaseVersion == c.version;
+               && st.totalRecordCount() == c.records && st.localBaseVersion() == c.version;
     };
 
     if (outcome == DatabaseInstaller::Outcome::Installed) {
@@ -297,7 +297,7 @@ void CUprocess::RunReplacement()
         if (loadedAsChecked() && installer.commit()) {
             recordUpdateDate();
             s.replacing = 0;
-            MessageBoxes::appBox(mainView(), UpdateTexts::UpdatedTo + st.localBaseVersion);
+            MessageBoxes::appBox(mainView(), UpdateTexts::UpdatedTo + st.localBaseVersion());
             QFile::remove(UpdateTempFile());
             return;
         }

@@ -495,6 +495,164 @@ void DatabaseInstaller::removeStaging()
     m_staging.clear();
 }
 
+namespace {
+
+using Outcome = DatabaseInstaller::Outcome;
+using Placement = QList<std::pair<QString, QString>>; // target, staged name
+
+// What the items of the archive declare, checked before anything is written.
+Outcome readEntries(unzFile zip, QList<Entry> *entries)
+{
+    unz_global_info64 global{};
+    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK)
+        return Outcome::NotAnArchive;
+    if (global.number_entry == 0)
+        return Outcome::NoItems;
+    quint64 declared = 0;
+    for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
+        Entry e;
+        if (!currentEntry(zip, &e) || (e.flags & EncryptedFlag))
+            return Outcome::UnpackFailed;
+        declared += e.size;
+        if (declared > quint64(DatabaseInstaller::MaxUnpackedSize))
+            return Outcome::UnpackFailed;
+        entries->append(e);
+    }
+    if (quint64(entries->size()) != global.number_entry)
+        return Outcome::UnpackFailed;
+    return Outcome::Installed;
+}
+
+// The items: folders, and files unpacked into `staging` under "item<n>". False
+// when an item may not be placed or cannot be unpacked.
+bool unpackItems(unzFile zip, const QList<Entry> &entries, const QString &staging, QStringList *folders,
+                 Placement *files)
+{
+    qint64 budget = DatabaseInstaller::MaxUnpackedSize;
+    int index = 0;
+    for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip), ++index) {
+        bool isDirectory = false;
+        const QString target = DatabaseInstaller::sanitizeStoredName(entries[index].stored, &isDirectory);
+        if (!target.isEmpty() && forbiddenTarget(target))
+            return false;
+        if (isDirectory) {
+            if (!target.isEmpty())
+                folders->append(target);
+            continue;
+        }
+        const QString staged = QStringLiteral("item%1").arg(index);
+        if (target.isEmpty() || !extractCurrent(zip, staging + QLatin1Char('/') + staged, &budget))
+            return false;
+        files->append({target, staged});
+    }
+    return true;
+}
+
+// The new database: the last item stored as vzdb.mdb at the archive's root;
+// other items of that name are not placed. A later item of the same name
+// replaces an earlier one. Empty when there is no database.
+QString splitDatabase(const Placement &files, Placement *others)
+{
+    QString database;
+    QSet<QString> seen;
+    for (auto it = files.crbegin(); it != files.crend(); ++it) {
+        if (it->first.compare(DatabaseInstaller::DatabaseName, Qt::CaseInsensitive) == 0) {
+            if (database.isEmpty())
+                database = it->second;
+            continue;
+        }
+        if (!seen.contains(it->first)) {
+            seen.insert(it->first);
+            others->append(*it);
+        }
+    }
+    std::reverse(others->begin(), others->end());
+    return database;
+}
+
+// The plan, checked against the folder before anything in it changes: the
+// folders to make, and every file moved into place (what it replaces moved
+// aside first), the database last. False when the items cannot be placed.
+bool planPlacement(const QString &folder, const QStringList &folders, const Placement &others,
+                   const QString &database, Journal *journal)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    QSet<QString> fileTargets;
+    const auto needFolders = [&](const QString &relativeDir) {
+        QString rel;
+        for (const QString &part : relativeDir.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            rel = rel.isEmpty() ? part : rel + QLatin1Char('/') + part;
+            const QString path = folder + QLatin1Char('/') + rel;
+            if (existsOrLink(path)) {
+                if (!QFileInfo(path).isDir() || !inside(canonical, path))
+                    return false;
+            } else if (!journal->dirs.contains(rel)) {
+                journal->dirs.append(rel);
+            }
+        }
+        return true;
+    };
+    bool planned = true;
+    for (const QString &f : folders)
+        planned = planned && needFolders(f);
+    int backups = 0;
+    const auto addMove = [&](const QString &target, const QString &staged) {
+        const QString path = folder + QLatin1Char('/') + target;
+        Move m{target, staged, QString()};
+        if (existsOrLink(path)) {
+            if (isRealDir(path))
+                return false;
+            m.backup = QStringLiteral("backup%1").arg(backups++);
+        }
+        journal->moves.append(m);
+        fileTargets.insert(target);
+        return true;
+    };
+    for (const auto &[target, staged] : others) {
+        const QString dir = QFileInfo(target).path();
+        planned = planned && (dir == QLatin1String(".") || needFolders(dir)) && addMove(target, staged);
+    }
+    // Journal files of the old database must not be applied to the new one.
+    const QString &name = DatabaseInstaller::DatabaseName;
+    for (const char *suffix : {"-journal", "-wal", "-shm"})
+        if (existsOrLink(folder + QLatin1Char('/') + name + QLatin1String(suffix)))
+            planned = planned && addMove(name + QLatin1String(suffix), QString());
+    planned = planned && addMove(name, database);
+    for (const QString &d : std::as_const(journal->dirs))
+        planned = planned && !fileTargets.contains(d);
+    return planned;
+}
+
+// Carries the journal out: the folders, then each move. `placed` gets the files
+// put in place. False at the first step that fails.
+bool carryOut(const QString &folder, const QString &staging, const Journal &journal, QStringList *placed)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    for (const QString &d : journal.dirs) {
+        step();
+        const QString path = folder + QLatin1Char('/') + d;
+        if (!QDir().mkdir(path) || !isRealDir(path) || !inside(canonical, path))
+            return false;
+    }
+    for (const Move &m : journal.moves) {
+        const QString target = folder + QLatin1Char('/') + m.target;
+        if (!m.backup.isEmpty()) {
+            step();
+            if (!renameReplacing(target, staging + QLatin1Char('/') + m.backup))
+                return false;
+        }
+        if (!m.staged.isEmpty()) {
+            step();
+            if (!renameReplacing(staging + QLatin1Char('/') + m.staged, target))
+                return false;
+            placed->append(m.target);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 DatabaseInstaller::Outcome DatabaseInstaller::install(const QString &archivePath)
 {
     m_archiveCopy.clear();
@@ -509,172 +667,45 @@ DatabaseInstaller::Outcome DatabaseInstaller::install(const QString &archivePath
     ZipReader zip(archivePath);
     if (!zip.handle())
         return Outcome::NotAnArchive;
-    unz_global_info64 global{};
-    if (unzGetGlobalInfo64(zip.handle(), &global) != UNZ_OK)
-        return Outcome::NotAnArchive;
-    if (global.number_entry == 0)
-        return Outcome::NoItems;
-
-    // What the items declare is checked before anything is written.
     QList<Entry> entries;
-    quint64 declared = 0;
-    for (int rc = unzGoToFirstFile(zip.handle()); rc == UNZ_OK; rc = unzGoToNextFile(zip.handle())) {
-        Entry e;
-        if (!currentEntry(zip.handle(), &e) || (e.flags & EncryptedFlag))
-            return Outcome::UnpackFailed;
-        declared += e.size;
-        if (declared > quint64(MaxUnpackedSize))
-            return Outcome::UnpackFailed;
-        entries.append(e);
-    }
-    if (quint64(entries.size()) != global.number_entry)
-        return Outcome::UnpackFailed;
+    const Outcome listed = readEntries(zip.handle(), &entries);
+    if (listed != Outcome::Installed)
+        return listed;
 
     QTemporaryDir staging(m_folder + QLatin1Char('/') + StagingPrefix + QStringLiteral("XXXXXX"));
     if (!staging.isValid())
         return Outcome::UnpackFailed;
     staging.setAutoRemove(false);
     m_staging = staging.path();
+    // Whatever fails from here on leaves the folder as it was.
+    const auto fail = [this](Outcome outcome) {
+        removeStaging();
+        return outcome;
+    };
 
-    // The items: folders, and files unpacked under "item<n>".
     QStringList folders;
-    QList<std::pair<QString, QString>> files; // target, staged name
-    qint64 budget = MaxUnpackedSize;
-    int index = 0;
-    for (int rc = unzGoToFirstFile(zip.handle()); rc == UNZ_OK; rc = unzGoToNextFile(zip.handle()), ++index) {
-        bool isDirectory = false;
-        const QString target = sanitizeStoredName(entries[index].stored, &isDirectory);
-        if (!target.isEmpty() && forbiddenTarget(target)) {
-            removeStaging();
-            return Outcome::UnpackFailed;
-        }
-        if (isDirectory) {
-            if (!target.isEmpty())
-                folders.append(target);
-            continue;
-        }
-        const QString staged = QStringLiteral("item%1").arg(index);
-        if (target.isEmpty() || !extractCurrent(zip.handle(), m_staging + QLatin1Char('/') + staged, &budget)) {
-            removeStaging();
-            return Outcome::UnpackFailed;
-        }
-        files.append({target, staged});
-    }
-
-    // The new database: the last item stored as vzdb.mdb at the archive's root;
-    // other items of that name are not placed. A later item of the same name
-    // replaces an earlier one.
-    QString database;
-    QList<std::pair<QString, QString>> others;
-    QSet<QString> seen;
-    for (auto it = files.crbegin(); it != files.crend(); ++it) {
-        if (it->first.compare(DatabaseName, Qt::CaseInsensitive) == 0) {
-            if (database.isEmpty())
-                database = it->second;
-            continue;
-        }
-        if (!seen.contains(it->first)) {
-            seen.insert(it->first);
-            others.append(*it);
-        }
-    }
-    std::reverse(others.begin(), others.end());
-    if (database.isEmpty()) {
-        removeStaging();
-        return Outcome::UnpackFailed;
-    }
+    Placement files, others;
+    if (!unpackItems(zip.handle(), entries, m_staging, &folders, &files))
+        return fail(Outcome::UnpackFailed);
+    const QString database = splitDatabase(files, &others);
+    if (database.isEmpty())
+        return fail(Outcome::UnpackFailed);
     m_check = DatabaseCheck::of(m_staging + QLatin1Char('/') + database);
-    if (!m_check.ok) {
-        removeStaging();
-        return Outcome::Refused;
-    }
+    if (!m_check.ok)
+        return fail(Outcome::Refused);
 
-    // The plan, checked against the folder before anything in it changes.
-    const QString canonical = QFileInfo(m_folder).canonicalFilePath();
     Journal journal;
-    QSet<QString> fileTargets;
-    const auto needFolders = [&](const QString &relativeDir) {
-        QString rel;
-        for (const QString &part : relativeDir.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-            rel = rel.isEmpty() ? part : rel + QLatin1Char('/') + part;
-            const QString path = m_folder + QLatin1Char('/') + rel;
-            if (existsOrLink(path)) {
-                if (!QFileInfo(path).isDir() || !inside(canonical, path))
-                    return false;
-            } else if (!journal.dirs.contains(rel)) {
-                journal.dirs.append(rel);
-            }
-        }
-        return true;
-    };
-    bool planned = true;
-    for (const QString &f : std::as_const(folders))
-        planned = planned && needFolders(f);
-    int backups = 0;
-    const auto addMove = [&](const QString &target, const QString &staged) {
-        const QString path = m_folder + QLatin1Char('/') + target;
-        Move m{target, staged, QString()};
-        if (existsOrLink(path)) {
-            if (isRealDir(path))
-                return false;
-            m.backup = QStringLiteral("backup%1").arg(backups++);
-        }
-        journal.moves.append(m);
-        fileTargets.insert(target);
-        return true;
-    };
-    for (const auto &[target, staged] : std::as_const(others)) {
-        const QString dir = QFileInfo(target).path();
-        planned = planned && (dir == QLatin1String(".") || needFolders(dir)) && addMove(target, staged);
-    }
-    // Journal files of the old database must not be applied to the new one.
-    for (const char *suffix : {"-journal", "-wal", "-shm"})
-        if (existsOrLink(m_folder + QLatin1Char('/') + DatabaseName + QLatin1String(suffix)))
-            planned = planned && addMove(DatabaseName + QLatin1String(suffix), QString());
-    // The database last.
-    planned = planned && addMove(DatabaseName, database);
-    for (const QString &d : std::as_const(journal.dirs))
-        planned = planned && !fileTargets.contains(d);
-    if (!planned) {
-        removeStaging();
-        return Outcome::PlaceFailed;
-    }
-
+    if (!planPlacement(m_folder, folders, others, database, &journal))
+        return fail(Outcome::PlaceFailed);
     if (m_archiveOldBase) {
         m_archiveCopy = archiveOldDatabase(m_folder, m_localBaseVersion, &m_archiveCopyError);
-        if (!m_archiveCopyError.isEmpty()) {
-            removeStaging();
-            return Outcome::ArchiveCopyFailed;
-        }
+        if (!m_archiveCopyError.isEmpty())
+            return fail(Outcome::ArchiveCopyFailed);
     }
-
-    if (!writeWhole(m_staging + QLatin1Char('/') + JournalName, journal.toJson())) {
-        removeStaging();
-        return Outcome::PlaceFailed;
-    }
+    if (!writeWhole(m_staging + QLatin1Char('/') + JournalName, journal.toJson()))
+        return fail(Outcome::PlaceFailed);
     m_pending = true;
-    bool ok = true;
-    for (const QString &d : std::as_const(journal.dirs)) {
-        step();
-        const QString path = m_folder + QLatin1Char('/') + d;
-        ok = QDir().mkdir(path) && isRealDir(path) && inside(canonical, path);
-        if (!ok)
-            break;
-    }
-    for (qsizetype i = 0; ok && i < journal.moves.size(); ++i) {
-        const Move &m = journal.moves[i];
-        const QString target = m_folder + QLatin1Char('/') + m.target;
-        if (!m.backup.isEmpty()) {
-            step();
-            ok = renameReplacing(target, m_staging + QLatin1Char('/') + m.backup);
-        }
-        if (ok && !m.staged.isEmpty()) {
-            step();
-            ok = renameReplacing(m_staging + QLatin1Char('/') + m.staged, target);
-            if (ok)
-                m_placed.append(m.target);
-        }
-    }
+    const bool ok = carryOut(m_folder, m_staging, journal, &m_placed);
     syncPath(m_folder);
     if (!ok) {
         rollBack();

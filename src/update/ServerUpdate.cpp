@@ -60,7 +60,7 @@ bool mayReplace(const ProgramSession &session)
 {
     if (!active(session))
         return true;
-    return session.databaseReady && session.store->rights().ownsTables;
+    return session.databaseReady() && session.store->rights().ownsTables;
 }
 
 Outcome replace(const ProgramSession &session, const QString &archivePath, bool archiveOldBase)
@@ -75,7 +75,7 @@ Outcome replace(const ProgramSession &session, const QString &archivePath, bool 
     outcome.check = installer.check();
 
     DirectoryStore &store = *session.store;
-    if (archiveOldBase && !archiveServer(store, session.localBaseVersion, scratch.path(), outcome))
+    if (archiveOldBase && !archiveServer(store, session.localBaseVersion(), scratch.path(), outcome))
         return outcome;
     QString error;
     if (!store.replaceFrom(QDir(scratch.path()).filePath(DatabaseInstaller::DatabaseName), &error)) {

@@ -94,7 +94,7 @@ int UpdateCheckThread(ProgramSession &session)
         GuiThread::call([&] {
             auto &st = session;
             // A directory on a server is offered to the owner of its tables alone.
-            if (!IsNewerBase(baseVersion, st.localBaseVersion) || !ServerUpdate::mayReplace(st))
+            if (!IsNewerBase(baseVersion, st.localBaseVersion()) || !ServerUpdate::mayReplace(st))
                 return;
             const QString text = UpdateTexts::BaseFoundText.arg(baseVersion).arg(recordCount);
             if (!MessageBoxes::question(st.ownerWindow(), UpdateTexts::BaseFoundCaption, text))
@@ -113,12 +113,12 @@ namespace UpdateCheck {
 void OnViewTimerTick(ProgramSession &session, int timerTicks)
 {
     auto &st = session;
-    if (timerTicks <= 4 || !st.settings.autoCheck || st.updateCheckStarted || !IsInternetConnected())
+    if (timerTicks <= 4 || !st.settings.autoCheck || st.updateCheckStarted() || !IsInternetConnected())
         return;
     // A download dialog of the settings page is open: try again on a later tick.
     if (!takeBusy())
         return;
-    st.updateCheckStarted = 1;
+    st.setUpdateCheckStarted(1);
     checkRunning = true;
     QThread *thread = QThread::create([&session] {
         {

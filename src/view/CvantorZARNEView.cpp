@@ -1,6 +1,8 @@
 #include "CvantorZARNEView.h"
 
+#include "DirectoryLoading.h"
 #include "LiveRefresh.h"
+#include "RowSelection.h"
 #include "components/CMyEdit.h"
 #include "components/MakeStaticHyperlink.h"
 #include "core/CvantorZARNEDoc.h"
@@ -12,11 +14,13 @@
 #include "platform/Profile.h"
 #include "platform/WaitCursor.h"
 #include "resources/CommandIds.h"
+#include "resources/ViewTexts.h"
 #include "resources/Pictures.h"
 #include "resources/ServerTexts.h"
 #include "resources/Texts.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QClipboard>
 #include <QFile>
 #include <QLabel>
@@ -40,7 +44,9 @@ constexpr qint64 CommandProgressDelayMs = 100;
 
 CvantorZARNEView::CvantorZARNEView(ProgramSession &session, CvantorZARNEDoc *doc, QWidget *parent,
                                    StatusLine *statusLine)
-    : QWidget(parent), m_session(session), m_doc(doc), m_statusLine(statusLine), m_grid(nullptr), m_tooltip(this)
+    : QWidget(parent), m_session(session), m_doc(doc), m_statusLine(statusLine), m_grid(nullptr),
+      m_selection(m_grid, session.commandStates, [this](const QString &text) { SetStatusLine(text); }),
+      m_tooltip(this)
 {
     setObjectName(QStringLiteral("mainView"));
 
@@ -49,7 +55,7 @@ CvantorZARNEView::CvantorZARNEView(ProgramSession &session, CvantorZARNEDoc *doc
     m_quickSearch = quickSearch;
     m_quickSearch->setObjectName(QStringLiteral("quickSearch"));
     // Names a screen reader says for the controls that show no label of their own.
-    m_quickSearch->setAccessibleName(QStringLiteral("Быстрый поиск по первым буквам фамилии"));
+    m_quickSearch->setAccessibleName(ViewTexts::QuickSearchName);
     ControlId::set(m_quickSearch, Ctl::QuickSearch);
     m_quickSearch->setEnabled(false);
 
@@ -67,10 +73,11 @@ CvantorZARNEView::CvantorZARNEView(ProgramSession &session, CvantorZARNEDoc *doc
     m_blankCounter->setObjectName(QStringLiteral("blankCounter"));
     ControlId::set(m_blankCounter, Ctl::BlankCounter);
     m_blankCounter->hide();
+    m_loading.emplace(m_session, *m_doc, m_grid, *m_progress, *m_blankCounter, this);
 
     m_banner = new QLabel(this);
     m_banner->setObjectName(QStringLiteral("banner"));
-    m_banner->setAccessibleName(QStringLiteral("Баннер: ссылка на web-сайт автора программы"));
+    m_banner->setAccessibleName(ViewTexts::BannerName);
     m_banner->setPixmap(Pictures::bitmap(155));
     ControlId::set(m_banner, Ctl::Banner);
     m_banner->hide();
@@ -80,10 +87,10 @@ CvantorZARNEView::CvantorZARNEView(ProgramSession &session, CvantorZARNEDoc *doc
     m_contextMenu->setObjectName(QStringLiteral("rowMenu"));
     m_selectRowAction = m_contextMenu->addAction(Texts::SelectRowItem);
     m_selectRowAction->setData(Cmd::SelectContextRow);
-    m_deleteRowAction = m_contextMenu->addAction(QStringLiteral("Удалить строку"));
+    m_deleteRowAction = m_contextMenu->addAction(ViewTexts::DeleteRowItem);
     m_deleteRowAction->setData(Cmd::DeleteContextRow);
     m_contextMenu->addSeparator();
-    m_contextMenu->addAction(QStringLiteral("Показать все записи"))->setData(Cmd::ShowAll);
+    m_contextMenu->addAction(ViewTexts::ShowAllItem)->setData(Cmd::ShowAll);
     connect(m_contextMenu, &QMenu::triggered, this, [this](QAction *a) { OnCommand(a->data().toInt()); });
 
     // Text copied in another program makes Paste available where cut and copy are.
@@ -99,11 +106,11 @@ CvantorZARNEView::CvantorZARNEView(ProgramSession &session, CvantorZARNEDoc *doc
     connect(&m_session, &ProgramSession::commandRequested, this, [this](int id) { OnCommand(id); });
 
     auto &st = m_session;
-    st.helpContext = 100;
-    st.updateCheckStarted = 0;
+    st.setHelpContext(100);
+    st.setUpdateCheckStarted(0);
     st.store = nullptr;
-    st.databaseReady = 0;
-    st.blankRowCount = 0;
+    st.setDatabaseReady(0);
+    st.setBlankRowCount(0);
     layoutStrip();
 }
 
@@ -143,40 +150,26 @@ void CvantorZARNEView::OnInitialUpdate()
     st.settings = SettingsRecord();
     const bool settingsRead = st.settings.read();
     if (settingsRead)
-        st.bannerHidden = st.settings.hideBanner;
+        st.setBannerHidden(st.settings.hideBanner);
 
     m_grid.CreateGrid(QRect(), this, Ctl::Grid);
     m_grid.setObjectName(QStringLiteral("grid"));
-    m_grid.setAccessibleName(QStringLiteral("Таблица преподавателей"));
+    m_grid.setAccessibleName(ViewTexts::GridName);
     connect(&m_grid, &CGridCtrl::cellSelectionChanging, this, [this](int row, int) {
         if (row >= 1)
-            SetStatusLine(QStringLiteral("Выделение начато со строки %1").arg(row));
+            SetStatusLine(ViewTexts::SelectionStarted.arg(row));
     });
     connect(&m_grid, &CGridCtrl::cellSelectionChanged, this, &CvantorZARNEView::SelectionUpdate);
     connect(&m_grid, &CGridCtrl::cellClicked, this, [this](int row, int col) {
-        onGridClick(row, col);
+        if (col == 0)
+            m_selection.clickRowHeader(row);
         SelectionUpdate();
     });
     connect(&m_grid, &CGridCtrl::cellRightClicked, this, &CvantorZARNEView::onGridRightClick);
     // Header-click sorting compares keys made once per sort, not texts.
-    connect(&m_grid, &CGridCtrl::sortStarting, this, [this](int col) {
-        m_sortKeys.assign(size_t(m_grid.RowCount()), QByteArray());
-        m_sortKeyMade.assign(size_t(m_grid.RowCount()), false);
-        m_sortKeyColumn = col;
-    });
+    connect(&m_grid, &CGridCtrl::sortStarting, this, [this](int col) { m_headerSort.begin(col, m_grid.RowCount()); });
     m_grid.SetCompareFunction([this](const CGridCtrl &g, int col, int a, int b) {
-        const bool blankA = isBlankRow(a);
-        const bool blankB = isBlankRow(b);
-        // Blank rows stay below the records, whichever way the column is sorted.
-        if (blankA || blankB) {
-            if (blankA == blankB)
-                return 0;
-            const int below = g.SortAscending() ? 1 : -1;
-            return blankA ? below : -below;
-        }
-        if (col != m_sortKeyColumn || size_t(qMax(a, b)) >= m_sortKeys.size())
-            return CompareTexts(g.CellText(a, col), g.CellText(b, col));
-        return CompareSortKeys(sortKeyOf(a), sortKeyOf(b));
+        return m_headerSort.compare(g, col, a, b, [this](int row) { return isBlankRow(row); });
     });
     m_grid.show();
     m_gridCreated = true;
@@ -186,9 +179,9 @@ void CvantorZARNEView::OnInitialUpdate()
     m_tooltip.Create(this, true);
     if (st.settings.hideBanner == 0)
         m_tooltip.AddTool(m_banner, Texts::BannerTip.arg(Profile::authorSiteAddress()));
-    m_tooltip.AddTool(m_countLabel, QStringLiteral("Число показанных записей\nи общее число записей в базе данных"));
+    m_tooltip.AddTool(m_countLabel, ViewTexts::CountTip);
     m_tooltip.AddTool(m_quickSearch,
-                      QStringLiteral("Строка сортировки записей\nпо первым буквам поля \"Фамилия Имя отчество\""));
+                      ViewTexts::QuickSearchTip);
 
     // From here on, code without a window of its own shows its boxes over the view.
     st.setOwnerWindow(this);
@@ -202,7 +195,7 @@ void CvantorZARNEView::OnInitialUpdate()
         if (store().isConnected()) {
             startupDatabaseCheck();
             ShowAll();
-            st.databaseReady = 1;
+            st.setDatabaseReady(1);
         }
         m_timer.start(m_timerPeriodMs, this);
     } catch (const DataSourceError &error) {
@@ -210,8 +203,8 @@ void CvantorZARNEView::OnInitialUpdate()
         // The cause (a file held by another program, missing rights) and the file,
         // so that the user can do something about it.
         MessageBoxes::errorBox(this, Texts::ErrorCaption,
-                               QStringLiteral("Не удалось установить соединение с базой данных.\n\n") + error.message());
-        st.totalRecordCount = -1;
+                               ViewTexts::ConnectFailed + error.message());
+        st.setTotalRecordCount(-1);
         store().disconnectStore();
     }
     // Where other users write too, their changes are followed as they come.
@@ -220,7 +213,7 @@ void CvantorZARNEView::OnInitialUpdate()
 
     // The banner shows unless the settings hide it, and is a link; the quick-search
     // history starts with an empty item.
-    m_banner->setVisible(st.bannerHidden == 0);
+    m_banner->setVisible(st.bannerHidden() == 0);
     MakeStaticHyperlink(this, Ctl::Banner);
     m_quickSearch->insertItem(m_quickSearch->count(), QString());
     layoutStrip();
@@ -236,8 +229,7 @@ void CvantorZARNEView::startupDatabaseCheck()
         return;
     const bool yes = MessageBoxes::question(
         this, Texts::AppTitle,
-        QStringLiteral("Выбранный файл не является базой данных по умолчанию (vzdb.mdb). Сделать его таковым?\n"
-                       "ВНИМАНИЕ: если файл vzdb.mdb уже существует, он будет перезаписан."),
+        ViewTexts::MakeDefaultQuestion,
         QMessageBox::NoIcon);
     if (!yes) {
         set.adoptSubstitute();
@@ -252,7 +244,7 @@ void CvantorZARNEView::startupDatabaseCheck()
     if (copied && (!QFile::exists(target) || QFile::remove(target)) && QFile::rename(temp, target))
         return;
     QFile::remove(temp);
-    MessageBoxes::appBox(this, QStringLiteral("Не удалось сохранить файл!"));
+    MessageBoxes::appBox(this, ViewTexts::FileNotSaved);
     // The default stays what it was; the chosen file is used for this run.
     set.setDatabaseFile(picked);
 }
@@ -281,14 +273,14 @@ bool CvantorZARNEView::runCommand(int id)
     case Cmd::NextRow:
     case Cmd::LastRow:
         if (flags.on(CommandStates::Flag(flag)))
-            navigate(id);
+            m_selection.navigate(id);
         return true;
     case Cmd::SelectAll:
         if (flags.on(CommandStates::Find))
-            selectAll();
+            m_selection.selectAll();
         return true;
     case Cmd::SelectContextRow:
-        toggleContextRow();
+        m_selection.toggleRow(m_contextRow);
         return true;
     case Cmd::DefaultWidths:
         DefaultWidths();
@@ -407,7 +399,7 @@ void CvantorZARNEView::progressStep()
     }
     if (!m_progressClock.isValid() || m_progressClock.elapsed() < CommandProgressDelayMs)
         return;
-    if (m_session.blankRowCount > 0)
+    if (m_session.blankRowCount() > 0)
         m_blankCounter->hide();
     m_progress->setRange(0, m_progressRange);
     m_progress->setValue(m_progressValue);
@@ -423,7 +415,7 @@ void CvantorZARNEView::progressEnded()
         return;
     m_progressStepper.reset();
     m_progress->hide();
-    if (m_session.blankRowCount > 0)
+    if (m_session.blankRowCount() > 0)
         m_blankCounter->show();
 }
 
@@ -459,7 +451,7 @@ void CvantorZARNEView::layoutStrip()
     const int cx = width();
     const int cy = height();
     int top;
-    if (cx > 755 || m_session.bannerHidden) {
+    if (cx > 755 || m_session.bannerHidden()) {
         top = 30;
         m_banner->move(cx - 170, 2);
     } else {
@@ -503,4 +495,175 @@ void CvantorZARNEView::timerEvent(QTimerEvent *event)
         m_timer.start(m_timerPeriodMs, this);
     }
     emit ticked(timerTicks);
+}
+
+void CvantorZARNEView::ShowAll()
+{
+    auto &st = m_session;
+    SetStatusLine(ViewTexts::PreparingData);
+    st.setTotalRecordCount(Loading(DirectoryQuery()));
+    CountRefresh();
+    if (st.totalRecordCount() < 0) {
+        m_doc->SetTitle(ViewTexts::NotConnectedTitle);
+        st.setLocalBaseVersion(Texts::Unknown);
+        st.setDatabaseReady(0);
+        SetStatusLine(ViewTexts::NoData);
+        return;
+    }
+    SetStatusLine(Texts::RecordsShown.arg(m_shownRecordCount).arg(st.totalRecordCount()));
+    if (st.totalRecordCount() == 0) {
+        // A table over the record limit is not empty: the limit has been reported.
+        if (!m_overLimit)
+            MessageBoxes::appBox(this, ViewTexts::NoRecords, QMessageBox::Information);
+    } else {
+        // The quick search keeps what was searched in its history and empties its box.
+        emit allShown();
+        m_grid.setFocus();
+    }
+    st.setDatabaseReady(1);
+}
+
+// --- rows, counts and the context menu ---
+
+void CvantorZARNEView::CountRefresh()
+{
+    auto &st = m_session;
+    updateCountLabels();
+
+    auto &flags = st.commandStates;
+    // The flags are worked out afresh, and the commands follow once.
+    const CommandStates::Batch batch(flags);
+    flags.clearAll();
+    emit countsRefreshed();
+    if (m_shownRecordCount > 0) {
+        flags.set(CommandStates::Print, true);
+        flags.set(CommandStates::PrintPreview, true);
+        flags.set(CommandStates::Find, true);
+        flags.set(CommandStates::Export, true);
+    }
+    // A table over the record limit shows nothing and takes no new records either.
+    if (!m_overLimit && st.totalRecordCount() >= 0 && st.totalRecordCount() <= 32766) {
+        flags.set(CommandStates::AddRows, true);
+        flags.set(CommandStates::Filter, st.totalRecordCount() > 0);
+        m_quickSearch->setEnabled(st.totalRecordCount() > 0);
+    } else {
+        m_quickSearch->setEnabled(false);
+    }
+}
+
+void CvantorZARNEView::updateCountLabels()
+{
+    auto &st = m_session;
+    if (st.totalRecordCount() < 0)
+        m_countLabel->setText(Texts::NoDatabaseLink);
+    else
+        m_countLabel->setText(Texts::RecordsShown.arg(m_shownRecordCount).arg(st.totalRecordCount()));
+
+    if (st.blankRowCount() > 0) {
+        m_blankCounter->setText(ViewTexts::BlankRows.arg(st.blankRowCount()));
+        setBlankCounterShown(true);
+    } else {
+        setBlankCounterShown(false);
+    }
+    layoutStrip();
+}
+
+void CvantorZARNEView::setBlankCounterShown(bool shown)
+{
+    m_blankCounter->setVisible(shown);
+    if (shown)
+        m_tooltip.AddTool(m_blankCounter, Texts::BlankCounterTip);
+    else
+        m_tooltip.RemoveTool(m_blankCounter);
+}
+
+// A blank row is told by its colour, which its cells keep until it is stored.
+bool CvantorZARNEView::isBlankRow(int row) const
+{
+    return m_grid.CellBackground(row, 1) == BlankRowColour();
+}
+
+void CvantorZARNEView::makeRecordRow(int row)
+{
+    if (!isBlankRow(row))
+        return;
+    for (int c = 0; c < m_grid.ColumnCount(); ++c)
+        if (m_grid.CellBackground(row, c) == BlankRowColour())
+            m_grid.SetCellBackground(row, c, QColor());
+}
+
+
+
+
+
+
+
+
+
+void CvantorZARNEView::onGridRightClick(int row, int col)
+{
+    m_contextRow = row;
+    if (row >= 1) {
+        // A user who may only read the directory deletes nothing.
+        m_deleteRowAction->setEnabled(m_session.commandStates.editingAllowed());
+        m_selectRowAction->setEnabled(true);
+        const bool full = IsRowFullySelected(row);
+        if (SelectedRowCount() > 0 && RowSelection::ctrlHeld())
+            m_selectRowAction->setText(full ? ViewTexts::RemoveFromSelection
+                                            : ViewTexts::AddToSelection);
+        else
+            // The first letter of "Cнять" is a Latin C, as the program has always shown it.
+            m_selectRowAction->setText(full ? ViewTexts::DeselectRowItem : Texts::SelectRowItem);
+        if (col >= 2)
+            SetStatusLine(ViewTexts::RowAndColumn.arg(row).arg(col - 1));
+        else if (col == 0)
+            SetStatusLine(ViewTexts::RowAndHeader.arg(row));
+        else
+            SetStatusLine(QString());
+    } else {
+        m_selectRowAction->setEnabled(false);
+        m_deleteRowAction->setEnabled(false);
+    }
+    // At the pointer, right-aligned to it.
+    const QPoint at = QCursor::pos();
+    m_contextMenu->popup(at - QPoint(m_contextMenu->sizeHint().width(), 0));
+}
+
+// --- the loading ---
+
+void CvantorZARNEView::ColumnSetup(const int *widths)
+{
+    DirectoryLoading::ColumnSetup(m_grid, widths);
+}
+
+void CvantorZARNEView::FillRow(int row, bool blank)
+{
+    if (blank) {
+        DirectoryLoading::FillBlankRow(m_grid, row);
+        return;
+    }
+    m_grid.SetCellImage(row, 0, 0);
+    m_grid.SetCellReadOnly(row, 1, true);
+}
+
+void CvantorZARNEView::DefaultWidths()
+{
+    DirectoryLoading::DefaultWidths(m_grid);
+}
+
+int CvantorZARNEView::Loading(const DirectoryQuery &query)
+{
+    WaitCursor wait;
+    m_queryAnswered = false;
+    const DirectoryLoading::Result result = m_loading->load(query);
+    m_overLimit = result.overLimit;
+    // Where other users write, their changes are brought in by answering this
+    // query again.
+    if (result.fromMemory && store().sharedWithOthers())
+        rememberAnswer(query, store().directory(), result.answer);
+    if (result.shown && result.records >= 0)
+        SetStatusLine(Texts::Ready);
+    m_shownRecordCount = result.records;
+    emit loaded(result.records);
+    return result.records;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "DirectoryLoading.h"
+#include "HeaderSort.h"
 #include "ProgressStepper.h"
+#include "RowSelection.h"
 #include "StatusLine.h"
 #include "ViewAccess.h"
 #include "components/CGridCtrl.h"
@@ -48,7 +51,7 @@ public:
 
     // --- the loading and its parts ---
     int Loading(const DirectoryQuery &query) override;
-    // Fills one grid row as a blank row.
+    // Row `row` as a blank row (`blank`), or as a record row's marker and key cell.
     void FillRow(int row, bool blank);
     void ColumnSetup(const int *widths);
     void DefaultWidths();
@@ -86,7 +89,7 @@ public:
     // The count label and the blank-row counter, nothing else.
     void updateCountLabels();
     void addShownRecords(int delta) override { m_shownRecordCount += delta; }
-    void FillBlankRow(int row) override { FillRow(row, true); }
+    void FillBlankRow(int row) override { DirectoryLoading::FillBlankRow(m_grid, row); }
     bool isBlankRow(int row) const override;
     void makeRecordRow(int row) override;
     void setBlankCounterShown(bool shown) override;
@@ -96,22 +99,18 @@ public:
     {
         return QColor(BlankRowColourValue & 0xff, (BlankRowColourValue >> 8) & 0xff, BlankRowColourValue >> 16);
     }
-    void SelectionUpdate() override;
-    void SelectRowCells(int row, bool add, bool moveFocus) override;
-    void DeselectRowCells(int row);
-    bool IsRowFullySelected(int row) const;
-    bool IsRowSelected(int row) const;
-    int SelectedRowCount() const;
+    void SelectionUpdate() override { m_selection.SelectionUpdate(); }
+    void SelectRowCells(int row, bool add, bool moveFocus) override { m_selection.SelectRowCells(row, add, moveFocus); }
+    void DeselectRowCells(int row) { m_selection.DeselectRowCells(row); }
+    bool IsRowFullySelected(int row) const { return m_selection.IsRowFullySelected(row); }
+    bool IsRowSelected(int row) const { return m_selection.IsRowSelected(row); }
+    int SelectedRowCount() const { return m_selection.SelectedRowCount(); }
     int contextRow() const override { return m_contextRow; }
     void SetStatusLine(const QString &text) override;
     QString statusLine() const override;
     void issueCommand(int id) override;
     // The comparison used when a header click sorts a text column.
-    static int CompareTexts(const QString &a, const QString &b);
-    // The same comparison on keys made by SortKey.
-    static QByteArray SortKey(const QString &text);
-    static QByteArray SortKey(QByteArrayView utf8);
-    static int CompareSortKeys(const QByteArray &a, const QByteArray &b);
+    static int CompareTexts(const QString &a, const QString &b) { return HeaderSort::CompareTexts(a, b); }
 
     // --- the strip ---
     void progressStarted(int range) override;
@@ -175,29 +174,23 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    void onGridClick(int row, int col);
     void onGridRightClick(int row, int col);
-    void toggleContextRow();
-    void navigate(int id);
-    void selectAll();
     void layoutStrip();
     void startupDatabaseCheck();
     void openDatabase();
     void exportText();
-    int firstSelectedRow() const;
-    int LoadingByStatement(const DirectoryQuery &query);
     bool runCommand(int id);
     void startLiveWork();
     void applyRights();
     void loadQueryAgain();
     int idOfRow(int row) const;
     void rememberAnswer(const DirectoryQuery &query, const DirectoryRows &rows, const std::vector<int> &answer);
-    const QByteArray &sortKeyOf(int row);
 
     ProgramSession &m_session;
     CvantorZARNEDoc *m_doc;
     StatusLine *m_statusLine;
     CGridCtrl m_grid;
+    RowSelection m_selection;
     CPPToolTip m_tooltip;
     CMyEdit *m_quickSearch = nullptr;
     QLabel *m_countLabel = nullptr;
@@ -219,9 +212,8 @@ private:
     QElapsedTimer m_progressClock;
     std::optional<ProgressStepper> m_progressStepper;
     QList<CommandTarget *> m_handlers;
-    std::vector<QByteArray> m_sortKeys;
-    std::vector<bool> m_sortKeyMade;
-    int m_sortKeyColumn = -1;
+    HeaderSort m_headerSort;
+    std::optional<DirectoryLoading> m_loading; // made with the strip's widgets it shows
     // The query the grid answers, once a loading has answered it from memory.
     DirectoryQuery m_query;
     bool m_queryAnswered = false;

@@ -104,8 +104,8 @@ inline void checkStored(Window &w, const QSet<int> &orphans = {})
     }
     QVERIFY2(stored.isEmpty(), qPrintable(QStringLiteral("records not shown: %1").arg(stored.size())));
     QCOMPARE(w.view()->shownRecordCount(), recordRows);
-    QCOMPARE(w.session().blankRowCount, blankRows);
-    QCOMPARE(w.session().totalRecordCount, inTable + int(orphans.size()));
+    QCOMPARE(w.session().blankRowCount(), blankRows);
+    QCOMPARE(w.session().totalRecordCount(), inTable + int(orphans.size()));
     QCOMPARE(w.view()->blankCounter()->isVisible(), blankRows > 0);
 }
 

@@ -130,7 +130,7 @@ public:
     {
         createParts(uri);
         view()->timerTicks = 5;
-        m_session->updateCheckStarted = 1;
+        m_session->setUpdateCheckStarted(1);
         view()->tooltip().setDelays(20, CPPToolTip::AutoPopDelayMs);
         m_frame->show();
         QCoreApplication::processEvents();

@@ -350,21 +350,21 @@ public:
             onShowAll();
         auto &st = session();
         CvantorZARNESet &rs = fileStore(m_doc->store());
-        st.databaseReady = 0;
-        st.totalRecordCount = -1;
-        st.localBaseVersion.clear();
+        st.setDatabaseReady(0);
+        st.setTotalRecordCount(-1);
+        st.setLocalBaseVersion(QString());
         try {
             rs.CloseConnection();
             if (!rs.Open(QStringLiteral("SELECT * FROM ZARNE")))
                 return true;
-            st.totalRecordCount = rs.CountRecords();
+            st.setTotalRecordCount(rs.CountRecords());
             rs.Close();
             rs.bindingSwitch = 2;
             if (rs.Open(QStringLiteral("SELECT * FROM OPTIONS")) && !rs.IsEOF())
-                st.localBaseVersion = rs.textByName("VERSION");
+                st.setLocalBaseVersion(rs.textByName("VERSION"));
             rs.bindingSwitch = 1;
             rs.Close();
-            st.databaseReady = 1;
+            st.setDatabaseReady(1);
         } catch (const DataSourceError &) {
             rs.bindingSwitch = 1;
         }

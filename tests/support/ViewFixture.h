@@ -78,7 +78,7 @@ public:
         createParts();
         if (!startupTicks) {
             view()->timerTicks = 5;
-            m_session->updateCheckStarted = 1;
+            m_session->setUpdateCheckStarted(1);
         }
         view()->tooltip().setDelays(FastTipDelayMs, CPPToolTip::AutoPopDelayMs);
         m_frame->show();
