@@ -122,7 +122,10 @@ private slots:
         }
         output += run.readAll();
         if (run.state() != QProcess::NotRunning) {
-            run.kill();
+            // Asked first, so that it closes its browser; then made to.
+            run.terminate();
+            if (!run.waitForFinished(10000))
+                run.kill();
             run.waitForFinished(5000);
         }
         qInfo().noquote() << QString::fromUtf8(output);
