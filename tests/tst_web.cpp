@@ -97,7 +97,12 @@ private slots:
         QVERIFY(!m_file.isEmpty());
         QVERIFY2(m_web.start(m_file), qPrintable(m_web.log()));
     }
-    void cleanupTestCase() { m_web.stop(); }
+    void cleanupTestCase()
+    {
+        // It ends cleanly on SIGTERM, with everything it made let go.
+        const int code = m_web.stop();
+        QVERIFY2(code == 0, qPrintable(m_web.log()));
+    }
 
     void routes_data()
     {
@@ -509,6 +514,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((stream += events.readAll()).contains("\"removed\":[4]"), 10000);
         QCOMPARE(get(web.port(), "/api/record/4").status, 404);
         QVERIFY(!web.log().contains(QStringLiteral("password")));
+        // Ending with an event stream open is clean as well.
+        const int code = web.stop();
+        QVERIFY2(code == 0, qPrintable(web.log()));
     }
 };
 

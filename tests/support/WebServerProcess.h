@@ -51,15 +51,19 @@ public:
         }
         return false;
     }
-    void stop()
+    // Ends the server as systemd does (SIGTERM); its exit code, -1 when it had
+    // to be killed or crashed (a sanitizer's report makes it non-zero too).
+    int stop()
     {
         if (m_process.state() == QProcess::NotRunning)
-            return;
+            return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
         m_process.terminate();
         if (!m_process.waitForFinished(10000)) {
             m_process.kill();
             m_process.waitForFinished(5000);
+            return -1;
         }
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
     QString log()
     {
