@@ -276,8 +276,13 @@ int main()
             timeFigure("web_change_seen", samples);
     }
 
-    if (wanted("web_rss_mb"))
+    if (wanted("web_rss_mb")) {
+        // What it holds once it has settled: freed memory goes back to the system
+        // half a second after the last change.
+        std::fprintf(stderr, "web_rss_mb right after the changes: %.1f\n", residentMbOf(web.processId()));
+        QThread::msleep(1500);
         valueFigure("web_rss_mb", residentMbOf(web.processId()));
+    }
 
     if (wanted("web_first_load_kb")) {
         // What a first visit transfers: the page, its style, its script and its icon.

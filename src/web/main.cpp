@@ -176,7 +176,7 @@ int main(int argc, char **argv)
     // should be what it holds.
     QTimer trim;
     trim.setSingleShot(true);
-    trim.setInterval(2000);
+    trim.setInterval(500);
     QObject::connect(&trim, &QTimer::timeout, [] { malloc_trim(0); });
     directory.onRows([&](DirectoryRows &&rows) {
         server.publish(std::make_shared<const WebSnapshot>(std::move(rows), ++version, columns));
