@@ -2,7 +2,9 @@
 #include "UserInput.h"
 #include "components/CGridCtrl.h"
 #include "platform/Cp1251.h"
+#include "resources/Pictures.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QFile>
 #include <QHeaderView>
@@ -11,16 +13,18 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cmath>
 #include <functional>
 #include <memory>
 
 namespace {
 
-const QStringList Headers = {"",        "ID",          "Фамилия Имя Отчество", "Факультет", "Дисциплины",
-                             "Кафедра", "Должность",   "Степень",              "Образование", "Дата рождения",
-                             "Телефон", "e-mail",      "Web-сайт",             "Комментарий"};
+const QStringList Headers = {
+    "",        "ID",          "Фамилия Имя Отчество", "Факультет", "Дисциплины", "Кафедра",  "Должность",
+    "Степень", "Образование", "Дата рождения",        "Телефон",   "e-mail",     "Web-сайт", "Комментарий"};
 const int Widths[14] = {20, 0, 255, 93, 113, 113, 67, 62, 84, 84, 95, 120, 120, 200};
 
 // The grid's signals, in the order a recording shows them.
@@ -86,7 +90,8 @@ struct Fixture
                 onNotify(code, row, col);
         };
         QObject::connect(grid.get(), &CGridCtrl::cellClicked, [record](int r, int c) { record(Click, r, c); });
-        QObject::connect(grid.get(), &CGridCtrl::cellRightClicked, [record](int r, int c) { record(RightClick, r, c); });
+        QObject::connect(grid.get(), &CGridCtrl::cellRightClicked,
+                         [record](int r, int c) { record(RightClick, r, c); });
         QObject::connect(grid.get(), &CGridCtrl::cellSelectionChanging,
                          [record](int r, int c) { record(SelectionChanging, r, c); });
         QObject::connect(grid.get(), &CGridCtrl::cellSelectionChanged,
@@ -132,6 +137,18 @@ struct Fixture
 
 using UserInput::typeText;
 
+// How far apart two colours stand for the eye (1 to 21), as accessibility
+// guidelines measure it: 3 or more for a picture to be made out.
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 QList<Event> editEvents(const QList<Event> &all)
 {
     QList<Event> out;
@@ -168,8 +185,14 @@ QString pdfText(const QString &path, int page, bool raw = false)
     if (tool.isEmpty())
         return QString();
     QProcess p;
-    QStringList args{QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
-                     QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")};
+    QStringList args{QStringLiteral("-f"),
+                     QString::number(page),
+                     QStringLiteral("-l"),
+                     QString::number(page),
+                     QStringLiteral("-enc"),
+                     QStringLiteral("UTF-8"),
+                     path,
+                     QStringLiteral("-")};
     if (raw)
         args.prepend(QStringLiteral("-raw"));
     p.start(tool, args);
@@ -282,8 +305,7 @@ private slots:
         QVERIFY(g.IsCellBeingEdited(2, 3));
         typeText(f.editor(), QStringLiteral("овый"));
         QTest::keyClick(f.editor(), Qt::Key_Return);
-        QCOMPARE(eventText(editEvents(f.take())),
-                 eventText({{EditStarting, 2, 3}, {EditFinished, 2, 3}}));
+        QCOMPARE(eventText(editEvents(f.take())), eventText({{EditStarting, 2, 3}, {EditFinished, 2, 3}}));
         QCOMPARE(g.CellText(2, 3), QStringLiteral("nовый"));
         QCOMPARE(textDuringEnd, QStringLiteral("nовый"));
         QVERIFY(!editedDuringEnd);
@@ -394,6 +416,68 @@ private slots:
         QCOMPARE(eventText(editEvents(f.take())), eventText({{EditStarting, 1, 2}}));
     }
 
+    // Assistive technology reads what is being typed: from the grid's interface the
+    // focused object under it is the editor, editable text named after its
+    // column, and a correction made through it is what the cell stores.
+    void editorIsReachableThroughAccessibility()
+    {
+        Fixture f(4);
+        CGridCtrl &g = *f.grid;
+        f.click(2, 3);
+        QTest::keyClick(g.viewport(), Qt::Key_N);
+        QVERIFY(f.editor());
+        typeText(f.editor(), QStringLiteral("овый"));
+
+        QAccessibleInterface *table = QAccessible::queryAccessibleInterface(&g);
+        QVERIFY(table);
+        QCOMPARE(table->role(), QAccessible::Table);
+        const std::function<QAccessibleInterface *(QAccessibleInterface *, int)> findEditable =
+            [&](QAccessibleInterface *at, int depth) -> QAccessibleInterface * {
+            for (int i = 0; at && depth > 0 && i < at->childCount(); ++i) {
+                QAccessibleInterface *child = at->child(i);
+                if (child && child->role() == QAccessible::EditableText)
+                    return child;
+                if (QAccessibleInterface *below = findEditable(child, depth - 1))
+                    return below;
+            }
+            return nullptr;
+        };
+        QAccessibleInterface *editor = findEditable(table, 2);
+        QVERIFY(editor);
+        QCOMPARE(editor->object(), static_cast<QObject *>(f.editor()));
+        QVERIFY(editor->state().focused);
+        QCOMPARE(editor->text(QAccessible::Value), QStringLiteral("nовый"));
+        QCOMPARE(editor->text(QAccessible::Name), QStringLiteral("Факультет"));
+        QCOMPARE(table->focusChild(), editor);
+        // The way up leads back to the grid, each step knowing its child.
+        QAccessibleInterface *up = editor;
+        for (int step = 0; up && up != table && step < 4; ++step) {
+            QAccessibleInterface *parent = up->parent();
+            QVERIFY(parent);
+            QVERIFY(parent->indexOfChild(up) >= 0);
+            up = parent;
+        }
+        QCOMPARE(up, table);
+
+        // A screen reader's correction goes through the editable text.
+        QAccessibleEditableTextInterface *editable = editor->editableTextInterface();
+        QVERIFY(editable);
+        editable->replaceText(0, 1, QStringLiteral("Н"));
+        QCOMPARE(f.editor()->text(), QStringLiteral("Новый"));
+        QTest::keyClick(f.editor(), Qt::Key_Return);
+        QCOMPARE(g.CellText(2, 3), QStringLiteral("Новый"));
+
+        // Done editing: the cells alone, the focused one holding the stored text.
+        QCOMPARE(table->childCount(), g.RowCount() * g.ColumnCount());
+        QAccessibleInterface *cell = table->focusChild();
+        QVERIFY(cell);
+        QCOMPARE(cell->role(), QAccessible::Cell);
+        QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("Новый"));
+        QCOMPARE(table->indexOfChild(cell), 2 * g.ColumnCount() + 3);
+        QCOMPARE(table->child(3)->text(QAccessible::Name), QStringLiteral("Факультет"));
+        QCOMPARE(table->child(3)->role(), QAccessible::ColumnHeader);
+    }
+
     void refusedOrReadOnlyCellsAreNotEdited()
     {
         Fixture f(4);
@@ -423,8 +507,7 @@ private slots:
         Fixture f(10);
         CGridCtrl &g = *f.grid;
         f.click(4, 3);
-        QCOMPARE(eventText(f.take()),
-                 eventText({{SelectionChanging, 4, 3}, {SelectionChanged, 4, 3}, {Click, 4, 3}}));
+        QCOMPARE(eventText(f.take()), eventText({{SelectionChanging, 4, 3}, {SelectionChanged, 4, 3}, {Click, 4, 3}}));
         QCOMPARE(f.selectedRows(), QList<int>({4}));
         QCOMPARE(g.SelectedCount(), 13); // columns 1 to 13
         QCOMPARE(g.NextSelectedCell(), CCellID(4, 1));
@@ -607,11 +690,14 @@ private slots:
         QCOMPARE(g.CellText(row + 1, col + 2), second[2]);
         QCOMPARE(g.CellText(row, col + 3), QStringLiteral("r%1c%2").arg(row).arg(col + 3)); // nothing beyond
         QCOMPARE(g.CellText(row + 2, col), QStringLiteral("r%1c%2").arg(row + 2).arg(col));
-        QCOMPARE(eventText(editEvents(f.take())),
-                 eventText({{EditStarting, row, col}, {EditFinished, row, col},
-                            {EditStarting, row, col + 1}, {EditFinished, row, col + 1},
-                            {EditStarting, row + 1, col}, {EditFinished, row + 1, col},
-                            {EditStarting, row + 1, col + 2}, {EditFinished, row + 1, col + 2}}));
+        QCOMPARE(eventText(editEvents(f.take())), eventText({{EditStarting, row, col},
+                                                             {EditFinished, row, col},
+                                                             {EditStarting, row, col + 1},
+                                                             {EditFinished, row, col + 1},
+                                                             {EditStarting, row + 1, col},
+                                                             {EditFinished, row + 1, col},
+                                                             {EditStarting, row + 1, col + 2},
+                                                             {EditFinished, row + 1, col + 2}}));
     }
 
     // A strip for a high-density screen holds its images at more device pixels
@@ -643,7 +729,8 @@ private slots:
             QCOMPARE(one.deviceIndependentSize().toSize(), QSize(10, 12));
             // The right half of each image is its own colour, not the next image's start.
             const QImage pixels = one.toImage();
-            QCOMPARE(pixels.pixelColor(pixels.width() - 2, pixels.height() / 2), i == 0 ? QColor(Qt::black) : QColor(Qt::red));
+            QCOMPARE(pixels.pixelColor(pixels.width() - 2, pixels.height() / 2),
+                     i == 0 ? QColor(Qt::black) : QColor(Qt::red));
         }
     }
 
@@ -684,6 +771,50 @@ private slots:
         QCOMPARE(pixelAt(2, 3), QColor(117, 140, 197));
     }
 
+    // The program's row markers stand out from the row headers on a light and on
+    // a dark palette: as drawn where they do, in the palette's header text colour
+    // where they would not (dark blue on a dark grey header).
+    void rowMarkersStandOutOnThePalette_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void rowMarkersStandOutOnThePalette()
+    {
+        QFETCH(bool, dark);
+        Fixture f(3);
+        CGridCtrl &g = *f.grid;
+        g.SetImageList(Pictures::rowMarkers(), Pictures::RowMarkerWidth);
+        if (dark)
+            g.setPalette(QPalette(QColor(0x2D, 0x2F, 0x33), QColor(0x25, 0x26, 0x29)));
+        g.Refresh();
+        QWidget *header = g.CellWidget(1, 0);
+        const QRect cell = g.CellRect(1, 0);
+        const QImage shown = header->grab(cell).toImage();
+        const QColor background = shown.pixelColor(1, shown.height() - 3);
+        int marked = 0;
+        double strongest = 1.0;
+        QSet<QRgb> colours;
+        for (int y = 0; y < shown.height() - 1; ++y)
+            for (int x = 0; x < shown.width() - 1; ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                if (c == background)
+                    continue;
+                ++marked;
+                colours << c.rgb();
+                strongest = std::max(strongest, contrast(c, background));
+            }
+        QVERIFY2(marked >= 20, qPrintable(QString::number(marked)));
+        QVERIFY2(strongest >= 3.0, qPrintable(QStringLiteral("%1 on %2: %3")
+                                                  .arg(QColor::fromRgb(*colours.begin()).name(), background.name())
+                                                  .arg(strongest)));
+        // On a light palette the marker keeps its own colour.
+        QCOMPARE(colours.contains(QColor(0x2A, 0x44, 0x78).rgb()), !dark);
+        if (dark)
+            QVERIFY(colours.contains(g.palette().color(QPalette::ButtonText).rgb()));
+    }
+
     // The scroll bars repaint from a picture of their last look: after every kind
     // of change they must show what the style draws for their state now.
     void scrollBarsShowTheirCurrentState()
@@ -722,7 +853,8 @@ private slots:
             {"more rows", [&] { g.SetRowCount(3000); }},
             {"smaller", [&] { g.resize(700, 350); }},
             {"disabled", [&] { g.setEnabled(false); }},
-            {"enabled, dark", [&] {
+            {"enabled, dark",
+             [&] {
                  g.setEnabled(true);
                  QPalette pal = g.palette();
                  pal.setColor(QPalette::Window, QColor(0x2D, 0x2F, 0x33));
@@ -745,7 +877,8 @@ private slots:
         QTest::addColumn<QString>("clip");
         QTest::addColumn<QStringList>("cells");
         QTest::newRow("a comma inside a tab-separated cell stays")
-            << QStringLiteral("Иванов\tматематика, физика\tкафедра\t") << QStringList{"Иванов", "математика, физика", "кафедра"};
+            << QStringLiteral("Иванов\tматематика, физика\tкафедра\t")
+            << QStringList{"Иванов", "математика, физика", "кафедра"};
         QTest::newRow("a tab on a later line decides for the whole text")
             << QStringLiteral("a,b\nc\td") << QStringList{"a,b", "r2c3", "r2c4"};
         QTest::newRow("no tab: commas split")
@@ -821,9 +954,11 @@ private slots:
         QCOMPARE(g.CellText(2, 4), QString());
         QCOMPARE(g.CellText(2, 6), QStringLiteral("r2c6"));
         QCOMPARE(g.CellText(2, 7), QStringLiteral("r2c7"));
-        QCOMPARE(eventText(editEvents(f.take())),
-                 eventText({{EditStarting, 2, 2}, {EditFinished, 2, 2}, {EditStarting, 2, 4},
-                            {EditFinished, 2, 4}, {EditStarting, 2, 6}}));
+        QCOMPARE(eventText(editEvents(f.take())), eventText({{EditStarting, 2, 2},
+                                                             {EditFinished, 2, 2},
+                                                             {EditStarting, 2, 4},
+                                                             {EditFinished, 2, 4},
+                                                             {EditStarting, 2, 6}}));
     }
 
     void saveAsText()
@@ -943,7 +1078,7 @@ private slots:
             got << g.CellText(r, 1);
         QCOMPARE(got, QStringList({"0", "2", "9", "10", "100"}));
         QCOMPARE(g.CellText(5, 2), QStringLiteral("r3c2")); // the row moved whole
-        QCOMPARE(f.selectedRows(), QList<int>({5}));          // and its selection with it
+        QCOMPARE(f.selectedRows(), QList<int>({5}));        // and its selection with it
         g.SortByColumn(1, false);
         got.clear();
         for (int r = 1; r <= 5; ++r)

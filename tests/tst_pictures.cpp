@@ -2,14 +2,18 @@
 #include "resources/CommandIds.h"
 #include "resources/Pictures.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QImage>
 #include <QPainter>
+#include <QPalette>
+#include <QScopeGuard>
 #include <QSet>
 #include <QToolBar>
+#include <cmath>
 
 namespace {
 
@@ -49,8 +53,8 @@ double meanDifference(const QImage &a, const QImage &b)
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            sum += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q)) +
-                   qAbs(qAlpha(p) - qAlpha(q));
+            sum += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q))
+                   + qAbs(qAlpha(p) - qAlpha(q));
         }
     return sum / (4.0 * a.width() * a.height());
 }
@@ -72,6 +76,29 @@ QMap<QString, QString> readDesktopEntry(const QString &path)
     return entry;
 }
 
+// How far apart two colours stand for the eye (1 to 21), as accessibility
+// guidelines measure it.
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The strongest contrast of a picture's opaque pixels against a colour.
+double strongestContrast(const QImage &picture, const QColor &against)
+{
+    double strongest = 1.0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qAlpha(picture.pixel(x, y)) == 255)
+                strongest = std::max(strongest, contrast(picture.pixelColor(x, y), against));
+    return strongest;
+}
+
 const int installedIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 } // namespace
@@ -89,6 +116,8 @@ private slots:
     void toolbarIconsFollowTheCommandBar_data();
     void toolbarIconsFollowTheCommandBar();
     void rowMarkersAreTransparentOnWhite();
+    void disabledToolbarPicturesTakeThePalette_data();
+    void disabledToolbarPicturesTakeThePalette();
     void textOfThePicturesIsDrawn();
     void applicationIconAtEverySize();
     void installedIconsMatchTheDrawing();
@@ -190,8 +219,8 @@ void TestPictures::toolbarStripHoldsEighteenImages()
     // Nothing may spill over a neighbour: every image keeps a transparent corner.
     for (int i = 0; i < 18; ++i) {
         const QImage one = images[i];
-        const bool someCornerClear = qAlpha(one.pixel(0, 0)) == 0 || qAlpha(one.pixel(15, 0)) == 0 ||
-                                     qAlpha(one.pixel(0, 15)) == 0 || qAlpha(one.pixel(15, 15)) == 0;
+        const bool someCornerClear = qAlpha(one.pixel(0, 0)) == 0 || qAlpha(one.pixel(15, 0)) == 0
+                                     || qAlpha(one.pixel(0, 15)) == 0 || qAlpha(one.pixel(15, 15)) == 0;
         QVERIFY2(someCornerClear, qPrintable(QString::number(i)));
     }
 }
@@ -200,9 +229,9 @@ void TestPictures::toolbarIconsFollowTheCommandBar_data()
 {
     QTest::addColumn<int>("command");
     QTest::addColumn<int>("index");
-    const int order[] = {Cmd::Filter,   Cmd::Find,    Cmd::Cut,      Cmd::Copy,       Cmd::Paste,   Cmd::Undo,
-                         Cmd::Redo,     Cmd::Print,   Cmd::PrintPreview, Cmd::FirstRow, Cmd::PrevRow, Cmd::NextRow,
-                         Cmd::LastRow,  Cmd::DeleteRows, Cmd::AddRow, Cmd::ShowAll,    Cmd::Update,  Cmd::AppAbout};
+    const int order[] = {Cmd::Filter,  Cmd::Find,       Cmd::Cut,          Cmd::Copy,     Cmd::Paste,   Cmd::Undo,
+                         Cmd::Redo,    Cmd::Print,      Cmd::PrintPreview, Cmd::FirstRow, Cmd::PrevRow, Cmd::NextRow,
+                         Cmd::LastRow, Cmd::DeleteRows, Cmd::AddRow,       Cmd::ShowAll,  Cmd::Update,  Cmd::AppAbout};
     for (int i = 0; i < 18; ++i)
         QTest::addRow("%d", order[i]) << order[i] << i;
     QTest::newRow("settings has none") << int(Cmd::Settings) << -1;
@@ -261,6 +290,67 @@ void TestPictures::rowMarkersAreTransparentOnWhite()
                 QVERIFY(qRed(row.pixel(x, y)) < 250 || qGreen(row.pixel(x, y)) < 250);
     }
     QCOMPARE(argb(Pictures::rowMarker(0)), markers.copy(0, 0, 10, 12));
+}
+
+// A disabled command's picture is a faint shape drawn from the palette, light or
+// dark: it stands out from the button no more than disabled text does, far less
+// than the enabled picture.
+void TestPictures::disabledToolbarPicturesTakeThePalette_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    QTest::newRow("light") << QPalette(QColor(0xEF, 0xEF, 0xEF), QColor(0xEF, 0xEF, 0xEF));
+    QTest::newRow("dark") << QPalette(QColor(0x3A, 0x3C, 0x40), QColor(0x2D, 0x2F, 0x33));
+}
+
+void TestPictures::disabledToolbarPicturesTakeThePalette()
+{
+    QFETCH(QPalette, palette);
+    const QPalette before = QGuiApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+    QApplication::setPalette(palette);
+    const QColor ground = palette.color(QPalette::Disabled, QPalette::Button);
+    const double textContrast = contrast(palette.color(QPalette::Disabled, QPalette::ButtonText), ground);
+    for (int i = 0; i < Pictures::ToolbarImageCount; ++i) {
+        const QIcon icon = Pictures::toolbarIcon(i);
+        const QImage enabled = argb(icon.pixmap(QSize(16, 16), 1.0, QIcon::Normal));
+        const QImage disabled = argb(icon.pixmap(QSize(16, 16), 1.0, QIcon::Disabled));
+        const QString what = QStringLiteral("image %1").arg(i);
+        QCOMPARE(disabled.size(), enabled.size());
+        // The same shape.
+        QCOMPARE(visiblePixels(disabled), visiblePixels(enabled));
+        const double faint = strongestContrast(disabled, ground);
+        QVERIFY2(faint <= textContrast + 0.01,
+                 qPrintable(QStringLiteral("%1: %2 > %3").arg(what).arg(faint).arg(textContrast)));
+        QVERIFY2(faint > 1.1, qPrintable(what)); // still there
+        const double strong = strongestContrast(enabled, ground);
+        QVERIFY2(strong > faint, qPrintable(what));
+        QVERIFY2(meanDifference(enabled, disabled) >= 5.0, qPrintable(what));
+        // Every shade lies between the button and the disabled text.
+        const QColor ink = palette.color(QPalette::Disabled, QPalette::ButtonText);
+        const auto between = [](int v, int a, int b) { return v >= std::min(a, b) - 1 && v <= std::max(a, b) + 1; };
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const QColor c = disabled.pixelColor(x, y);
+                if (c.alpha() < 128) // the edge's faint pixels hold too little colour to tell
+                    continue;
+                QVERIFY2(between(c.red(), ground.red(), ink.red()) && between(c.green(), ground.green(), ink.green())
+                             && between(c.blue(), ground.blue(), ink.blue()),
+                         qPrintable(QStringLiteral("%1 at %2,%3: %4").arg(what).arg(x).arg(y).arg(c.name())));
+            }
+    }
+    // In the command bar the disabled buttons show those pictures.
+    QToolBar bar;
+    bar.setIconSize(QSize(16, 16));
+    QAction *on = bar.addAction(Pictures::toolbarIcon(3), QString());
+    QAction *off = bar.addAction(Pictures::toolbarIcon(3), QString());
+    off->setEnabled(false);
+    bar.adjustSize();
+    const QImage onShown = bar.widgetForAction(on)->grab().toImage();
+    const QImage offShown = bar.widgetForAction(off)->grab().toImage();
+    const QColor background = offShown.pixelColor(0, 0);
+    QVERIFY(strongestContrast(offShown, background)
+            <= contrast(palette.color(QPalette::Disabled, QPalette::ButtonText), background) + 0.05);
+    QVERIFY(strongestContrast(onShown, background) > strongestContrast(offShown, background) + 1.5);
 }
 
 void TestPictures::textOfThePicturesIsDrawn()

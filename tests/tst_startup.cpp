@@ -2,15 +2,17 @@
 #include "app/CMainFrame.h"
 #include "app/CvantorZARNEApp.h"
 #include "app/SingleInstance.h"
+#include "platform/LocalSocketName.h"
 
 #include <QDir>
-#include <QLocalSocket>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QMessageBox>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QPushButton>
+#include <QScopeGuard>
 
 // Start-up: the single running copy with real processes, the Russian standard
 // texts, the frame shown maximised with the program's caption.
@@ -19,16 +21,31 @@ class TestStartup : public QObject
     Q_OBJECT
 
     QString m_home;
+    QStringList m_runtimes; // of the copies started
+
+    QString runtimeFolder() const { return m_home + QStringLiteral("/runtime"); }
+
+    // A runtime folder of this user's (as the desktop makes it: nobody else may
+    // enter), made when missing.
+    static bool makeRuntimeFolder(const QString &folder)
+    {
+        return QDir().mkpath(folder)
+               && QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
 
     // A portable copy of the program in its own folder, with its own settings
     // and runtime folders.
-    QProcess *startCopy(const QString &folder, const QStringList &args = {})
+    QProcess *startCopy(const QString &folder, const QStringList &args = {}, QString runtime = {})
     {
+        if (runtime.isEmpty())
+            runtime = runtimeFolder();
+        if (!m_runtimes.contains(runtime))
+            m_runtimes << runtime;
         auto *p = new QProcess(this);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_DATA_HOME"), m_home + QStringLiteral("/data"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home + QStringLiteral("/config"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home + QStringLiteral("/runtime"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p->setProcessEnvironment(env);
         p->setProgram(folder + QStringLiteral("/vantorZARNE"));
@@ -52,22 +69,36 @@ private slots:
     void initTestCase()
     {
         m_home = TestSupport::root() + QStringLiteral("/home");
-        QDir().mkpath(m_home + QStringLiteral("/runtime"));
-        QFile::setPermissions(m_home + QStringLiteral("/runtime"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(makeRuntimeFolder(runtimeFolder()));
         QVERIFY2(QFile::exists(TestSupport::programExecutable()), qPrintable(TestSupport::programExecutable()));
     }
 
+    // The socket's path must fit the system's socket address: a runtime folder
+    // deeper than that (or a deep temporary folder under the tests) puts the
+    // socket under a short name, which the second copy finds as well.
+    void secondCopyEndsAndRaisesTheFirst_data()
+    {
+        QTest::addColumn<QString>("runtime");
+        QTest::newRow("runtime folder") << QStringLiteral("/runtime");
+        QTest::newRow("runtime folder past the socket path limit")
+            << QStringLiteral("/%1/runtime").arg(QString(LocalSocketName::maximumPathBytes() + 1, QLatin1Char('d')));
+    }
     void secondCopyEndsAndRaisesTheFirst()
     {
+        QFETCH(QString, runtime);
+        runtime.prepend(m_home);
+        QVERIFY(makeRuntimeFolder(runtime));
         const QString folder = makeCopy(QStringLiteral("copy"));
         QVERIFY(!folder.isEmpty());
-        QProcess *first = startCopy(folder);
+        QProcess *first = startCopy(folder, {}, runtime);
         QVERIFY(first->waitForStarted());
-        const QString socket = m_home + QStringLiteral("/runtime/vantor ZARNE-5D3A90E4-1B6C-4f27-8E5D-C0A47B21F963.socket");
+        const QStringList names = SingleInstance::serverNames(runtime);
+        QVERIFY(!names.isEmpty());
+        const QString socket = names.first();
+        QVERIFY(QFile::encodeName(socket).size() <= LocalSocketName::maximumPathBytes());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10000);
 
-        QProcess *second = startCopy(folder);
+        QProcess *second = startCopy(folder, {}, runtime);
         // Only that it hands over and ends; no speed is asserted in a test.
         QVERIFY(second->waitForFinished(30000));
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
@@ -79,7 +110,7 @@ private slots:
         first->terminate();
         QVERIFY(first->waitForFinished(10000));
         // Once the first copy is gone, a new one runs normally.
-        QProcess *third = startCopy(folder, {folder + QStringLiteral("/vzdb.mdb")});
+        QProcess *third = startCopy(folder, {folder + QStringLiteral("/vzdb.mdb")}, runtime);
         QVERIFY(third->waitForStarted());
         // It runs as the first copy did: it listens on the socket for later copies.
         const auto listening = [&] {
@@ -151,7 +182,8 @@ private slots:
         p->terminate();
         QVERIFY(p->waitForFinished(10000));
 
-        QCOMPARE(read(user + QStringLiteral("/vzhelp/100.html")), replaced ? QByteArray("<p>new</p>") : QByteArray("<p>old</p>"));
+        QCOMPARE(read(user + QStringLiteral("/vzhelp/100.html")),
+                 replaced ? QByteArray("<p>new</p>") : QByteArray("<p>old</p>"));
         QCOMPARE(QFile::exists(user + QStringLiteral("/vzhelp/gone.html")), !replaced);
         QCOMPARE(TestSupport::query(user + QStringLiteral("/vzdb.mdb"), QStringLiteral("SELECT count(*) FROM ZARNE")),
                  QStringList{QString::number(userDatabase ? 5 : 20)});
@@ -188,6 +220,7 @@ private slots:
         QTRY_COMPARE(bool(window.windowState() & Qt::WindowMaximized), maximised);
         SingleInstance instance;
         QVERIFY(instance.acquire());
+        QCOMPARE(instance.listeningName(), SingleInstance::serverName());
         instance.setMainWindow(&window);
         window.showMinimized();
         QTRY_VERIFY(window.isMinimized());
@@ -202,6 +235,15 @@ private slots:
         QTRY_VERIFY(!window.isMinimized());
         QCOMPARE(bool(window.windowState() & Qt::WindowMaximized), maximised);
         QVERIFY(window.isVisible());
+    }
+
+    // A copy ended from outside leaves its socket behind (the next one replaces
+    // it); a short name lies outside the test's folders.
+    void cleanupTestCase()
+    {
+        for (const QString &runtime : std::as_const(m_runtimes))
+            for (const QString &name : SingleInstance::serverNames(runtime))
+                QLocalServer::removeServer(name);
     }
 
     void standardButtonsSpeakRussian()

@@ -1,7 +1,9 @@
 #include "SingleInstance.h"
 
+#include "platform/LocalSocketName.h"
 #include "resources/Texts.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QEvent>
 #include <QLocalServer>
@@ -34,9 +36,25 @@ QString SingleInstance::lockFilePath()
     return runtimeFolder() + QLatin1Char('/') + Texts::MutexName + QStringLiteral(".lock");
 }
 
+QStringList SingleInstance::serverNames(const QString &folder)
+{
+    return LocalSocketName::candidates(folder + QLatin1Char('/') + Texts::MutexName + QStringLiteral(".socket"));
+}
+
+QStringList SingleInstance::serverNames()
+{
+    return serverNames(runtimeFolder());
+}
+
 QString SingleInstance::serverName()
 {
-    return runtimeFolder() + QLatin1Char('/') + Texts::MutexName + QStringLiteral(".socket");
+    const QStringList names = serverNames();
+    return names.isEmpty() ? QString() : names.first();
+}
+
+QString SingleInstance::listeningName() const
+{
+    return m_server && m_server->isListening() ? m_server->fullServerName() : QString();
 }
 
 bool SingleInstance::acquire()
@@ -49,10 +67,20 @@ bool SingleInstance::acquire()
         signalRunningCopy();
         return false;
     }
+    // The lock is ours, so a socket left under any of the names is a dead copy's.
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(serverName());
-    m_server->listen(serverName());
+    const QStringList names = serverNames();
+    for (const QString &name : names) {
+        if (!LocalSocketName::prepare(name))
+            continue;
+        QLocalServer::removeServer(name);
+        if (m_server->listen(name))
+            break;
+    }
+    if (!m_server->isListening())
+        qWarning().noquote() << "No later copy can bring this one to the front: cannot listen at"
+                             << names.join(QStringLiteral(", ")) << "-" << m_server->errorString();
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::answer);
     return true;
 }
@@ -101,13 +129,20 @@ bool SingleInstance::eventFilter(QObject *watched, QEvent *event)
 
 bool SingleInstance::signalRunningCopy(int timeoutMs)
 {
-    QLocalSocket socket;
-    socket.connectToServer(serverName());
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
-    socket.write(Texts::AreYouMe.toLatin1() + '\n');
-    socket.flush();
-    if (!socket.waitForReadyRead(timeoutMs))
-        return false;
-    return socket.readLine().trimmed() == Texts::AreYouMe.toLatin1();
+    // The running copy listens at the first name it could; a name with no socket
+    // refuses at once, so trying them in order costs no time-out.
+    const QByteArray token = Texts::AreYouMe.toLatin1();
+    for (const QString &name : serverNames()) {
+        if (!LocalSocketName::trusted(name))
+            continue;
+        QLocalSocket socket;
+        socket.connectToServer(name);
+        if (!socket.waitForConnected(timeoutMs))
+            continue;
+        socket.write(token + '\n');
+        socket.flush();
+        if (socket.waitForReadyRead(timeoutMs) && socket.readLine().trimmed() == token)
+            return true;
+    }
+    return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 #include <memory>
 
 class QLockFile;
@@ -10,6 +11,9 @@ class QWidget;
 // One running copy per user: a lock file named after the program's mutex name in
 // the user's runtime folder, and a local socket of the same name on which the
 // running copy answers "UWM_ARE_YOU_ME" with the same token and comes to the front.
+// The lock decides which copy runs; the socket only lets a later copy raise it.
+// Where the runtime folder is too deep for a socket path, the socket has a short
+// name of this user's instead (see LocalSocketName), and later copies find it there.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -24,7 +28,15 @@ public:
     void setMainWindow(QWidget *window);
 
     static QString lockFilePath();
+    // Where a running copy listens, in the order copies try them, for the socket
+    // meant for runtimeFolder (the user's runtime folder when not given).
+    static QStringList serverNames(const QString &runtimeFolder);
+    static QStringList serverNames();
+    // The first of them: where a copy listens when nothing stands in the way.
     static QString serverName();
+    // Where this copy listens after acquire(); empty when it could listen nowhere
+    // (it still runs alone, but cannot be brought to the front by a later copy).
+    QString listeningName() const;
     // Asks a running copy to come to the front; true when one answered in time.
     static bool signalRunningCopy(int timeoutMs = 200);
 

@@ -1,246 +1,62 @@
 #include "CGridCtrl.h"
 
-#include "GridPrivate.h"
+#include "CGridCtrlPrivate.h"
+#include "GridAccessible.h"
+#include "GridDelegate.h"
+#include "GridHeader.h"
+#include "GridLook.h"
+#include "GridScrollBar.h"
+#include "GridTextExport.h"
 #include "platform/CommandTarget.h"
+#include "platform/MessageBoxes.h"
+#include "resources/GridTexts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBitmap>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPrinter>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
 
 namespace {
 constexpr int DefaultColumnWidth = 80;
-}
 
-// --- Private ---
-
-void CGridCtrl::Private::applyMetrics()
+// The mean colour of a picture's drawn pixels, what the eye takes it for.
+QColor meanInk(const QImage &picture)
 {
-    const QFontMetrics fm(q->font());
-    rowHeight = fm.height() + 8;
-    headerHeight = fm.height() + 10;
-    rowHeader->setMinimumSectionSize(1);
-    rowHeader->setDefaultSectionSize(rowHeight);
-    rowHeader->setSectionResizeMode(QHeaderView::Fixed);
-    columnHeader->setMinimumSectionSize(12);
-    columnHeader->setFixedHeight(headerHeight);
-    q->updateGeometries();
-}
-
-void CGridCtrl::Private::applyWidths()
-{
-    applyingWidths = true;
-    const int columns = store().columnCount();
-    for (int c = 1; c < columns && c - 1 < columnHeader->count(); ++c) {
-        const int w = widths[size_t(c)];
-        if (w <= 0) {
-            columnHeader->setSectionHidden(c - 1, true);
-        } else {
-            columnHeader->setSectionHidden(c - 1, false);
-            columnHeader->resizeSection(c - 1, w);
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    double r = 0, g = 0, b = 0, weight = 0;
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            const double a = qAlpha(line[x]) / 255.0;
+            r += qRed(line[x]) * a;
+            g += qGreen(line[x]) * a;
+            b += qBlue(line[x]) * a;
+            weight += a;
         }
     }
-    const int w0 = columns > 0 ? widths[0] : 0;
-    if (w0 <= 0) {
-        rowHeader->hide();
-    } else {
-        rowHeader->setFixedWidth(w0);
-        rowHeader->show();
-    }
-    applyingWidths = false;
-    q->updateGeometries();
+    if (weight == 0)
+        return QColor(Qt::black);
+    return QColor(qRound(r / weight), qRound(g / weight), qRound(b / weight));
 }
-
-void CGridCtrl::Private::queueRepaint()
-{
-    if (repaintQueued)
-        return;
-    repaintQueued = true;
-    QTimer::singleShot(0, q, [this] {
-        repaintQueued = false;
-        q->Refresh();
-    });
-}
-
-void CGridCtrl::Private::cellChanged(int row, int col)
-{
-    // A data cell repaints only itself; header cells and everything else the
-    // whole grid, once, when the event loop comes round.
-    if (isDataCell(row, col) && !repaintQueued) {
-        const QRect r = q->visualRect(indexOf(row, col));
-        if (r.isValid())
-            q->viewport()->update(r);
-        return;
-    }
-    queueRepaint();
-}
-
-int CGridCtrl::Private::visibleColumnAfter(int col) const
-{
-    for (int c = col + 1; c < store().columnCount(); ++c)
-        if (widths[size_t(c)] > 0)
-            return c;
-    return -1;
-}
-
-bool CGridCtrl::Private::rowFullySelected(int row) const
-{
-    return store().columnCount() > 1 && store().selectedInRow(row) >= store().columnCount() - 1;
-}
-
-bool CGridCtrl::Private::selectRows(int from, int to, bool keepOthers)
-{
-    GridStore &s = store();
-    bool changed = false;
-    if (from > to)
-        std::swap(from, to);
-    if (!keepOthers) {
-        // Drop what lies outside the range without touching every row.
-        for (int r = 1; r < s.rowCount() && s.selectedCells() > 0; ++r) {
-            if ((r >= from && r <= to) || s.selectedInRow(r) == 0)
-                continue;
-            for (int c = 1; c < s.columnCount(); ++c)
-                changed |= s.setSelected(r, c, false);
-        }
-    }
-    for (int r = std::max(from, 1); r <= to && r < s.rowCount(); ++r)
-        for (int c = 1; c < s.columnCount(); ++c)
-            changed |= s.setSelected(r, c, true);
-    return changed;
-}
-
-bool CGridCtrl::Private::toggleRow(int row)
-{
-    GridStore &s = store();
-    const bool on = !rowFullySelected(row);
-    bool changed = false;
-    for (int c = 1; c < s.columnCount(); ++c)
-        changed |= s.setSelected(row, c, on);
-    return changed;
-}
-
-void CGridCtrl::Private::userSelect(int row, int col, Qt::KeyboardModifiers modifiers, bool fromMouse)
-{
-    q->Notify(GVN_SELCHANGING, row, col);
-    bool changed;
-    if ((modifiers & Qt::ShiftModifier) && anchorRow >= 1 && anchorRow < store().rowCount()) {
-        changed = selectRows(anchorRow, row, modifiers & Qt::ControlModifier);
-    } else if (modifiers & Qt::ControlModifier) {
-        changed = fromMouse ? toggleRow(row) : false;
-        anchorRow = row;
-    } else {
-        changed = selectRows(row, row, false);
-        anchorRow = row;
-    }
-    if (changed)
-        q->Refresh();
-    q->Notify(GVN_SELCHANGED, row, col);
-}
-
-bool CGridCtrl::Private::changeCellAsUser(int row, int col, const QString &text)
-{
-    if (!q->IsCellEditable(row, col))
-        return false;
-    if (store().utf8(row, col) == QByteArrayView(text.toUtf8()))
-        return false;
-    if (q->Notify(GVN_BEGINLABELEDIT, row, col) != 0)
-        return false;
-    // The owner may have changed the grid while it was asked.
-    if (!q->IsCellEditable(row, col))
-        return false;
-    const QString before = q->CellText(row, col);
-    if (before == text)
-        return false;
-    q->SetCellText(row, col, text);
-    q->Notify(GVN_ENDLABELEDIT, row, col);
-    emit q->cellTextChanged(row, col);
-    return true;
-}
-
-void CGridCtrl::Private::finishEdit()
-{
-    if (q->state() == QAbstractItemView::EditingState) {
-        if (QWidget *editor = q->indexWidget(q->currentIndex())) {
-            q->commitData(editor);
-            q->closeEditor(editor, QAbstractItemDelegate::NoHint);
-        }
-    }
-}
-
-void CGridCtrl::Private::moveAfterEdit(int key)
-{
-    QAbstractItemView::CursorAction action;
-    switch (key) {
-    case Qt::Key_Up: action = QAbstractItemView::MoveUp; break;
-    case Qt::Key_Down: action = QAbstractItemView::MoveDown; break;
-    case Qt::Key_Tab: action = QAbstractItemView::MoveNext; break;
-    case Qt::Key_Backtab: action = QAbstractItemView::MovePrevious; break;
-    case Qt::Key_PageUp: action = QAbstractItemView::MovePageUp; break;
-    case Qt::Key_PageDown: action = QAbstractItemView::MovePageDown; break;
-    default: return;
-    }
-    const QModelIndex next = q->moveCursor(action, Qt::NoModifier);
-    if (!next.isValid())
-        return;
-    const CCellID to = cellOf(next);
-    const CCellID from = q->GetFocusCell();
-    q->MoveFocusTo(to.row, to.col);
-    if (to.row != from.row)
-        userSelect(to.row, to.col, Qt::NoModifier, false);
-}
-
-void CGridCtrl::Private::headerClicked(int col)
-{
-    if (col < 1 || col >= store().columnCount())
-        return;
-    const bool ascending = col == sortColumn ? !sortAscending : true;
-    q->SortByColumn(col, ascending);
-}
-
-void CGridCtrl::Private::rowHeaderPressed(int row, Qt::MouseButton button)
-{
-    if (button == Qt::LeftButton) {
-        finishEdit();
-        q->setFocus(Qt::MouseFocusReason);
-    }
-    (void)row;
-}
-
-void CGridCtrl::Private::rowHeaderReleased(int row, Qt::MouseButton button)
-{
-    if (button == Qt::LeftButton) {
-        anchorRow = row;
-        q->Notify(NM_CLICK, row, 0);
-    }
-}
-
-void CGridCtrl::Private::rowHeaderContextMenu(int row)
-{
-    finishEdit();
-    q->Notify(NM_RCLICK, row, 0);
-}
-
-void CGridCtrl::Private::paintCorner()
-{
-    QPainter p(corner);
-    const QRect r = corner->rect();
-    p.fillRect(r, GridLook::headerBackground(q->palette()));
-    p.setPen(GridLook::headerLine(q->palette()));
-    p.drawLine(r.topRight(), r.bottomRight());
-    p.drawLine(r.bottomLeft(), r.bottomRight());
-}
+} // namespace
 
 // --- construction ---
 
 CGridCtrl::CGridCtrl(QWidget *parent) : QTableView(parent), d(std::make_unique<Private>(this))
 {
+    // Assistive technology reads the grid through an interface of its own, which
+    // also reaches the cell editor.
+    GridAccessible::install();
     // Scroll bars that repaint from a picture (see GridScrollBar); the table view
     // connected its own slots to the bars it made, and the new ones get them too.
     auto *rowBar = new GridScrollBar(Qt::Vertical, this);
@@ -279,7 +95,8 @@ CGridCtrl::CGridCtrl(QWidget *parent) : QTableView(parent), d(std::make_unique<P
     connect(d->columnHeader, &QHeaderView::sectionHandleDoubleClicked, this, [this](int section) {
         // Fit the column to what is on screen, not to all rows.
         const int first = std::max(rowAt(0), 0);
-        const int last = rowAt(viewport()->height() - 1) < 0 ? d->model->rowCount() - 1 : rowAt(viewport()->height() - 1);
+        const int last =
+            rowAt(viewport()->height() - 1) < 0 ? d->model->rowCount() - 1 : rowAt(viewport()->height() - 1);
         const QFontMetrics fm(font());
         int w = fm.horizontalAdvance(CellText(0, section + 1)) + 24;
         for (int r = first; r <= last; ++r)
@@ -332,28 +149,17 @@ void CGridCtrl::SetCompareFunction(CompareFunction compare)
 int CGridCtrl::Notify(int code, int row, int col)
 {
     switch (code) {
-    case GVN_SELCHANGING:
-        emit cellSelectionChanging(row, col);
-        break;
-    case GVN_SELCHANGED:
-        emit cellSelectionChanged(row, col);
-        break;
-    case NM_CLICK:
-        emit cellClicked(row, col);
-        break;
-    case NM_RCLICK:
-        emit cellRightClicked(row, col);
-        break;
+    case GVN_SELCHANGING: emit cellSelectionChanging(row, col); break;
+    case GVN_SELCHANGED: emit cellSelectionChanged(row, col); break;
+    case NM_CLICK: emit cellClicked(row, col); break;
+    case NM_RCLICK: emit cellRightClicked(row, col); break;
     case GVN_BEGINLABELEDIT: {
         bool refuse = false;
         emit editStarting(row, col, &refuse);
         return refuse ? 1 : 0;
     }
-    case GVN_ENDLABELEDIT:
-        emit editFinished(row, col);
-        break;
-    default:
-        break;
+    case GVN_ENDLABELEDIT: emit editFinished(row, col); break;
+    default: break;
     }
     return 0;
 }
@@ -503,9 +309,7 @@ void CGridCtrl::SetHeaderRowCount(int)
     // The grid keeps exactly one fixed row and one fixed column.
 }
 
-void CGridCtrl::SetHeaderColumnCount(int)
-{
-}
+void CGridCtrl::SetHeaderColumnCount(int) {}
 
 int CGridCtrl::HeaderRowCount() const
 {
@@ -682,6 +486,13 @@ bool CGridCtrl::IsCellBeingEdited(int row, int col) const
     return d->editCell.IsValid() && d->editCell == CCellID(row, col) && state() == QAbstractItemView::EditingState;
 }
 
+QWidget *CGridCtrl::cellEditor() const
+{
+    if (!d->editCell.IsValid() || state() != QAbstractItemView::EditingState)
+        return nullptr;
+    return indexWidget(d->indexOf(d->editCell.row, d->editCell.col));
+}
+
 bool CGridCtrl::IsCellEditable(int row, int col) const
 {
     return d->isDataCell(row, col) && !(d->store().cell(row, col).state & GVIS_READONLY);
@@ -706,6 +517,7 @@ bool CGridCtrl::SetColumnWidth(int col, int width)
 void CGridCtrl::SetImageList(const QPixmap &strip, int imageWidth)
 {
     d->images.clear();
+    d->imageInks.clear();
     if (imageWidth > 0 && !strip.isNull()) {
         // The width is in logical pixels; a strip drawn for a high-density screen
         // holds more device pixels per image.
@@ -717,6 +529,7 @@ void CGridCtrl::SetImageList(const QPixmap &strip, int imageWidth)
             image.setDevicePixelRatio(ratio);
             image.setMask(image.createMaskFromColor(Qt::white, Qt::MaskInColor));
             d->images.push_back(image);
+            d->imageInks.push_back(meanInk(image.toImage()));
         }
     }
     Refresh();
@@ -867,11 +680,120 @@ CCellID CGridCtrl::TopLeftVisibleCell() const
     return CCellID(r + 1, c + 1);
 }
 
+QWidget *CGridCtrl::CellWidget(int row, int col) const
+{
+    if (col == 0)
+        return d->rowHeader->viewport();
+    if (row == 0)
+        return d->columnHeader->viewport();
+    return viewport();
+}
+
+QRect CGridCtrl::CellRect(int row, int col) const
+{
+    if (!IsCellInGrid(row, col))
+        return {};
+    if (col == 0 && row == 0)
+        return {};
+    if (col == 0) {
+        const int y = d->rowHeader->sectionViewportPosition(row - 1);
+        return QRect(0, y, d->rowHeader->width(), d->rowHeader->sectionSize(row - 1));
+    }
+    if (row == 0) {
+        const int x = d->columnHeader->sectionViewportPosition(col - 1);
+        return QRect(x, 0, d->columnHeader->sectionSize(col - 1), d->columnHeader->height());
+    }
+    return visualRect(d->indexOf(row, col));
+}
+
 void CGridCtrl::Refresh()
 {
     viewport()->update();
     d->columnHeader->viewport()->update();
     d->rowHeader->viewport()->update();
+}
+
+// --- text and clipboard ---
+
+bool CGridCtrl::SaveAsText(const QString &path, const QString &separator, TextEncoding encoding)
+{
+    const GridTextExport::Result result =
+        GridTextExport(d->store()).write(path, separator, encoding == TextEncoding::Utf8);
+    d->lastUnencodable = result.unencodable;
+    switch (result.outcome) {
+    case GridTextExport::Result::Written: return true;
+    case GridTextExport::Result::NotCreated:
+        MessageBoxes::appBox(this,
+                             GridTexts::ExportNotCreated
+                                 .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), result.reason),
+                             QMessageBox::Warning);
+        return false;
+    case GridTextExport::Result::NotWritten: break;
+    }
+    MessageBoxes::appBox(this, QStringLiteral("Unable to save grid list"));
+    return false;
+}
+
+int CGridCtrl::LastUnencodableCount() const
+{
+    return d->lastUnencodable;
+}
+
+QString CGridCtrl::SelectionAsText() const
+{
+    return d->clipboard.selectionText();
+}
+
+void CGridCtrl::CopyToClipboard()
+{
+    d->clipboard.copy();
+}
+
+void CGridCtrl::PasteFromClipboard()
+{
+    d->clipboard.paste();
+}
+
+void CGridCtrl::CutToClipboard()
+{
+    d->clipboard.cut();
+}
+
+// --- printing ---
+
+void CGridCtrl::OnBeginPrinting(QPrinter *printer)
+{
+    d->printer.begin(printer, {d->rowHeight, d->headerHeight});
+}
+
+int CGridCtrl::PrintPageCount() const
+{
+    return d->printer.pageCount();
+}
+
+void CGridCtrl::OnPrint(QPainter *painter, QPrinter *printer, int page)
+{
+    d->printer.printPage(painter, printer, page);
+}
+
+void CGridCtrl::OnEndPrinting()
+{
+    d->printer.end();
+}
+
+void CGridCtrl::PrintAll(QPrinter *printer)
+{
+    QPainter painter;
+    if (!painter.begin(printer))
+        return;
+    OnBeginPrinting(printer);
+    for (int page = 1; page <= PrintPageCount(); ++page) {
+        if (page > 1)
+            printer->newPage();
+        OnPrint(&painter, printer, page);
+    }
+    OnEndPrinting();
+    painter.end();
 }
 
 // --- sorting ---
@@ -899,9 +821,11 @@ void CGridCtrl::SortByColumn(int col, bool ascending)
             keys[size_t(r)] = ok ? v : 0;
         }
         if (ascending)
-            std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
+            std::stable_sort(order.begin(), order.end(),
+                             [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
         else
-            std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[size_t(b)] < keys[size_t(a)]; });
+            std::stable_sort(order.begin(), order.end(),
+                             [&](int a, int b) { return keys[size_t(b)] < keys[size_t(a)]; });
     } else {
         CompareFunction cmp = d->compare;
         if (!cmp) {
@@ -922,7 +846,8 @@ void CGridCtrl::SortByColumn(int col, bool ascending)
         newPlace[size_t(order[size_t(i)])] = i + 1;
     d->model->reorderRows(1, order);
     if (focus.IsValid() && focus.row < RowCount())
-        selectionModel()->setCurrentIndex(d->indexOf(newPlace[size_t(focus.row)], focus.col), QItemSelectionModel::NoUpdate);
+        selectionModel()->setCurrentIndex(d->indexOf(newPlace[size_t(focus.row)], focus.col),
+                                          QItemSelectionModel::NoUpdate);
     if (d->anchorRow >= 1 && d->anchorRow < RowCount())
         d->anchorRow = newPlace[size_t(d->anchorRow)];
     Refresh();
@@ -1064,7 +989,10 @@ void CGridCtrl::keyPressEvent(QKeyEvent *event)
     case Qt::Key_PageDown: action = MovePageDown; break;
     case Qt::Key_Home: action = MoveHome; break;
     case Qt::Key_End: action = MoveEnd; break;
-    default: move = false; action = MoveNext; break;
+    default:
+        move = false;
+        action = MoveNext;
+        break;
     }
     if (move) {
         if (RowCount() < 2 || ColumnCount() < 2)
@@ -1091,7 +1019,8 @@ void CGridCtrl::keyPressEvent(QKeyEvent *event)
         const CCellID to = Private::cellOf(next);
         MoveFocusTo(to.row, to.col);
         const bool shift = event->modifiers() & Qt::ShiftModifier;
-        if (shift || (!ctrl && (to.row != from.row || !d->rowFullySelected(to.row) || SelectedCount() != ColumnCount() - 1)))
+        if (shift
+            || (!ctrl && (to.row != from.row || !d->rowFullySelected(to.row) || SelectedCount() != ColumnCount() - 1)))
             d->userSelect(to.row, to.col, shift ? Qt::ShiftModifier : Qt::NoModifier, false);
         event->accept();
         return;

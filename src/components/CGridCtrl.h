@@ -48,20 +48,20 @@ public:
     // --- shape ---
     int RowCount() const;
     int ColumnCount() const;
-    bool SetRowCount(int rows);        // keeps the rows it has
+    bool SetRowCount(int rows); // keeps the rows it has
     bool SetColumnCount(int columns);
     void SetHeaderRowCount(int rows = 1);
     void SetHeaderColumnCount(int columns = 1);
     int HeaderRowCount() const;
     int HeaderColumnCount() const;
     bool IsCellInGrid(int row, int col) const;
-    bool RemoveRow(int row);           // the rows below move up
+    bool RemoveRow(int row); // the rows below move up
     // Every data and blank row replaced by the source's rows in one step, so that
     // no emptied grid is ever painted; the texts are not copied (see GridRowSource).
     void ReplaceRows(const GridRowSource &source);
 
     // --- cells ---
-    QString CellText(int row, int col) const; // "" outside the grid
+    QString CellText(int row, int col) const;                // "" outside the grid
     bool SetCellText(int row, int col, const QString &text); // also sets GVIS_MODIFIED
     // Fast fill of a cell's text from UTF-8 (no modified bit, no repaint).
     void SetCellTextUtf8(int row, int col, const char *utf8, int length);
@@ -86,6 +86,8 @@ public:
     bool IsCellSelected(int row, int col) const;
     bool SetCellSelected(int row, int col, bool selected); // never in the headers
     bool IsCellBeingEdited(int row, int col) const;
+    // The in-place editor while a cell is edited, else nullptr.
+    QWidget *cellEditor() const;
     bool IsCellEditable(int row, int col) const;
 
     // An edit in progress, taken out of the grid while its rows are replaced under
@@ -111,7 +113,7 @@ public:
 
     // --- columns ---
     int ColumnWidth(int col) const;
-    bool SetColumnWidth(int col, int width); // 0 hides the column
+    bool SetColumnWidth(int col, int width);                 // 0 hides the column
     void SetImageList(const QPixmap &strip, int imageWidth); // white is transparent; width in logical pixels
     int ImageCount() const;
     QPixmap Image(int index) const; // a null picture outside the list
@@ -223,7 +225,6 @@ private:
 
     class Private;
     std::unique_ptr<Private> d;
-    friend class GridModel;
     friend class GridHeader;
     friend class GridDelegate;
 };

@@ -50,8 +50,8 @@ public:
     void RemoveTool(QWidget *control, int tag = 0);
 
     bool isTipVisible() const;
-    QString currentText() const;      // the text of the tip shown, empty when hidden
-    QWidget *currentControl() const;  // the control the shown tip belongs to
+    QString currentText() const;     // the text of the tip shown, empty when hidden
+    QWidget *currentControl() const; // the control the shown tip belongs to
     int toolCount(QWidget *control) const;
     QString toolText(QWidget *control, int tag = 0) const; // the first entry with that tag
     // The popup window (nullptr before Create), for owners that place or grab it.
@@ -88,10 +88,10 @@ private:
     QPointer<CPPToolTipBalloon> m_balloon;
     QHash<QWidget *, QList<Tool>> m_tools;
 
-    Hit m_under;         // the tool under the pointer
-    Hit m_shown;         // the tool whose tip is on screen
+    Hit m_under;          // the tool under the pointer
+    Hit m_shown;          // the tool whose tip is on screen
     bool m_spent = false; // the tip of m_under was shown or dismissed: wait until the pointer leaves it
-    QPoint m_lastPos;    // global pointer position of the last move over m_under
+    QPoint m_lastPos;     // global pointer position of the last move over m_under
     QTimer m_initialTimer;
     QTimer m_autoPopTimer;
     bool m_watching = false;

@@ -1,9 +1,7 @@
-// Printing: the visible columns scaled across the page width, the header row
-// repeated on every page, a page footer.
+#include "GridPrinter.h"
 
 #include "CGridCtrl.h"
-
-#include "GridPrivate.h"
+#include "GridLook.h"
 
 #include <QPainter>
 #include <QPrinter>
@@ -52,13 +50,15 @@ QFont printFont(const QFont &screen, bool bold)
 
 } // namespace
 
-void CGridCtrl::OnBeginPrinting(QPrinter *printer)
+GridPrinter::GridPrinter(const CGridCtrl &grid) : m_grid(grid) {}
+
+void GridPrinter::begin(QPrinter *printer, Metrics metrics)
 {
-    GridPrintLayout &pl = d->print;
-    pl = GridPrintLayout();
+    Layout &pl = m_layout;
+    pl = Layout();
     int total = 0;
-    for (int c = 0; c < ColumnCount(); ++c) {
-        const int w = ColumnWidth(c);
+    for (int c = 0; c < m_grid.ColumnCount(); ++c) {
+        const int w = m_grid.ColumnWidth(c);
         if (w > 0) {
             pl.columns.push_back(c);
             pl.widths.push_back(w);
@@ -67,27 +67,27 @@ void CGridCtrl::OnBeginPrinting(QPrinter *printer)
     }
     const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
     pl.scale = total > 0 && page.width() > 0 ? double(page.width()) / total : 1.0;
-    pl.rowHeight = d->rowHeight;
-    pl.headerHeight = d->headerHeight;
-    pl.footerHeight = d->rowHeight * 3 / 2;
+    pl.rowHeight = metrics.rowHeight;
+    pl.headerHeight = metrics.headerHeight;
+    pl.footerHeight = metrics.rowHeight * 3 / 2;
     const double pageHeight = page.height() / pl.scale;
     pl.rowsPerPage = std::max(1, int((pageHeight - pl.headerHeight - pl.footerHeight) / pl.rowHeight));
 
     // Each row is as tall as its longest wrapped cell; the pages break between rows.
-    const QFont font = printFont(this->font(), false);
-    const QFont bold = printFont(this->font(), true);
+    const QFont font = printFont(m_grid.font(), false);
+    const QFont bold = printFont(m_grid.font(), true);
     const QFontMetrics fm(font, printer);
     const QFontMetrics bfm(bold, printer);
-    const int rows = RowCount();
+    const int rows = m_grid.RowCount();
     pl.rowHeights.assign(size_t(std::max(rows, 0)), pl.rowHeight);
     for (int r = 0; r < rows; ++r) {
         const bool header = r == 0;
         int height = header ? pl.headerHeight : pl.rowHeight;
         for (size_t i = 0; i < pl.columns.size(); ++i) {
             const int col = pl.columns[i];
-            if (col == 0 || d->store().cell(r, col).length == 0)
+            if (col == 0 || m_grid.CellUtf8(r, col).isEmpty())
                 continue;
-            const QString text = d->store().text(r, col);
+            const QString text = m_grid.CellText(r, col);
             const int inner = pl.widths[i] - 2 * CellPadX;
             if (inner <= 0 || (header ? bfm : fm).horizontalAdvance(text) <= inner)
                 continue;
@@ -111,14 +111,14 @@ void CGridCtrl::OnBeginPrinting(QPrinter *printer)
     pl.active = true;
 }
 
-int CGridCtrl::PrintPageCount() const
+int GridPrinter::pageCount() const
 {
-    return d->print.active ? d->print.pageCount : 0;
+    return m_layout.active ? m_layout.pageCount : 0;
 }
 
-void CGridCtrl::OnPrint(QPainter *painter, QPrinter *printer, int page)
+void GridPrinter::printPage(QPainter *painter, QPrinter *printer, int page) const
 {
-    const GridPrintLayout &pl = d->print;
+    const Layout &pl = m_layout;
     if (!painter || !pl.active || page < 1 || page > pl.pageCount)
         return;
     const QRect pageRect = printer->pageLayout().paintRectPixels(printer->resolution());
@@ -126,28 +126,29 @@ void CGridCtrl::OnPrint(QPainter *painter, QPrinter *printer, int page)
 
     painter->save();
     painter->scale(pl.scale, pl.scale);
-    const QFont font = printFont(this->font(), false);
-    const QFont bold = printFont(this->font(), true);
+    const QFont font = printFont(m_grid.font(), false);
+    const QFont bold = printFont(m_grid.font(), true);
     const QTextOption option = cellOption();
     QPen line(GridLook::headerLine());
     line.setWidthF(1.0);
 
     auto drawCell = [&](const QRect &r, int row, int col, bool header) {
-        const GridCell &cell = d->store().cell(row, col);
+        const quint32 colour = m_grid.CellBackColor(row, col);
         QColor background = header ? GridLook::headerBackground() : QColor(Qt::white);
-        if (!header && cell.colour != CLR_DEFAULT)
-            background = GridLook::fromWindowsColour(cell.colour);
+        if (!header && colour != CLR_DEFAULT)
+            background = GridLook::fromWindowsColour(colour);
         painter->fillRect(r, background);
         painter->setPen(line);
         painter->drawRect(r);
         QRect inner = r.adjusted(CellPadX, CellPadY, -CellPadX, -CellPadY);
-        if (cell.image >= 0 && size_t(cell.image) < d->images.size()) {
-            const QPixmap &pm = d->images[size_t(cell.image)];
+        const int image = m_grid.CellImage(row, col);
+        if (image >= 0 && image < m_grid.ImageCount()) {
+            const QPixmap pm = m_grid.Image(image);
             const QSize sz = pm.deviceIndependentSize().toSize();
             painter->drawPixmap(r.left() + (r.width() - sz.width()) / 2, r.top() + (r.height() - sz.height()) / 2, pm);
             return;
         }
-        const QString text = d->store().text(row, col);
+        const QString text = m_grid.CellText(row, col);
         if (text.isEmpty() || inner.width() <= 0)
             return;
         painter->setFont(header ? bold : font);
@@ -160,8 +161,8 @@ void CGridCtrl::OnPrint(QPainter *painter, QPrinter *printer, int page)
         drawCell(QRect(x, 0, pl.widths[i], pl.headerHeight), 0, pl.columns[i], true);
         x += pl.widths[i];
     }
-    const int first = pl.pageStarts.empty() ? RowCount() : pl.pageStarts[size_t(page - 1)];
-    const int last = size_t(page) < pl.pageStarts.size() ? pl.pageStarts[size_t(page)] - 1 : RowCount() - 1;
+    const int first = pl.pageStarts.empty() ? m_grid.RowCount() : pl.pageStarts[size_t(page - 1)];
+    const int last = size_t(page) < pl.pageStarts.size() ? pl.pageStarts[size_t(page)] - 1 : m_grid.RowCount() - 1;
     int y = pl.headerHeight;
     for (int r = first; r <= last; ++r) {
         const int h = pl.rowHeights[size_t(r)];
@@ -182,22 +183,7 @@ void CGridCtrl::OnPrint(QPainter *painter, QPrinter *printer, int page)
     painter->restore();
 }
 
-void CGridCtrl::OnEndPrinting()
+void GridPrinter::end()
 {
-    d->print = GridPrintLayout();
-}
-
-void CGridCtrl::PrintAll(QPrinter *printer)
-{
-    QPainter painter;
-    if (!painter.begin(printer))
-        return;
-    OnBeginPrinting(printer);
-    for (int page = 1; page <= d->print.pageCount; ++page) {
-        if (page > 1)
-            printer->newPage();
-        OnPrint(&painter, printer, page);
-    }
-    OnEndPrinting();
-    painter.end();
+    m_layout = Layout();
 }

@@ -1,10 +1,8 @@
-// The grid's scroll bars, repainted from a picture of their last look.
-
-#include "GridPrivate.h"
+#include "GridScrollBar.h"
 
 #include <QGuiApplication>
-#include <QPaintEvent>
 #include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>

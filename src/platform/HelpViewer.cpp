@@ -2,6 +2,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "platform/ShellOpen.h"
+#include "resources/HelpTexts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -109,16 +110,16 @@ public:
         m_browser->document()->setDocumentMargin(14);
         layout->addWidget(m_browser);
 
-        m_back = bar->addAction(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("Назад"), m_browser,
+        m_back = bar->addAction(style()->standardIcon(QStyle::SP_ArrowBack), HelpTexts::HelpBack, m_browser,
                                 &QTextBrowser::backward);
         m_back->setShortcut(QKeySequence::Back);
         m_back->setEnabled(false);
-        m_forward = bar->addAction(style()->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("Вперёд"),
+        m_forward = bar->addAction(style()->standardIcon(QStyle::SP_ArrowForward), HelpTexts::HelpForward,
                                    m_browser, &QTextBrowser::forward);
         m_forward->setShortcut(QKeySequence::Forward);
         m_forward->setEnabled(false);
         QAction *contents = bar->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon),
-                                           QStringLiteral("Содержание"), this, [this] { openTopic(100); });
+                                           HelpTexts::HelpContents, this, [this] { openTopic(100); });
         contents->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Home));
         m_back->setObjectName(QStringLiteral("HelpBack"));
         m_forward->setObjectName(QStringLiteral("HelpForward"));
@@ -170,8 +171,8 @@ private:
     void updateTitle()
     {
         const QString title = m_browser->documentTitle();
-        setWindowTitle(title.isEmpty() ? QStringLiteral("Справка vantor ZARNE")
-                                       : QStringLiteral("Справка vantor ZARNE — %1").arg(title));
+        setWindowTitle(title.isEmpty() ? HelpTexts::HelpTitle
+                                       : HelpTexts::HelpTopicTitle.arg(title));
     }
 
     QTextBrowser *m_browser;

@@ -1,15 +1,16 @@
 #include "Pictures.h"
 
 #include "CommandIds.h"
+#include "PaletteIconEngine.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QStandardPaths>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QtGlobal>
 
@@ -39,30 +40,27 @@ struct Drawing
 };
 
 const Drawing drawings[] = {
-    {145, ":/pictures/filter-145.svg", {359, 109}},
-    {155, ":/pictures/banner-155.svg", {163, 26}},
-    {161, ":/pictures/icon-161-32.svg", {32, 32}},
-    {163, ":/pictures/about-163.svg", {300, 95}},
-    {170, ":/pictures/splash-170.svg", {496, 369}},
-    {175, ":/pictures/about-175.svg", {70, 68}},
+    {145, ":/pictures/filter-145.svg", {359, 109}}, {155, ":/pictures/banner-155.svg", {163, 26}},
+    {161, ":/pictures/icon-161-32.svg", {32, 32}},  {163, ":/pictures/about-163.svg", {300, 95}},
+    {170, ":/pictures/splash-170.svg", {496, 369}}, {175, ":/pictures/about-175.svg", {70, 68}},
 };
 
 const char *const toolbarFiles[ToolbarImageCount] = {
-    ":/pictures/toolbar/00-filter.svg",      ":/pictures/toolbar/01-find.svg",
-    ":/pictures/toolbar/02-cut.svg",         ":/pictures/toolbar/03-copy.svg",
-    ":/pictures/toolbar/04-paste.svg",       ":/pictures/toolbar/05-undo.svg",
-    ":/pictures/toolbar/06-redo.svg",        ":/pictures/toolbar/07-print.svg",
+    ":/pictures/toolbar/00-filter.svg",        ":/pictures/toolbar/01-find.svg",
+    ":/pictures/toolbar/02-cut.svg",           ":/pictures/toolbar/03-copy.svg",
+    ":/pictures/toolbar/04-paste.svg",         ":/pictures/toolbar/05-undo.svg",
+    ":/pictures/toolbar/06-redo.svg",          ":/pictures/toolbar/07-print.svg",
     ":/pictures/toolbar/08-print-preview.svg", ":/pictures/toolbar/09-first-row.svg",
-    ":/pictures/toolbar/10-previous-row.svg", ":/pictures/toolbar/11-next-row.svg",
-    ":/pictures/toolbar/12-last-row.svg",    ":/pictures/toolbar/13-delete-rows.svg",
-    ":/pictures/toolbar/14-add-row.svg",     ":/pictures/toolbar/15-show-all.svg",
-    ":/pictures/toolbar/16-update.svg",      ":/pictures/toolbar/17-about.svg",
+    ":/pictures/toolbar/10-previous-row.svg",  ":/pictures/toolbar/11-next-row.svg",
+    ":/pictures/toolbar/12-last-row.svg",      ":/pictures/toolbar/13-delete-rows.svg",
+    ":/pictures/toolbar/14-add-row.svg",       ":/pictures/toolbar/15-show-all.svg",
+    ":/pictures/toolbar/16-update.svg",        ":/pictures/toolbar/17-about.svg",
 };
 
 const int toolbarCommands[ToolbarImageCount] = {
-    Cmd::Filter,   Cmd::Find,     Cmd::Cut,     Cmd::Copy,       Cmd::Paste,  Cmd::Undo,
-    Cmd::Redo,     Cmd::Print,    Cmd::PrintPreview, Cmd::FirstRow, Cmd::PrevRow, Cmd::NextRow,
-    Cmd::LastRow,  Cmd::DeleteRows, Cmd::AddRow, Cmd::ShowAll,   Cmd::Update, Cmd::AppAbout,
+    Cmd::Filter,  Cmd::Find,       Cmd::Cut,          Cmd::Copy,     Cmd::Paste,   Cmd::Undo,
+    Cmd::Redo,    Cmd::Print,      Cmd::PrintPreview, Cmd::FirstRow, Cmd::PrevRow, Cmd::NextRow,
+    Cmd::LastRow, Cmd::DeleteRows, Cmd::AddRow,       Cmd::ShowAll,  Cmd::Update,  Cmd::AppAbout,
 };
 
 const char *const markerFile = ":/pictures/markers-144.svg";
@@ -112,7 +110,8 @@ QImage readCached(const QString &path, QSize device)
         return {};
     const qsizetype bytes = qsizetype(device.width()) * device.height() * 4;
     const QByteArray data = f.readAll();
-    if (data.size() != qsizetype(sizeof CacheMagic) + bytes || !data.startsWith(QByteArrayView(CacheMagic, sizeof CacheMagic)))
+    if (data.size() != qsizetype(sizeof CacheMagic) + bytes
+        || !data.startsWith(QByteArrayView(CacheMagic, sizeof CacheMagic)))
         return {};
     QImage image(device, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < device.height(); ++y)
@@ -236,8 +235,9 @@ qreal normalisedRatio(qreal ratio)
 
 QPixmap sized(const QString &file, int size, const QRectF &area = QRectF())
 {
-    return cached(QStringLiteral("%1@%2 %3,%4").arg(file).arg(size).arg(area.x()).arg(area.width()),
-                  [&] { return render(file, {size, size}, 1.0, area); });
+    return cached(QStringLiteral("%1@%2 %3,%4").arg(file).arg(size).arg(area.x()).arg(area.width()), [&] {
+        return render(file, {size, size}, 1.0, area);
+    });
 }
 
 } // namespace
@@ -297,10 +297,11 @@ QIcon toolbarIcon(int index)
     if (index < 0 || index >= ToolbarImageCount)
         return {};
     const QString file = QLatin1String(toolbarFiles[index]);
-    QIcon result;
+    QIcon drawn;
     for (int size : {16, 24, 32, 48, 64})
-        result.addPixmap(sized(file, size));
-    return result;
+        drawn.addPixmap(sized(file, size));
+    // A disabled command's picture is drawn from the palette in use.
+    return QIcon(new PaletteIconEngine(drawn));
 }
 
 int toolbarIndex(int commandId)

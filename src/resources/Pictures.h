@@ -42,6 +42,7 @@ QIcon icon(int id);
 // Image `index` (0..17) of the tool-bar strip, order: filter, find, cut, copy, paste,
 // undo, redo, print, print preview, first row, previous row, next row, last row,
 // delete rows, add one row, show all records, update, about. Null icon outside 0..17.
+// Its disabled look is drawn from the application's palette (see PaletteIconEngine).
 QIcon toolbarIcon(int index);
 // The tool-bar image of a command number (Cmd::Filter …), -1 / a null icon for
 // commands without one.
