@@ -4,6 +4,7 @@
 
 #include "BenchSupport.h"
 #include "FloorRows.h"
+#include "FloorTable.h"
 
 #include "components/CGridCtrl.h"
 #include "components/GridModel.h"
@@ -20,16 +21,9 @@ namespace {
 
 constexpr int Records = 32766;
 
-const char *const Headers[14] = {"",        "ID",        "Фамилия Имя Отчество", "Факультет",   "Дисциплины",
-                                 "Кафедра", "Должность", "Степень",              "Образование", "Дата рождения",
-                                 "Телефон", "e-mail",    "Web-сайт",             "Комментарий"};
-constexpr int Widths[14] = {20, 0, 255, 93, 113, 113, 67, 62, 84, 84, 95, 120, 120, 200};
-
-// The grid's column -> the table's column.
-int fieldOf(int gridColumn)
-{
-    return gridColumn == 1 ? int(CvantorZARNESet::ID) : CvantorZARNESet::fieldForGridColumn(gridColumn);
-}
+using FloorTable::fieldOf;
+using FloorTable::Headers;
+using FloorTable::Widths;
 
 // The rows as a loading holds them once read and sorted.
 struct Rows : GridRowSource
@@ -82,45 +76,6 @@ std::unique_ptr<CGridCtrl> makeGrid()
     return grid;
 }
 
-// The floor's flat store: one copy of the bytes, cells as offsets into it.
-struct FlatModel : QAbstractTableModel
-{
-    std::vector<char> bytes;
-    std::vector<std::pair<uint32_t, int>> cells; // rows x 13
-    int rows = 0;
-    int rowCount(const QModelIndex &) const override { return rows; }
-    int columnCount(const QModelIndex &) const override { return 13; }
-    QVariant data(const QModelIndex &i, int role) const override
-    {
-        if (role != Qt::DisplayRole)
-            return {};
-        const auto &c = cells[size_t(i.row()) * 13 + size_t(i.column())];
-        return QString::fromUtf8(bytes.data() + c.first, c.second);
-    }
-    QVariant headerData(int section, Qt::Orientation o, int role) const override
-    {
-        if (role != Qt::DisplayRole)
-            return {};
-        return o == Qt::Horizontal ? QString::fromUtf8(Headers[section + 1]) : QVariant(section + 1);
-    }
-    void fill(const Rows &source)
-    {
-        beginResetModel();
-        const std::string &from = source.read.bytes;
-        bytes.resize(from.size());
-        std::memcpy(bytes.data(), from.data(), from.size());
-        rows = source.rowCount();
-        cells.resize(size_t(rows) * 13);
-        for (int r = 0; r < rows; ++r) {
-            const int row = source.read.order[size_t(r)];
-            for (int c = 1; c < 14; ++c)
-                cells[size_t(r) * 13 + size_t(c - 1)] = {source.read.start[size_t(row) * 13 + size_t(fieldOf(c))],
-                                                          source.read.length(row, fieldOf(c))};
-        }
-        endResetModel();
-    }
-};
-
 } // namespace
 
 int main()
@@ -139,13 +94,9 @@ int main()
     }
 
     auto grid = makeGrid();
-    FlatModel model;
+    FloorTable::Model model;
     QTableView table;
-    table.setModel(&model);
-    table.resize(1280, 800);
-    for (int c = 0; c < 13; ++c)
-        table.setColumnWidth(c, Widths[c + 1]);
-    table.show();
+    FloorTable::setUp(table, model);
     QApplication::processEvents();
 
     const auto [ours, floor] = measurePair(
@@ -154,7 +105,7 @@ int main()
             grid->repaint();
         },
         [&] {
-            model.fill(source);
+            model.fill(source.read);
             table.viewport()->repaint();
         },
         [&] {
@@ -162,7 +113,7 @@ int main()
             QApplication::processEvents();
         },
         [&] {
-            model.fill(Rows());
+            model.fill(FloorRows());
             QApplication::processEvents();
         });
     if (grid->RowCount() != Records + 1)

@@ -1,8 +1,16 @@
 // What users wait for in the main view on 32766 records: show all (Ctrl+R) to the
 // repainted screen, and a header-click sort.
+//
+// Show all's floor refills a table from rows already in memory (read and sorted
+// once, before the timing) and paints one screen of it: while the directory file
+// is held exclusively and our copy of its rows is current, ours does not read the
+// file again either, so a floor that read and sorted it every time would measure
+// other work. (Until it did, and the figure said 0.22 where this says what is
+// left to gain.)
 
 #include "BenchSupport.h"
 #include "FloorRows.h"
+#include "FloorTable.h"
 
 #include "app/CMainFrame.h"
 #include "components/CGridCtrl.h"
@@ -11,21 +19,13 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QTableView>
 
 using namespace BenchSupport;
 
 namespace {
 
 constexpr int Records = 32766;
-
-// The floor: the rowid-order read and the in-memory sort, the identical order.
-void showAllFloor(sqlite3 *db)
-{
-    FloorRows rows;
-    rows.read(db);
-    rows.sort();
-    keep(rows.order.size() + rows.bytes.size());
-}
 
 } // namespace
 
@@ -34,15 +34,33 @@ int main()
     app();
     MainWindow w(Records);
     CGridCtrl &grid = w.view()->grid();
-    sqlite3 *db = openReadOnly(database(Records));
+    FloorRows rows;
+    {
+        sqlite3 *db = openReadOnly(database(Records));
+        rows.read(db);
+        rows.sort();
+        sqlite3_close(db);
+    }
+    FloorTable::Model model;
+    QTableView table;
+    FloorTable::setUp(table, model);
+    QApplication::processEvents();
 
     const auto [ours, floor] = measurePair(
         [&] {
             w.command(Cmd::ShowAll);
             w.settle();
         },
-        [&] { showAllFloor(db); });
-    if (grid.RowCount() != Records + 1 || w.view()->countLabel()->text().isEmpty())
+        [&] {
+            model.fill(rows);
+            table.viewport()->repaint();
+        },
+        {},
+        [&] {
+            model.fill(FloorRows());
+            QApplication::processEvents();
+        });
+    if (grid.RowCount() != Records + 1 || w.view()->countLabel()->text().isEmpty() || model.rows != Records)
         failed("show_all", "the grid does not show every record");
     timeFigure("show_all", ours, &floor);
 
@@ -54,6 +72,5 @@ int main()
     });
     timeFigure("sort", sort);
 
-    sqlite3_close(db);
     return finish();
 }

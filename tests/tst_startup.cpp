@@ -13,6 +13,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 // Start-up: the single running copy with real processes, the Russian standard
 // texts, the frame shown maximised with the program's caption.
@@ -253,6 +256,90 @@ private slots:
         QCOMPARE(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Да"));
         QCOMPARE(box.button(QMessageBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Нет"));
         QCOMPARE(box.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("Отмена"));
+    }
+
+    // Quitting while the automatic update check waits for the author's site: the
+    // site takes the request and never answers, and the process ends all the same,
+    // with the settings written. (A check that the quit waited for would hold the
+    // process until the transfer gave up, half a minute later.)
+    void quitDoesNotWaitForAPendingUpdateCheck()
+    {
+        const QString folder = makeCopy(QStringLiteral("quitting"));
+        QVERIFY(!folder.isEmpty());
+        QByteArray request;
+        QList<QTcpSocket *> held;
+        QTcpServer site;
+        QVERIFY(site.listen(QHostAddress::LocalHost));
+        connect(&site, &QTcpServer::newConnection, &site, [&] {
+            while (QTcpSocket *s = site.nextPendingConnection()) {
+                held.append(s);
+                connect(s, &QTcpSocket::readyRead, s, [&request, s] { request += s->readAll(); });
+            }
+        });
+        const QString settingsFile = m_home + QStringLiteral("/config/Tesmaro/vantor ZARNE.conf");
+        const auto cleanUp = qScopeGuard([&] { QFile::remove(settingsFile); });
+        {
+            QSettings settings(settingsFile, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("Options/authorSiteAddress"),
+                              QStringLiteral("http://127.0.0.1:%1").arg(site.serverPort()));
+        }
+
+        auto *p = new QProcess(this);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home + QStringLiteral("/runtime"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Closes the window through "Выход" a second after the check began,
+        // dismissing the reminder on the way, as a user would.
+        env.insert(QStringLiteral("VZ_EXIT_AFTER_FIRST_PAINT"), QStringLiteral("quit"));
+        p->setProcessEnvironment(env);
+        p->setProgram(folder + QStringLiteral("/vantorZARNE"));
+        const auto stop = qScopeGuard([p] {
+            p->kill();
+            p->waitForFinished(10000);
+        });
+        p->start();
+        QVERIFY(p->waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(p->state() == QProcess::NotRunning, 15000);
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 0);
+        QVERIFY(p->readAllStandardOutput().contains("closed_ns "));
+        // The check was under way: its request came, and no answer ever left.
+        // (What arrived before the end may still wait in the socket to be read.)
+        QTRY_VERIFY2_WITH_TIMEOUT(request.startsWith("GET /programs/vantor_ZARNE/ "), request.constData(), 2000);
+        QCOMPARE(held.size(), 1);
+        // The settings were written on the way out, column widths and all.
+        QSettings settings(settingsFile, QSettings::IniFormat);
+        QVERIFY(settings.contains(QStringLiteral("Settings/Default")));
+        QVERIFY(!settings.value(QStringLiteral("Settings/Default")).toByteArray().isEmpty());
+    }
+
+    // The first screen loads neither the network library nor the print support:
+    // they live in modules loaded at their first use. The dynamic loader lists
+    // every library it starts until the grid has been painted.
+    void theFirstScreenLoadsNoNetworkNorPrinting()
+    {
+        const QString folder = makeCopy(QStringLiteral("firstscreen"));
+        QVERIFY(!folder.isEmpty());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home + QStringLiteral("/runtime"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("VZ_EXIT_AFTER_FIRST_PAINT"), QStringLiteral("1"));
+        env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+        p.setProcessEnvironment(env);
+        p.start(folder + QStringLiteral("/vantorZARNE"), {});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(p.readAllStandardOutput().contains("peak_rss_kb "));
+        const QByteArray loaded = p.readAllStandardError();
+        // The loader did report: the widgets library is there.
+        QVERIFY(loaded.contains("libQt6Widgets.so"));
+        for (const char *library : {"libQt6Network.so", "libQt6PrintSupport.so", "libvznet.so", "libvzprint.so"})
+            QVERIFY2(!loaded.contains(library), library);
     }
 
     void frameIsShownMaximised()

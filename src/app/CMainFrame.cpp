@@ -265,7 +265,8 @@ bool CMainFrame::OnCommand(int id)
         statusBar()->setVisible(statusBar()->isHidden());
         break;
     case Cmd::PrintSetup:
-        Printing::pageSetup(this);
+        if (Printing::available(this))
+            Printing::pageSetup(this);
         break;
     default:
         handled = m_view && m_view->OnCommand(id);

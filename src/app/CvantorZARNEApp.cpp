@@ -29,14 +29,13 @@ void CvantorZARNEApp::installTranslations()
     if (done)
         return;
     done = true;
-    const QString path = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    for (const char *name : {"qtbase_ru", "qt_ru"}) {
-        auto *t = new QTranslator(qApp);
-        if (t->load(QLatin1String(name), path))
-            QCoreApplication::installTranslator(t);
-        else
-            delete t;
-    }
+    // qtbase holds the texts of every Qt module the program uses; the catalogue
+    // "qt" would only load it a second time, with the multimedia texts.
+    auto *t = new QTranslator(qApp);
+    if (t->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(t);
+    else
+        delete t;
 }
 
 bool CvantorZARNEApp::InitInstance()

@@ -21,7 +21,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPrinter>
+#include <QPagedPaintDevice>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
@@ -761,7 +761,7 @@ void CGridCtrl::CutToClipboard()
 
 // --- printing ---
 
-void CGridCtrl::OnBeginPrinting(QPrinter *printer)
+void CGridCtrl::OnBeginPrinting(QPagedPaintDevice *printer)
 {
     d->printer.begin(printer, {d->rowHeight, d->headerHeight});
 }
@@ -771,7 +771,7 @@ int CGridCtrl::PrintPageCount() const
     return d->printer.pageCount();
 }
 
-void CGridCtrl::OnPrint(QPainter *painter, QPrinter *printer, int page)
+void CGridCtrl::OnPrint(QPainter *painter, QPagedPaintDevice *printer, int page)
 {
     d->printer.printPage(painter, printer, page);
 }
@@ -781,7 +781,7 @@ void CGridCtrl::OnEndPrinting()
     d->printer.end();
 }
 
-void CGridCtrl::PrintAll(QPrinter *printer)
+void CGridCtrl::PrintAll(QPagedPaintDevice *printer)
 {
     QPainter painter;
     if (!painter.begin(printer))

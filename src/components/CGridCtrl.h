@@ -9,7 +9,7 @@
 #include <memory>
 
 class QPainter;
-class QPrinter;
+class QPagedPaintDevice;
 class GridModel;
 class GridRowSource;
 
@@ -171,12 +171,12 @@ public:
 
     // --- printing ---
     // Begin: lays the visible columns out across the page and counts the pages.
-    void OnBeginPrinting(QPrinter *printer);
+    void OnBeginPrinting(QPagedPaintDevice *printer);
     int PrintPageCount() const;
-    void OnPrint(QPainter *painter, QPrinter *printer, int page); // page from 1
+    void OnPrint(QPainter *painter, QPagedPaintDevice *printer, int page); // page from 1
     void OnEndPrinting();
     // All pages between begin and end, as a print run does.
-    void PrintAll(QPrinter *printer);
+    void PrintAll(QPagedPaintDevice *printer);
 
 signals:
     // A selection made with the mouse or the keys begins at this cell; the

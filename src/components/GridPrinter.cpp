@@ -4,7 +4,7 @@
 #include "GridLook.h"
 
 #include <QPainter>
-#include <QPrinter>
+#include <QPagedPaintDevice>
 #include <QTextLayout>
 #include <QTextOption>
 #include <cmath>
@@ -52,7 +52,7 @@ QFont printFont(const QFont &screen, bool bold)
 
 GridPrinter::GridPrinter(const CGridCtrl &grid) : m_grid(grid) {}
 
-void GridPrinter::begin(QPrinter *printer, Metrics metrics)
+void GridPrinter::begin(QPagedPaintDevice *printer, Metrics metrics)
 {
     Layout &pl = m_layout;
     pl = Layout();
@@ -65,7 +65,7 @@ void GridPrinter::begin(QPrinter *printer, Metrics metrics)
             total += w;
         }
     }
-    const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
+    const QRect page = printer->pageLayout().paintRectPixels(printer->logicalDpiX());
     pl.scale = total > 0 && page.width() > 0 ? double(page.width()) / total : 1.0;
     pl.rowHeight = metrics.rowHeight;
     pl.headerHeight = metrics.headerHeight;
@@ -116,12 +116,12 @@ int GridPrinter::pageCount() const
     return m_layout.active ? m_layout.pageCount : 0;
 }
 
-void GridPrinter::printPage(QPainter *painter, QPrinter *printer, int page) const
+void GridPrinter::printPage(QPainter *painter, QPagedPaintDevice *printer, int page) const
 {
     const Layout &pl = m_layout;
     if (!painter || !pl.active || page < 1 || page > pl.pageCount)
         return;
-    const QRect pageRect = printer->pageLayout().paintRectPixels(printer->resolution());
+    const QRect pageRect = printer->pageLayout().paintRectPixels(printer->logicalDpiX());
     const double pageHeight = pageRect.height() / pl.scale;
 
     painter->save();

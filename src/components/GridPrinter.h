@@ -4,7 +4,7 @@
 
 class CGridCtrl;
 class QPainter;
-class QPrinter;
+class QPagedPaintDevice;
 
 // The grid on paper: the visible columns scaled across the page width, the header
 // row repeated on every page, each row as tall as its longest wrapped cell (on
@@ -22,9 +22,9 @@ public:
         int headerHeight = 0;
     };
     // Lays the visible columns out across the page and counts the pages.
-    void begin(QPrinter *printer, Metrics metrics);
+    void begin(QPagedPaintDevice *printer, Metrics metrics);
     int pageCount() const;                                                // 0 outside begin() ... end()
-    void printPage(QPainter *painter, QPrinter *printer, int page) const; // page from 1
+    void printPage(QPainter *painter, QPagedPaintDevice *printer, int page) const; // page from 1
     void end();
 
 private:

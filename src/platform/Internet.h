@@ -15,4 +15,8 @@ namespace Internet {
 bool isLoopbackAddress(const QString &address);
 // Replaces what the system reports (tests); std::nullopt asks the system again.
 void setReachabilityOverride(std::optional<QNetworkInformation::Reachability> reachability);
+
+// Host-name lookups that a transfer started and that have not been answered yet
+// (a transfer abandoned at the quit may leave one running for many seconds).
+int pendingLookups();
 } // namespace Internet

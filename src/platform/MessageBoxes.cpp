@@ -1,6 +1,7 @@
 #include "MessageBoxes.h"
 
 #include "DialogUnits.h"
+#include "Printing.h"
 
 #include "resources/Texts.h"
 
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QMainWindow>
-#include <QPrintDialog>
 #include <QMutex>
 #include <QPointer>
 #include <QQueue>
@@ -268,9 +268,8 @@ bool printDialog(QWidget *parent, QPrinter *printer)
     // user's folder instead while it is open.
     const QString programFolder = QDir::currentPath();
     QDir::setCurrent(userFilesFolder());
-    QPrintDialog dialog(printer, parent);
-    placeOverOwner(&dialog, parent);
-    const bool accepted = dialog.exec() == QDialog::Accepted;
+    const bool accepted =
+        Printing::printDialog(*printer, parent, [parent](QWidget *dialog) { placeOverOwner(dialog, parent); });
     QDir::setCurrent(programFolder);
     return accepted;
 }

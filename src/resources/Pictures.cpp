@@ -4,13 +4,18 @@
 #include "PaletteIconEngine.h"
 
 #include <QCryptographicHash>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
+#include <QIconEngine>
 #include <QImage>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOption>
 #include <QSvgRenderer>
 #include <QtGlobal>
 
@@ -240,6 +245,104 @@ QPixmap sized(const QString &file, int size, const QRectF &area = QRectF())
     });
 }
 
+// One size an icon is drawn for: the drawing, and the part of it shown.
+struct IconSize
+{
+    int size;
+    QString file;
+    QRectF area;
+};
+
+// An icon whose sizes are rendered when first asked for, not when it is made: a
+// window shows one size of each of its icons, and a start would otherwise read or
+// render every size of every one. It picks and scales sizes, and makes the other
+// modes from the normal picture, as Qt's icon of pixmaps does.
+class DrawnIconEngine : public QIconEngine
+{
+public:
+    explicit DrawnIconEngine(QList<IconSize> sizes) : m_sizes(std::move(sizes)) {}
+
+    QIconEngine *clone() const override { return new DrawnIconEngine(m_sizes); }
+    QString key() const override { return QStringLiteral("vzDrawnIcon"); }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> list;
+        for (const IconSize &s : m_sizes)
+            list << QSize(s.size, s.size);
+        return list;
+    }
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const IconSize *best = bestFor(size);
+        if (!best)
+            return {};
+        QSize actual(best->size, best->size);
+        if (actual.width() > size.width() || actual.height() > size.height())
+            actual.scale(size, Qt::KeepAspectRatio);
+        return actual;
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        const IconSize *best = bestFor(size);
+        if (!best)
+            return {};
+        const QSize actual = actualSize(size, mode, state);
+        const QString cacheKey = QStringLiteral("vzicon %1 %2 %3x%4 %5")
+                                     .arg(best->file)
+                                     .arg(best->size)
+                                     .arg(actual.width())
+                                     .arg(actual.height())
+                                     .arg(int(mode));
+        QPixmap pm;
+        if (QPixmapCache::find(cacheKey, &pm))
+            return pm;
+        pm = sized(best->file, best->size, best->area);
+        if (pm.size() != actual)
+            pm = pm.scaled(actual, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (mode != QIcon::Normal && qobject_cast<QApplication *>(QCoreApplication::instance())) {
+            QStyleOption option;
+            option.palette = QGuiApplication::palette();
+            const QPixmap generated = QApplication::style()->generatedIconPixmap(mode, pm, &option);
+            if (!generated.isNull())
+                pm = generated;
+        }
+        QPixmapCache::insert(cacheKey, pm);
+        return pm;
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        QPixmap pm = pixmap(rect.size() * ratio, mode, state);
+        pm.setDevicePixelRatio(ratio);
+        const QSize logical = (QSizeF(pm.size()) / ratio).toSize();
+        const QPoint offset((rect.width() - logical.width()) / 2, (rect.height() - logical.height()) / 2);
+        painter->drawPixmap(QRect(rect.topLeft() + offset, logical), pm);
+    }
+
+private:
+    // The smallest size that covers the one asked for, or else the largest.
+    const IconSize *bestFor(const QSize &size) const
+    {
+        const qint64 wanted = qint64(size.width()) * size.height();
+        const IconSize *covering = nullptr;
+        const IconSize *largest = nullptr;
+        for (const IconSize &s : m_sizes) {
+            const qint64 area = qint64(s.size) * s.size;
+            if (area >= wanted && (!covering || s.size < covering->size))
+                covering = &s;
+            if (!largest || s.size > largest->size)
+                largest = &s;
+        }
+        return covering ? covering : largest;
+    }
+
+    QList<IconSize> m_sizes;
+};
+
 } // namespace
 
 QSize bitmapSize(int id)
@@ -269,16 +372,15 @@ QPixmap bitmap(int id, qreal devicePixelRatio)
 
 QIcon appIcon()
 {
-    QIcon icon;
     // Small sizes have drawings of their own, on whole pixels; the 22 is the 24
     // without its outer ring. From 48 up the full drawing reads well.
-    icon.addPixmap(sized(QStringLiteral(":/pictures/app-icon-16.svg"), 16));
-    icon.addPixmap(sized(QStringLiteral(":/pictures/app-icon-24.svg"), 22, QRectF(1, 1, 22, 22)));
-    icon.addPixmap(sized(QStringLiteral(":/pictures/app-icon-24.svg"), 24));
-    icon.addPixmap(sized(QStringLiteral(":/pictures/app-icon-32.svg"), 32));
+    QList<IconSize> sizes{{16, QStringLiteral(":/pictures/app-icon-16.svg"), {}},
+                          {22, QStringLiteral(":/pictures/app-icon-24.svg"), QRectF(1, 1, 22, 22)},
+                          {24, QStringLiteral(":/pictures/app-icon-24.svg"), {}},
+                          {32, QStringLiteral(":/pictures/app-icon-32.svg"), {}}};
     for (int size : {48, 64, 128, 256})
-        icon.addPixmap(sized(QStringLiteral(":/pictures/app-icon.svg"), size));
-    return icon;
+        sizes.append({size, QStringLiteral(":/pictures/app-icon.svg"), {}});
+    return QIcon(new DrawnIconEngine(sizes));
 }
 
 QIcon icon(int id)
@@ -297,11 +399,11 @@ QIcon toolbarIcon(int index)
     if (index < 0 || index >= ToolbarImageCount)
         return {};
     const QString file = QLatin1String(toolbarFiles[index]);
-    QIcon drawn;
+    QList<IconSize> sizes;
     for (int size : {16, 24, 32, 48, 64})
-        drawn.addPixmap(sized(file, size));
+        sizes.append({size, file, {}});
     // A disabled command's picture is drawn from the palette in use.
-    return QIcon(new PaletteIconEngine(drawn));
+    return QIcon(new PaletteIconEngine(QIcon(new DrawnIconEngine(sizes))));
 }
 
 int toolbarIndex(int commandId)

@@ -20,7 +20,10 @@ class CallEvent : public QEvent
 {
 public:
     CallEvent(const std::function<void()> &fn, QSemaphore *done, bool *ran)
-        : QEvent(CallEventType), m_fn(fn), m_done(done), m_ran(ran)
+        : QEvent(CallEventType)
+        , m_fn(fn)
+        , m_done(done)
+        , m_ran(ran)
     {
     }
     ~CallEvent() override { m_done->release(); }
@@ -53,7 +56,7 @@ Receiver *receiver = nullptr;
 bool receiverMade = false;
 std::atomic<bool> gone{false};
 std::atomic<int> workers{0};
-constexpr int ShutdownWaitMs = 3000;
+std::atomic<int> shutdownWaitMs{3000};
 
 void dropReceiver()
 {
@@ -64,7 +67,7 @@ void dropReceiver()
         delete receiver;
         receiver = nullptr;
     }
-    const QDeadlineTimer deadline(ShutdownWaitMs);
+    const QDeadlineTimer deadline(shutdownWaitMs.load());
     while (workers > 0 && !deadline.hasExpired())
         QThread::msleep(5);
 }
@@ -87,6 +90,16 @@ WorkerScope::WorkerScope()
 WorkerScope::~WorkerScope()
 {
     --workers;
+}
+
+int workersRunning()
+{
+    return workers;
+}
+
+void setShutdownWait(int ms)
+{
+    shutdownWaitMs = ms;
 }
 
 bool isCurrent()

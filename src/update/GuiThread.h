@@ -14,8 +14,9 @@ bool call(const std::function<void()> &fn);
 bool applicationGone();
 
 // Marks a worker thread as running for its lifetime. When the application ends it
-// waits a moment for running workers, which stop at once when they see
-// applicationGone(), so that none is still at work while the process tears down.
+// waits a moment for running workers (see setShutdownWait), which stop at once
+// when they see applicationGone(), so that none is still at work while the
+// process tears down.
 class WorkerScope
 {
 public:
@@ -24,5 +25,13 @@ public:
     WorkerScope(const WorkerScope &) = delete;
     WorkerScope &operator=(const WorkerScope &) = delete;
 };
+
+// Workers whose scope has not ended yet.
+int workersRunning();
+// How long the application's end waits for running workers, 3000 ms unless
+// changed. The program sets 0: it ends its process without tearing down what a
+// worker may still use, and its workers only fetch pages and archives into the
+// temporary file, so one still running at the end is abandoned, not waited for.
+void setShutdownWait(int ms);
 
 } // namespace GuiThread

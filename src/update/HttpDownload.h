@@ -1,32 +1,8 @@
 #pragma once
 
-#include <QByteArrayView>
+#include "platform/NetworkAccess.h"
+
 #include <QString>
-
-// Receives one HTTP transfer, block by block.
-class DownloadSink
-{
-public:
-    virtual ~DownloadSink() = default;
-    // Polled between blocks and while the server is silent.
-    virtual bool cancelled() const = 0;
-    // The response has begun; totalLength is -1 when the server gives none. False
-    // stops the transfer: as cancelled when *error stays empty, as failed otherwise.
-    virtual bool begin(qint64 totalLength, QString *error) = 0;
-    // One block; false (with *error) fails the transfer.
-    virtual bool write(QByteArrayView block, QString *error) = 0;
-};
-
-// OverLimit: the body is larger than allowed or the transfer took longer than
-// allowed; what has arrived is of no use and the caller throws it away.
-enum class DownloadResult { Completed, Cancelled, Failed, OverLimit };
-
-// The bounds of one transfer.
-struct DownloadLimits
-{
-    qint64 maxBytes;
-    int overallTimeoutMs;
-};
 
 namespace UpdateLimits {
 // The update page is small; the archive is bounded by what the unpacking accepts.

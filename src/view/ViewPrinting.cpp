@@ -7,9 +7,6 @@
 #include "resources/CommandIds.h"
 
 #include <QFileInfo>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 
 bool CvantorZARNEView::PreparePrinting()
 {
@@ -23,7 +20,7 @@ void CvantorZARNEView::PrintTo(QPrinter *printer)
 {
     // Column 0 holds only row markers: it is left off the paper.
     m_grid.SetColumnWidth(0, 0);
-    m_grid.PrintAll(printer);
+    m_grid.PrintAll(Printing::paintDevice(printer));
     m_grid.SetColumnWidth(0, 20);
 }
 
@@ -31,16 +28,15 @@ void CvantorZARNEView::OnPrintCommand(int id)
 {
     if (!PreparePrinting())
         return;
+    if (!Printing::available(this))
+        return;
     QPrinter &printer = Printing::sharedPrinter();
     // The title of a PDF and of the job in the printer's queue; the print dialog
     // also names its file after it, so no folder goes into it.
-    printer.setDocName(QStringLiteral("vantor ZARNE - ") + QFileInfo(m_doc->title()).fileName());
+    Printing::setDocName(printer, QStringLiteral("vantor ZARNE - ") + QFileInfo(m_doc->title()).fileName());
     if (id == Cmd::PrintPreview) {
-        QPrintPreviewDialog preview(&printer, this);
-        preview.setObjectName(QStringLiteral("printPreview"));
-        preview.setWindowTitle(QStringLiteral("Предварительный просмотр"));
-        connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *p) { PrintTo(p); });
-        preview.exec();
+        Printing::preview(printer, this, QStringLiteral("Предварительный просмотр"), QStringLiteral("printPreview"),
+                          [this](QPrinter *p) { PrintTo(p); });
         return;
     }
     if (id == Cmd::Print && !MessageBoxes::printDialog(this, &printer))
