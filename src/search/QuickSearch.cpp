@@ -2,11 +2,10 @@
 // text, its history and the command states while it has the focus.
 #include "SearchController.h"
 
-#include "core/CleaningRule.h"
 #include "components/CMyEdit.h"
+#include "core/CleaningRule.h"
 #include "core/ProgramSession.h"
-#include "data/CvantorZARNESet.h"
-#include "data/DirectoryRows.h"
+#include "data/NamePrefix.h"
 #include "platform/ClipboardText.h"
 #include "platform/MessageBoxes.h"
 #include "view/ViewAccess.h"
@@ -19,8 +18,7 @@ bool SearchController::ReadSearchText()
     m_searchText = m_view.quickSearchBox()->currentText();
     if (m_searchText.size() <= MaxQuickSearchLength)
         return true;
-    MessageBoxes::appBox(m_view.widget(),
-                         QStringLiteral("Введите не более %1 символов.").arg(MaxQuickSearchLength),
+    MessageBoxes::appBox(m_view.widget(), QStringLiteral("Введите не более %1 символов.").arg(MaxQuickSearchLength),
                          QMessageBox::Warning);
     return false;
 }
@@ -29,11 +27,7 @@ void SearchController::QuickSearch(const QString &text)
 {
     if (!m_session.databaseReady())
         return;
-    DirectoryQuery query;
-    // The text stays a value whatever it holds; '%' and '_' in it keep their meaning.
-    if (!text.isEmpty())
-        query.conditions.push_back({CvantorZARNESet::NAME, text + QLatin1Char('%')});
-    const int shown = m_view.Loading(query);
+    const int shown = m_view.Loading(NamePrefix::query(text));
     // The commands follow the refresh and the box's clipboard commands together.
     const CommandStates::Batch batch(m_session.commandStates);
     m_view.CountRefresh();
