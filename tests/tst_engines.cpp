@@ -526,6 +526,11 @@ private slots:
         }
         QVERIFY_THROWS_EXCEPTION(DataSourceError, set->connectStore());
         QVERIFY(set->connectionLost());
+        // Meanwhile a reading answers from the rows read before.
+        const QStringList kept = dump(*set);
+        QCOMPARE(set->loadDirectory(), DirectoryStore::LoadState::Ready);
+        QCOMPARE(dump(*set), kept);
+        QVERIFY(set->connectionLost());
 
         QVERIFY2(m_cluster.start(), qPrintable(m_cluster.error()));
         QVERIFY(set->connectStore());

@@ -45,7 +45,9 @@ public:
     virtual void connectInBackground();
     virtual bool isConnected() const = 0;
     // The connection broke and has not been made again: every write raises until
-    // a later connection succeeds; reading connects again by itself.
+    // a later connection succeeds (connectStore or connectInBackground, which
+    // the caller asks for); meanwhile reading answers from the rows read before,
+    // which may be out of date, without waiting for the server.
     virtual bool connectionLost() const { return false; }
     // The directory in use for the window's caption (never a password).
     virtual QString displayName() const = 0;

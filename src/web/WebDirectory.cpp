@@ -123,6 +123,9 @@ void WebDirectory::readFile()
 void WebDirectory::connectServer()
 {
     try {
+        // Connected again on purpose: after a loss a reading alone answers from
+        // the rows read before.
+        m_store->connectStore();
         const DirectoryStore::LoadState state = m_store->loadDirectory();
         if (state != DirectoryStore::LoadState::Ready) {
             serverLost(state == DirectoryStore::LoadState::OverLimit
