@@ -1,6 +1,6 @@
 #include "LibPq.h"
 
-#include <dlfcn.h>
+#include <QLibrary>
 #include <libpq-fe.h>
 #include <mutex>
 
@@ -10,7 +10,7 @@ constexpr const char *LibraryName = "libpq.so.5";
 
 struct Library
 {
-    void *handle = nullptr;
+    QLibrary *handle = nullptr; // loaded, or null
     QString error;
 };
 
@@ -19,12 +19,17 @@ const Library &library()
     static Library lib;
     static std::once_flag once;
     std::call_once(once, [] {
-        // Local: the library's names never stand in for the program's own.
-        lib.handle = dlopen(LibraryName, RTLD_NOW | RTLD_LOCAL);
-        if (!lib.handle) {
-            const char *why = dlerror();
+        // Qt loads it as the system does: every name resolved now, and kept local,
+        // so the library's names never stand in for the program's own. It stays
+        // loaded for the process's life.
+        auto *loaded = new QLibrary(QString::fromLatin1(LibraryName));
+        loaded->setLoadHints(QLibrary::ResolveAllSymbolsHint);
+        if (loaded->load()) {
+            lib.handle = loaded;
+        } else {
             lib.error = QStringLiteral("Не найдена библиотека клиента PostgreSQL (%1): установите пакет libpq5.")
-                            .arg(QString::fromLocal8Bit(why ? why : LibraryName));
+                            .arg(loaded->errorString());
+            delete loaded;
         }
     });
     return lib;
@@ -33,7 +38,7 @@ const Library &library()
 template <typename Fn> Fn real(const char *name)
 {
     const Library &lib = library();
-    return lib.handle ? reinterpret_cast<Fn>(dlsym(lib.handle, name)) : nullptr;
+    return lib.handle ? reinterpret_cast<Fn>(lib.handle->resolve(name)) : nullptr;
 }
 
 // What a call answers while the library is missing: no connection, no result.
