@@ -1,6 +1,6 @@
 // The quick-search box: narrowing the grid to the names that begin with the typed
 // text, its history and the command states while it has the focus.
-#include "SearchController.h"
+#include "QuickSearchBox.h"
 
 #include "components/CMyEdit.h"
 #include "core/CleaningRule.h"
@@ -10,20 +10,32 @@
 #include "platform/MessageBoxes.h"
 #include "view/ViewAccess.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
 
-bool SearchController::ReadSearchText()
+QuickSearchBox::QuickSearchBox(ProgramSession &session, ViewAccess &view, QObject *parent)
+    : QObject(parent), m_session(session), m_view(view)
+{
+    CMyEdit *box = view.quickSearchBox();
+    m_box = box;
+    m_boxList = box->view()->window();
+    connect(box->lineEdit(), &QLineEdit::textEdited, this, &QuickSearchBox::onEdited);
+    connect(box, &QComboBox::activated, this, &QuickSearchBox::onPicked);
+    connect(qApp, &QApplication::focusChanged, this, &QuickSearchBox::onFocusChanged);
+}
+
+bool QuickSearchBox::ReadSearchText()
 {
     m_searchText = m_view.quickSearchBox()->currentText();
-    if (m_searchText.size() <= MaxQuickSearchLength)
+    if (m_searchText.size() <= MaxLength)
         return true;
-    MessageBoxes::appBox(m_view.widget(), QStringLiteral("Введите не более %1 символов.").arg(MaxQuickSearchLength),
+    MessageBoxes::appBox(m_view.widget(), QStringLiteral("Введите не более %1 символов.").arg(MaxLength),
                          QMessageBox::Warning);
     return false;
 }
 
-void SearchController::QuickSearch(const QString &text)
+void QuickSearchBox::QuickSearch(const QString &text)
 {
     if (!m_session.databaseReady())
         return;
@@ -36,11 +48,11 @@ void SearchController::QuickSearch(const QString &text)
         m_view.SetStatusLine(QStringLiteral("Нет фамилий, начинающихся с «%1»").arg(text));
     // The refresh cleared the clipboard commands; the box still has the focus and
     // its text can still be cut, copied and pasted into.
-    if (isInQuickSearchBox(QApplication::focusWidget()))
+    if (isInBox(QApplication::focusWidget()))
         boxFocusChanged(true);
 }
 
-void SearchController::onQuickSearchEdited()
+void QuickSearchBox::onEdited()
 {
     // One reading of the box serves both the cleaning and the search, so a text
     // over the limit is reported once per change.
@@ -56,7 +68,7 @@ void SearchController::onQuickSearchEdited()
     QuickSearch(m_searchText);
 }
 
-void SearchController::onQuickSearchEnter()
+void QuickSearchBox::onEnter()
 {
     if (!m_session.databaseReady())
         return;
@@ -65,12 +77,12 @@ void SearchController::onQuickSearchEnter()
     AddToHistory(m_searchText);
 }
 
-void SearchController::onQuickSearchPicked(int index)
+void QuickSearchBox::onPicked(int index)
 {
     QuickSearch(m_view.quickSearchBox()->itemText(index));
 }
 
-bool SearchController::isInQuickSearchBox(const QWidget *w) const
+bool QuickSearchBox::isInBox(const QWidget *w) const
 {
     // The open list is a window of its own but still part of the box.
     for (; w; w = w->parentWidget())
@@ -79,10 +91,10 @@ bool SearchController::isInQuickSearchBox(const QWidget *w) const
     return false;
 }
 
-void SearchController::onFocusChanged(QWidget *old, QWidget *now)
+void QuickSearchBox::onFocusChanged(QWidget *old, QWidget *now)
 {
-    const bool was = isInQuickSearchBox(old);
-    const bool is = isInQuickSearchBox(now);
+    const bool was = isInBox(old);
+    const bool is = isInBox(now);
     // A box that loses the focus because the view is being taken down changes nothing.
     if (was == is || m_viewClosing)
         return;
@@ -90,7 +102,7 @@ void SearchController::onFocusChanged(QWidget *old, QWidget *now)
     boxFocusChanged(is);
 }
 
-void SearchController::boxFocusChanged(bool focused)
+void QuickSearchBox::boxFocusChanged(bool focused)
 {
     auto &st = m_session;
     if (!st.databaseReady())
@@ -104,7 +116,7 @@ void SearchController::boxFocusChanged(bool focused)
         flags.set(CommandStates::DeleteRows, false);
 }
 
-void SearchController::AddToHistory(const QString &text)
+void QuickSearchBox::AddToHistory(const QString &text)
 {
     CMyEdit *box = m_view.quickSearchBox();
     if (text.isEmpty())
@@ -115,16 +127,11 @@ void SearchController::AddToHistory(const QString &text)
     box->insertItem(box->count(), text);
 }
 
-void SearchController::onAllShown()
+void QuickSearchBox::onAllShown()
 {
     AddToHistory(m_searchText);
     m_searchText.clear();
     CMyEdit *box = m_view.quickSearchBox();
     if (box->lineEdit() && !box->lineEdit()->text().isEmpty())
         box->lineEdit()->clear();
-}
-
-void SearchController::onViewClosing()
-{
-    m_viewClosing = true;
 }
