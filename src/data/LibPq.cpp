@@ -1,4 +1,5 @@
 #include "LibPq.h"
+#include "resources/ServerDataTexts.h"
 
 #include <QLibrary>
 #include <libpq-fe.h>
@@ -27,7 +28,7 @@ const Library &library()
         if (loaded->load()) {
             lib.handle = loaded;
         } else {
-            lib.error = QStringLiteral("Не найдена библиотека клиента PostgreSQL (%1): установите пакет libpq5.")
+            lib.error = ServerDataTexts::NoLibPq
                             .arg(loaded->errorString());
             delete loaded;
         }

@@ -3,6 +3,7 @@
 #include "LibPq.h"
 
 #include "DataSourceError.h"
+#include "resources/ServerDataTexts.h"
 
 #include <QRegularExpression>
 #include <libpq-fe.h>
@@ -22,44 +23,42 @@ QString utf8(const char *text)
 QString describeState(const QByteArray &state, bool reading)
 {
     if (state == "42501")
-        return reading ? QStringLiteral("Нет прав на чтение справочника на сервере.") : ServerConnection::noRightText();
+        return reading ? ServerDataTexts::NoReadRight : ServerConnection::noRightText();
     if (state == "22001")
-        return QStringLiteral("Текст длиннее 255 символов не может быть записан в базу данных.");
+        return ServerDataTexts::ServerTextTooLong;
     if (state == "42P01" || state == "42703")
-        return QStringLiteral("На сервере нет справочника или его таблицы другого вида.");
+        return ServerDataTexts::NoDirectoryOrShape;
     if (state.startsWith("23"))
-        return QStringLiteral("Сервер отказался записать изменение: оно нарушает правила базы данных.");
+        return ServerDataTexts::RuleBroken;
     if (state == "55P03")
         return ServerConnection::recordHeldText();
     if (state == "57014")
-        return reading ? QStringLiteral("Сервер базы данных не ответил вовремя: справочник не прочитан.")
-                       : QStringLiteral("Сервер базы данных не ответил вовремя: ничего не записано.");
+        return reading ? ServerDataTexts::ReadTimedOut
+                       : ServerDataTexts::WriteTimedOut;
     if (state == "40001" || state == "40P01")
-        return QStringLiteral("База данных занята другим пользователем: изменение не записано, повторите его.");
+        return ServerDataTexts::BusyRetry;
     if (state.startsWith("08") || state.startsWith("57P"))
         return ServerConnection::connectionLostText();
     if (state == "25P02")
-        return QStringLiteral("Предыдущее изменение группы не записано: группа отменена целиком.");
-    return QStringLiteral("Ошибка базы данных на сервере.");
+        return ServerDataTexts::GroupAborted;
+    return ServerDataTexts::ServerFailed;
 }
 
 } // namespace
 
 QString ServerConnection::connectionLostText()
 {
-    return QStringLiteral("Соединение с сервером базы данных потеряно: изменения не могут быть записаны, "
-                          "пока оно не будет восстановлено.");
+    return ServerDataTexts::ConnectionLost;
 }
 
 QString ServerConnection::recordHeldText()
 {
-    return QStringLiteral("Запись занята: другой пользователь изменяет её и ещё не закончил. Ничего не записано; "
-                          "повторите изменение позже.");
+    return ServerDataTexts::RecordLocked;
 }
 
 QString ServerConnection::noRightText()
 {
-    return QStringLiteral("Нет прав на изменение справочника: сервер разрешает этому пользователю только чтение.");
+    return ServerDataTexts::NoEditRight;
 }
 
 ServerConnection::~ServerConnection()
@@ -277,7 +276,7 @@ struct ServerConnection::Keywords
 QString ServerConnection::openFailure() const
 {
     const QString reason = m_conn ? withoutSecrets(utf8(PQerrorMessage(m_conn)), m_uri) : LibPq::missingReason();
-    return errorText(QStringLiteral("Не удаётся подключиться к серверу базы данных."), QString(), reason);
+    return errorText(ServerDataTexts::CannotConnect, QString(), reason);
 }
 
 ServerConnection::Opening ServerConnection::opened(QString *error)
@@ -304,8 +303,8 @@ bool ServerConnection::open(const QString &uri, int connectTimeoutSeconds, QStri
     if (LibPq::available() && !understood(uri)) {
         // libpq's reason would quote the part it could not read: perhaps the password.
         if (error)
-            *error = errorText(QStringLiteral("Не удаётся подключиться к серверу базы данных."), QString(),
-                               QStringLiteral("адрес сервера записан неверно: %1").arg(addressShownSafely(uri)));
+            *error = errorText(ServerDataTexts::CannotConnect, QString(),
+                               ServerDataTexts::AddressMalformed.arg(addressShownSafely(uri)));
         return false;
     }
     const Keywords k(uri, connectTimeoutSeconds);
@@ -319,8 +318,8 @@ ServerConnection::Opening ServerConnection::startOpen(const QString &uri, int co
     m_uri = uri;
     if (LibPq::available() && !understood(uri)) {
         if (error)
-            *error = errorText(QStringLiteral("Не удаётся подключиться к серверу базы данных."), QString(),
-                               QStringLiteral("адрес сервера записан неверно: %1").arg(addressShownSafely(uri)));
+            *error = errorText(ServerDataTexts::CannotConnect, QString(),
+                               ServerDataTexts::AddressMalformed.arg(addressShownSafely(uri)));
         return Opening::Failed;
     }
     const Keywords k(uri, connectTimeoutSeconds);

@@ -7,6 +7,7 @@
 #include "Schema.h"
 #include "ServerConnection.h"
 #include "ServerSchema.h"
+#include "resources/ServerDataTexts.h"
 
 #include <QSocketNotifier>
 #include <QStringList>
@@ -28,7 +29,7 @@ constexpr int TestTimeoutSeconds = 5;
 // case, and the names kept for a cursor are compared regardless of case.
 static_assert(DirectoryStore::FieldCount == Schema::ZarneColumnCount);
 
-const QString NotStored = QStringLiteral("Изменение не записано.");
+const QString NotStored = ServerDataTexts::NotStored;
 
 Value textValue(const QString &t)
 {
@@ -110,18 +111,17 @@ QString shapeProblem(ServerConnection &c)
         if (!expected.contains(name))
             extra << name;
     if (!missing.isEmpty())
-        problems << QStringLiteral("в таблице zarne нет столбцов: %1").arg(missing.join(QStringLiteral(", ")));
+        problems << ServerDataTexts::ShapeMissingColumns.arg(missing.join(QStringLiteral(", ")));
     if (!extra.isEmpty())
-        problems << QStringLiteral("в таблице zarne лишние столбцы: %1").arg(extra.join(QStringLiteral(", ")));
+        problems << ServerDataTexts::ShapeExtraColumns.arg(extra.join(QStringLiteral(", ")));
     const QStringList options = columns("options");
     if (!options.contains(QStringLiteral("version")) || !options.contains(QStringLiteral("thanks")))
-        problems << QStringLiteral("в таблице options нет столбцов version и thanks");
+        problems << ServerDataTexts::ShapeOptionsColumns;
     else if (c.run("SELECT count(*) FROM options", {}).value(0, 0) == "0")
-        problems << QStringLiteral("в таблице options нет строки с версией справочника");
+        problems << ServerDataTexts::ShapeOptionsRow;
     if (problems.isEmpty())
         return {};
-    return QStringLiteral("Справочник на сервере другого вида: %1. Справочник не открыт, в него ничего не "
-                          "записывается.")
+    return ServerDataTexts::WrongShape
         .arg(problems.join(QStringLiteral("; ")));
 }
 
@@ -157,7 +157,7 @@ ServerRights readRights(ServerConnection &c)
 void refuseOverLong(const QString &text)
 {
     if (text.size() > DirectoryStore::MaxTextLength)
-        throw DataSourceError(QStringLiteral("Текст длиннее %1 символов не может быть записан в базу данных.")
+        throw DataSourceError(ServerDataTexts::TextTooLong
                                   .arg(DirectoryStore::MaxTextLength));
 }
 
@@ -165,7 +165,7 @@ int changeableField(int gridColumn)
 {
     const int field = DirectoryStore::fieldForGridColumn(gridColumn);
     if (field < 0)
-        throw DataSourceError(QStringLiteral("Столбец не может быть изменён."));
+        throw DataSourceError(ServerDataTexts::ColumnNotChangeable);
     return field;
 }
 
@@ -182,7 +182,7 @@ bool ServerStore::testServer(const QString &uri, QString *description)
 {
     if (uri.trimmed().isEmpty()) {
         if (description)
-            *description = QStringLiteral("Адрес сервера базы данных не задан.");
+            *description = ServerDataTexts::NoAddress;
         return false;
     }
     ServerConnection c;
@@ -194,19 +194,19 @@ bool ServerStore::testServer(const QString &uri, QString *description)
     } else {
         try {
             const ServerRights r = readRights(c);
-            said = QStringLiteral("Соединение установлено: %1.").arg(c.displayName());
+            said = ServerDataTexts::Connected.arg(c.displayName());
             if (!r.tables) {
-                said += QStringLiteral(" На сервере нет справочника: таблицы zarne и options не найдены.");
+                said += ServerDataTexts::TestNoDirectory;
             } else if (!r.read) {
-                said += QStringLiteral(" Нет прав на чтение справочника.");
+                said += ServerDataTexts::TestNoReadRight;
             } else {
                 ok = true;
                 if (r.rights.ownsTables)
-                    said += QStringLiteral(" Права: чтение, изменение и обновление справочника.");
+                    said += ServerDataTexts::TestRightsOwner;
                 else if (r.rights.edit)
-                    said += QStringLiteral(" Права: чтение и изменение.");
+                    said += ServerDataTexts::TestRightsEdit;
                 else
-                    said += QStringLiteral(" Права: только чтение.");
+                    said += ServerDataTexts::TestRightsRead;
             }
         } catch (const DataSourceError &e) {
             said = e.message();
@@ -250,7 +250,7 @@ bool ServerStore::finishConnect()
         applyTimeouts();
         const ServerRights r = readRights(*m_pg);
         if (!r.tables)
-            throw DataSourceError(QStringLiteral("На сервере нет справочника: таблицы zarne и options не найдены."));
+            throw DataSourceError(ServerDataTexts::NoDirectory);
         if (r.read)
             if (const QString wrong = shapeProblem(*m_pg); !wrong.isEmpty())
                 throw DataSourceError(wrong);
@@ -496,7 +496,7 @@ DirectoryRows::Batch ServerStore::matchingRows(const DirectoryQuery &query, int 
             return shaped;
         });
         if (!shaped)
-            throw DataSourceError(QStringLiteral("Таблица справочника на сервере имеет неверный вид."));
+            throw DataSourceError(ServerDataTexts::TableWrongShape);
         all.finish();
         m_large.adopt(std::move(all));
     }
@@ -525,7 +525,7 @@ void ServerStore::readOptions(QString *version, QString *thanks)
     }
     const ServerResult r = server(QString()).run("SELECT version, thanks FROM options LIMIT 1", {});
     if (r.rows() < 1)
-        throw DataSourceError(QStringLiteral("Нет текущей записи."));
+        throw DataSourceError(ServerDataTexts::NoCurrentRecord);
     *version = QString::fromUtf8(r.value(0, 0));
     *thanks = QString::fromUtf8(r.value(0, 1));
     m_options.emplace(*version, *thanks);
@@ -544,7 +544,7 @@ void ServerStore::commitGroup()
         return;
     // A transaction the server has given up on answers COMMIT with a rollback.
     m_inGroup = false;
-    const QString context = QStringLiteral("Изменения не записаны.");
+    const QString context = ServerDataTexts::ChangesNotStored;
     QByteArray transaction;
     bool stored = false;
     try {
@@ -566,15 +566,12 @@ void ServerStore::commitGroup()
         }
         restoreAfterRollback();
         throw DataSourceError(outcome == CommitOutcome::Aborted
-                                  ? QStringLiteral("Связь с сервером прервалась во время записи; сервер подтвердил, "
-                                                   "что изменения не записаны.")
-                                  : QStringLiteral("Связь с сервером прервалась во время записи, и узнать у сервера, "
-                                                   "записаны ли изменения, пока нельзя. Проверьте эти записи, когда "
-                                                   "связь восстановится."));
+                                  ? ServerDataTexts::CommitLostNotStored
+                                  : ServerDataTexts::CommitLostUnknown);
     }
     if (!stored) {
         restoreAfterRollback();
-        throw DataSourceError(QStringLiteral("Сервер отменил группу изменений целиком: изменения не записаны."));
+        throw DataSourceError(ServerDataTexts::GroupRolledBack);
     }
     m_writtenInGroup.clear();
 }
@@ -631,7 +628,7 @@ int ServerStore::insertRecord(int gridColumn, const QString &text)
                                : c.run("INSERT INTO zarne DEFAULT VALUES RETURNING " + columnList(), {}, NotStored);
     const DirectoryRows::Batch stored = batchOf(r);
     if (stored.rowCount() != 1)
-        throw DataSourceError(errorText(QStringLiteral("Сервер не вернул новую запись."), NotStored));
+        throw DataSourceError(errorText(ServerDataTexts::NoNewRecord, NotStored));
     const int newId = stored.ids.front();
     m_directory.recordsChanged({newId}, stored);
     written(newId);
@@ -680,7 +677,7 @@ DirectoryStore::WriteResult ServerStore::updateField(int id, int gridColumn, con
 
 DirectoryStore::Outcome ServerStore::deleteRecord(int id)
 {
-    const QString context = QStringLiteral("Запись не удалена.");
+    const QString context = ServerDataTexts::RecordNotDeleted;
     ServerConnection &c = server(context);
     const ServerResult r = c.run("DELETE FROM zarne WHERE id = $1 RETURNING id", {number(id)}, context);
     m_directory.recordsChanged({id}, DirectoryRows::Batch{});
