@@ -4,7 +4,7 @@
 # fails when the two lists differ.
 VZ_PACKAGES="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n
 libqt6svg6 libsqlite3-dev libminizip-dev zlib1g-dev libgl-dev xvfb xauth fonts-dejavu-core poppler-utils
-dpkg-dev file libpq-dev postgresql-15"
+dpkg-dev file libpq-dev postgresql-15 libboost-dev chromium nodejs npm wrk nginx"
 
 # The build folder (VZ_BUILD_FOLDER, default build/) and extra configure options
 # (VZ_CMAKE_ARGS), so that CI can build a second configuration beside the first.
@@ -12,8 +12,14 @@ VZ_BUILD_FOLDER="${VZ_BUILD_FOLDER:-build}"
 
 vz_install_packages() {
     local missing=()
+    # A package another installed one stands in for counts as there (a Node.js
+    # build that brings its own npm, say).
+    local provided
+    provided=$(dpkg-query -W -f='${db:Status-Abbrev} ${Provides}\n' 2>/dev/null | grep '^ii' | cut -c4- |
+        tr ',' '\n' | sed 's/(.*//; s/ //g' | sort -u)
     for p in $VZ_PACKAGES; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+            echo "$provided" | grep -qx "$p" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     local command="apt-get install --no-install-recommends ${missing[*]}"
@@ -31,6 +37,15 @@ vz_install_packages() {
         echo "Could not install the missing packages; as root, run: $command" >&2
         exit 1
     fi
+}
+
+# The browser tests' npm tools (puppeteer-core, axe-core), exactly as locked, into
+# tests/web/node_modules; they drive Debian's chromium, so no browser is downloaded.
+vz_install_test_tools() {
+    (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null) || {
+        echo "Could not install the browser tests' npm packages (npm ci in tests/web)" >&2
+        exit 1
+    }
 }
 
 # Builds the given targets (all when none is named).

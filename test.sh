@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . ./scripts-common.sh
 vz_install_packages
+vz_install_test_tools
 VZ_CMAKE_ARGS="-DVZ_WERROR=ON ${VZ_CMAKE_ARGS:-}" vz_build
 vz_check_readme_packages
 

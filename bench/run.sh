@@ -21,7 +21,7 @@ for src in "$here"/bench_*.cpp; do
 done
 [ -n "$targets" ] || { echo "no benchmarks" >&2; exit 1; }
 # shellcheck disable=SC2086
-cmake --build "$build" -j"$(nproc)" --target $targets floor_startup floor_limit vantorZARNE >>"$log" 2>&1 || { tail -40 "$log" >&2; exit 1; }
+cmake --build "$build" -j"$(nproc)" --target $targets floor_startup floor_limit vantorZARNE vzweb >>"$log" 2>&1 || { tail -40 "$log" >&2; exit 1; }
 
 status=0
 : >"$build/spread.txt"

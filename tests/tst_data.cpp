@@ -11,6 +11,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <chrono>
+#include <map>
 #include <sqlite3.h>
 #include <thread>
 
@@ -355,6 +356,98 @@ private slots:
         QCOMPARE(rows.recordsChanged({4, 6, 100}, fetched), 3);
         QCOMPARE(answered(pattern), expected());
         QCOMPARE(rows.rowCount(), id);
+    }
+
+    // Other users' changes brought into the copy, a few where they lie or many
+    // by making it again: either way it then answers as a fresh reading of the
+    // same rows would, in the same order; in place, no byte of the buffer the
+    // grid shares is copied or written.
+    void changedRecordsAnswerAsAFreshReading_data()
+    {
+        QTest::addColumn<int>("changes");
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("a few, in place") << 3 << true;
+        QTest::newRow("many, made again") << 120 << false;
+    }
+    void changedRecordsAnswerAsAFreshReading()
+    {
+        QFETCH(int, changes);
+        QFETCH(bool, inPlace);
+        constexpr int Records = 600;
+        // Names that repeat, so that ties are ordered by ID.
+        auto name = [](int id, int round) {
+            return QStringLiteral("%1 %2")
+                .arg(QChar(u'А' + (id * 7 + round) % 30))
+                .arg((id * 13 + round) % 50)
+                .toUtf8();
+        };
+        auto batchOf = [&](const std::map<int, QByteArray> &rows) {
+            DirectoryRows::Batch b;
+            for (const auto &[id, n] : rows) {
+                const QByteArray idText = QByteArray::number(id);
+                const QByteArray fak = "ФИТ " + QByteArray::number(id % 5);
+                QByteArrayView values[DirectoryRows::Columns];
+                values[0] = n;
+                values[2] = fak;
+                values[8] = idText;
+                values[11] = (id % 3) ? QByteArrayView("комментарий") : QByteArrayView();
+                b.appendRow(values);
+            }
+            b.finish();
+            return b;
+        };
+        std::map<int, QByteArray> table;
+        for (int id = 1; id <= Records; ++id)
+            table[id] = name(id, 0);
+        DirectoryRows rows;
+        rows.adopt(batchOf(table));
+        const QByteArray shared = rows.bytes();
+
+        // Renamed, gone and new, in equal parts.
+        std::vector<int> ids;
+        std::map<int, QByteArray> fetchedRows;
+        for (int i = 0; i < changes; ++i) {
+            const int id = 1 + (i * 37) % Records;
+            if (std::find(ids.begin(), ids.end(), id) != ids.end())
+                continue;
+            ids.push_back(id);
+            if (i % 3 == 0) {
+                table.erase(id);
+            } else {
+                table[id] = name(id, 1 + i);
+                fetchedRows[id] = table[id];
+            }
+            const int added = Records + 1 + i;
+            if (i % 3 == 2) {
+                ids.push_back(added);
+                table[added] = name(added, 0);
+                fetchedRows[added] = table[added];
+            }
+        }
+        QVERIFY(rows.recordsChanged(ids, batchOf(fetchedRows)) > 0);
+        // In place, the buffer the grid shares is the same one, unwritten.
+        QCOMPARE(rows.bytes().constData() == shared.constData(), inPlace);
+
+        DirectoryRows fresh;
+        fresh.adopt(batchOf(table));
+        auto answer = [](DirectoryRows &r, const DirectoryQuery &q) {
+            QStringList out;
+            for (const int row : r.select(q))
+                out << QString::number(r.id(row)) + QLatin1Char('|') + QString::fromUtf8(r.value(row, 0))
+                           + QLatin1Char('|') + QString::fromUtf8(r.value(row, 11)) + QLatin1Char('|')
+                           + (r.value(row, 11).isNull() ? "N" : "");
+            return out;
+        };
+        QCOMPARE(rows.rowCount(), fresh.rowCount());
+        QCOMPARE(answer(rows, {}), answer(fresh, {}));
+        DirectoryQuery byName;
+        byName.conditions.push_back({0, QStringLiteral("б%")});
+        QCOMPARE(answer(rows, byName), answer(fresh, byName));
+        for (const auto &[id, n] : table) {
+            const int row = rows.rowOf(id);
+            QVERIFY(row >= 0);
+            QCOMPARE(rows.value(row, 0), QByteArrayView(n));
+        }
     }
 
     void missingFileIsNotCreated()

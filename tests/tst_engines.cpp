@@ -301,6 +301,11 @@ private slots:
         ids.sort();
         expectedIds.sort();
         QCOMPARE(ids, expectedIds);
+        // A record renamed away is gone from the next answer: what was read for
+        // the last one is not answered from again after a change.
+        const QString first = QString::fromUtf8(rows.value(0, DirectoryStore::NAME));
+        QVERIFY(set->updateField(rows.ids.front(), 2, QStringLiteral("Щукин Щ"), first).stored());
+        QCOMPARE(set->matchingRows(query, DirectoryStore::RecordLimit, &connected).rowCount(), rows.rowCount() - 1);
     }
 
     void writes_data() { engines(); }
@@ -520,6 +525,11 @@ private slots:
                      qPrintable(e.message()));
         }
         QVERIFY_THROWS_EXCEPTION(DataSourceError, set->connectStore());
+        QVERIFY(set->connectionLost());
+        // Meanwhile a reading answers from the rows read before.
+        const QStringList kept = dump(*set);
+        QCOMPARE(set->loadDirectory(), DirectoryStore::LoadState::Ready);
+        QCOMPARE(dump(*set), kept);
         QVERIFY(set->connectionLost());
 
         QVERIFY2(m_cluster.start(), qPrintable(m_cluster.error()));

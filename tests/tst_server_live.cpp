@@ -3,21 +3,30 @@
 // meets another user's is told and overwrites nothing; a user who may only read
 // changes nothing; a server that goes away and comes back loses nothing.
 #include "EditingHelpers.h"
+#include "FaultProxy.h"
 #include "ServerWindow.h"
 #include "TestSupport.h"
 #include "UserInput.h"
 #include "ViewFixture.h"
 
 #include "editing/EditController.h"
+#include "resources/ServerTexts.h"
 #include "view/LiveRefresh.h"
+#include "view/ShownRows.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using EditingHelpers::selectedRows;
 using ServerWindow::Client;
@@ -67,10 +76,7 @@ class TestServerLive : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(cluster.start(), qPrintable(cluster.error()));
-    }
+    void initTestCase() { QVERIFY2(cluster.start(), qPrintable(cluster.error())); }
 
     void init()
     {
@@ -95,7 +101,8 @@ private slots:
     {
         Window b(editorUri());
         const QString name = b.recordset().displayName();
-        QVERIFY2(name.startsWith(QLatin1String("vzeditor@")) && name.endsWith(QLatin1String("/vzdb")), qPrintable(name));
+        QVERIFY2(name.startsWith(QLatin1String("vzeditor@")) && name.endsWith(QLatin1String("/vzdb")),
+                 qPrintable(name));
         QCOMPARE(b.caption(), QStringLiteral("vantor ZARNE - ") + name);
         QCOMPARE(b.view()->countLabel()->text(), QStringLiteral("Показано записей: %1  (из %1)").arg(Records));
         QVERIFY(b.view()->liveRefresh());
@@ -148,12 +155,13 @@ private slots:
             MessageBoxes::pushAnswer(QMessageBox::Yes);
             QVERIFY(a.command(Cmd::DeleteRows));
         }
-        QCOMPARE(boxes(), change == QLatin1String("delete")
-                              ? QStringLiteral("Подтверждение удаления строк|Удалить следующее число непустых строк: 1?\n"
-                                               "(Отменить эту операцию будет невозможно)")
-                              : QString());
+        QCOMPARE(boxes(), change == QLatin1String("delete") ? QStringLiteral(
+                              "Подтверждение удаления строк|Удалить следующее число непустых строк: 1?\n"
+                              "(Отменить эту операцию будет невозможно)")
+                                                            : QString());
 
-        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Другие пользователи изменили записей: 1"), ServerWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Другие пользователи изменили записей: 1"),
+                                  ServerWaitMs);
         const int rowNow = b.rowOf(selectedId);
         QCOMPARE(rowNow, row + rowShift);
         QVERIFY(bg.IsCellBeingEdited(rowNow, 5));
@@ -184,6 +192,281 @@ private slots:
         QCOMPARE(recordRows(b), recordRows(c));
     }
 
+    // Another user's change is patched into the rows where the record stands:
+    // the grid then holds what a fresh read shows, the selection and the top
+    // row stay on their records, and only the changed cells are painted again.
+    void changesArePatchedWhereTheRecordsStand_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("recordsAfter");
+        QTest::addColumn<bool>("onlyThatCell");
+        QTest::newRow("a faculty") << "UPDATE zarne SET fak = 'Факультет другого окна' WHERE id = $1" << Records
+                                   << true;
+        QTest::newRow("renamed to the end") << "UPDATE zarne SET name = 'Яшин Ян' WHERE id = $1" << Records << false;
+        QTest::newRow("renamed to the top")
+            << "UPDATE zarne SET name = 'Аабаев Азат' WHERE id = $1" << Records << false;
+        QTest::newRow("deleted") << "DELETE FROM zarne WHERE id = $1" << Records - 1 << false;
+        QTest::newRow("a new one") << "INSERT INTO zarne(name) VALUES ('Аааков Ян') RETURNING $1::int" << Records + 1
+                                   << false;
+    }
+    void changesArePatchedWhereTheRecordsStand()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, recordsAfter);
+        QFETCH(bool, onlyThatCell);
+        Window b(editorUri());
+        CGridCtrl &g = b.grid();
+        g.verticalScrollBar()->setValue(10);
+        QCoreApplication::processEvents();
+        const int topId = g.CellText(g.rowAt(0) + 1, 1).toInt();
+        const int selectedId = g.CellText(30, 1).toInt();
+        b.click(30, 0);
+        const int changedRow = g.rowAt(0) + 3;
+        const QByteArray changedId = g.CellText(changedRow, 1).toUtf8();
+        const QRect cell = g.visualRect(g.model()->index(changedRow - 1, 2));
+        QVERIFY(cell.intersects(g.viewport()->rect()));
+        b.settle();
+
+        QRegion painted;
+        class PaintWatch : public QObject
+        {
+        public:
+            explicit PaintWatch(QRegion &r) : m_r(r) {}
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    m_r += static_cast<QPaintEvent *>(e)->region();
+                return false;
+            }
+            QRegion &m_r;
+        } watch(painted);
+        g.viewport()->installEventFilter(&watch);
+        Client other(editorUri());
+        QVERIFY(other.exec(sql.toUtf8().constData(), {changedId}));
+        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Другие пользователи изменили записей: 1"),
+                                  ServerWaitMs);
+        b.settle();
+        g.viewport()->removeEventFilter(&watch);
+
+        QVERIFY(b.view()->shownRows().lastPatched());
+        Window c(editorUri());
+        QCOMPARE(recordRows(b), recordRows(c));
+        QCOMPARE(recordRows(b).size(), recordsAfter);
+        QCOMPARE(b.view()->countLabel()->text(), QStringLiteral("Показано записей: %1  (из %1)").arg(recordsAfter));
+        QCOMPARE(selectedRows(g), QList<int>{b.rowOf(selectedId)});
+        if (onlyThatCell) {
+            QCOMPARE(g.CellText(g.rowAt(0) + 1, 1).toInt(), topId);
+            QVERIFY(!painted.isEmpty());
+            QVERIFY2((painted - QRegion(cell)).isEmpty(), "more than the changed cell was painted");
+        }
+        QCOMPARE(boxes(), QString());
+    }
+
+    // Another session keeps a record locked (a long transaction that touched
+    // it): an edit of it waits a bounded time, then says that another user
+    // holds the record and that nothing was stored; once the lock is gone the
+    // same edit is stored.
+    void aRecordHeldByAnotherSessionIsToldNotWaitedFor()
+    {
+        Window b(editorUri());
+        CGridCtrl &g = b.grid();
+        b.recordset().setTimeouts(200, 30000);
+        const int id = g.CellText(4, 1).toInt();
+        const QString faculty = g.CellText(4, 3);
+        Client holder(editorUri());
+        QVERIFY(holder.exec("BEGIN"));
+        QVERIFY(holder.exec("UPDATE zarne SET comment = comment WHERE id = $1", {QByteArray::number(id)}));
+
+        QVERIFY(b.typeInto(4, 3, QStringLiteral("Факультет под замком")));
+        const QString told = boxes();
+        QVERIFY2(told.contains(QStringLiteral("Запись занята: другой пользователь изменяет её и ещё не закончил. "
+                                              "Ничего не записано; повторите изменение позже.")),
+                 qPrintable(told));
+        QVERIFY2(!told.contains(QStringLiteral("lock")), qPrintable(told));
+        QCOMPARE(g.CellText(4, 3), faculty);
+        QCOMPARE(stored(id, "fak"), faculty);
+        QVERIFY(!b.view()->liveRefresh()->isLost());
+
+        QVERIFY(holder.exec("ROLLBACK"));
+        QVERIFY(b.typeInto(4, 3, QStringLiteral("Факультет без замка")));
+        QCOMPARE(boxes(), QString());
+        QCOMPARE(stored(id, "fak"), QStringLiteral("Факультет без замка"));
+    }
+
+    // An address libpq cannot read as it was meant is never echoed: the box and
+    // the status line show it up to the user name at most, so no part of a
+    // password reaches the screen.
+    void aMalformedAddressShowsNothingAfterTheUserName_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("shown");
+        const QString port = QString::number(cluster.port());
+        QTest::newRow("a broken percent code")
+            << QStringLiteral("postgresql://editor:Wr0ng%zzPW77@127.0.0.1:%1/vzdb").arg(port)
+            << QStringLiteral("postgresql://editor…");
+        QTest::newRow("a password holding @")
+            << QStringLiteral("postgresql://editor:Wr0ng@PW77@127.0.0.1:%1/vzdb").arg(port)
+            << QStringLiteral("postgresql://editor…");
+        QTest::newRow("a password holding /")
+            << QStringLiteral("postgresql://editor:Wr0ng/PW77@127.0.0.1:%1/vzdb").arg(port)
+            << QStringLiteral("postgresql://editor…");
+        QTest::newRow("an unclosed quote")
+            << QStringLiteral("host=127.0.0.1 port=%1 user=editor password='Wr0ngPW77").arg(port)
+            << QStringLiteral("…");
+        QTest::newRow("an unknown keyword")
+            << QStringLiteral("postgresql://editor:Wr0ngPW77@127.0.0.1:%1/vzdb?colour=Wr0ngPW77").arg(port)
+            << QStringLiteral("postgresql://editor…");
+    }
+    void aMalformedAddressShowsNothingAfterTheUserName()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, shown);
+        Window w(address);
+        const QString said = boxes() + QLatin1Char('\n') + w.statusLine() + QLatin1Char('\n') + w.caption();
+        for (const char *secret : {"Wr0ng", "PW77", "zz", "127.0.0.1"})
+            QVERIFY2(!said.contains(QLatin1String(secret)), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("адрес сервера записан неверно: ") + shown), qPrintable(said));
+        QString description;
+        QVERIFY(!ServerStore::testServer(address, &description));
+        QVERIFY2(!description.contains(QLatin1String("Wr0ng")) && !description.contains(QLatin1String("PW77")),
+                 qPrintable(description));
+    }
+
+    // Tables of another shape are found when connecting, by their columns' names
+    // and the options' row: the box says what is wrong, the directory is not
+    // opened (so nothing is written to it), and no reconnection is counted down.
+    void aDirectoryOfAnotherShapeIsNotOpened_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("a renamed column")
+            << "ALTER TABLE zarne RENAME COLUMN comment TO remark"
+            << "в таблице zarne нет столбцов: comment; в таблице zarne лишние столбцы: remark";
+        QTest::newRow("a dropped column") << "ALTER TABLE zarne DROP COLUMN url"
+                                          << "в таблице zarne нет столбцов: url";
+        QTest::newRow("an extra column") << "ALTER TABLE zarne ADD COLUMN room text"
+                                         << "в таблице zarne лишние столбцы: room";
+        QTest::newRow("no options row") << "DELETE FROM options"
+                                        << "в таблице options нет строки с версией справочника";
+    }
+    void aDirectoryOfAnotherShapeIsNotOpened()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, told);
+        QVERIFY2(cluster.exec(sql), qPrintable(cluster.error()));
+        Client admin(cluster.uri());
+        const QString before = admin.value("SELECT count(*) || ':' || coalesce(max(id), 0) FROM zarne");
+        Window b(editorUri());
+        const QString said = boxes();
+        QVERIFY2(said.contains(QStringLiteral("Справочник на сервере другого вида: ") + told
+                               + QStringLiteral(". Справочник не открыт, в него ничего не записывается.")),
+                 qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("потеряно")), qPrintable(said));
+        QCOMPARE(recordRows(b).size(), 0);
+        QCOMPARE(b.view()->countLabel()->text(), QStringLiteral("Нет связи с базой данных"));
+        QVERIFY(!b.command(Cmd::AddRow));
+        QVERIFY(!b.view()->liveRefresh()->isLost());
+        QVERIFY2(!b.statusLine().startsWith(QStringLiteral("Связь с сервером БД потеряна")),
+                 qPrintable(b.statusLine()));
+        QCOMPARE(admin.value("SELECT count(*) || ':' || coalesce(max(id), 0) FROM zarne"), before);
+    }
+
+    // The connection breaks in the middle of a paste's COMMIT. The store took
+    // the transaction's id before and asks the server on a new connection what
+    // became of it: a stored paste is kept on screen and in the undo history
+    // (and undoes), one the server never committed is taken back and said so.
+    void aLostCommitIsLookedUp_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("the answer lost") << int(FaultProxy::Fault::AnswerLost) << true;
+        QTest::newRow("the commit lost") << int(FaultProxy::Fault::BeforeCommit) << false;
+    }
+    void aLostCommitIsLookedUp()
+    {
+        QFETCH(int, fault);
+        QFETCH(bool, kept);
+        FaultProxy proxy(cluster.socketFolder() + QStringLiteral("/.s.PGSQL.") + QString::number(cluster.port()));
+        QVERIFY(proxy.port() > 0);
+        Window b(QStringLiteral("postgresql://%1@127.0.0.1:%2/vzdb")
+                     .arg(QLatin1String(ServerWindow::Editor))
+                     .arg(proxy.port()));
+        CGridCtrl &g = b.grid();
+        QCOMPARE(recordRows(b).size(), Records);
+        const int row = 6;
+        const int id = g.CellText(row, 1).toInt();
+        const QString post = g.CellText(row, 6), degree = g.CellText(row, 7);
+        auto &edits = *b.frame()->editController();
+        const size_t undoBefore = edits.history().undoEntries().size();
+
+        QApplication::clipboard()->setText(QStringLiteral("Доцент\tДоктор наук"));
+        b.click(row, 6);
+        proxy.arm(FaultProxy::Fault(fault));
+        QVERIFY(b.command(Cmd::Paste));
+        QVERIFY(proxy.fired());
+        const QString said = boxes();
+        if (kept) {
+            QCOMPARE(said, QString());
+            QCOMPARE(stored(id, "work"), QStringLiteral("Доцент"));
+            QCOMPARE(stored(id, "zvanie"), QStringLiteral("Доктор наук"));
+            QCOMPARE(g.CellText(row, 6), QStringLiteral("Доцент"));
+            QVERIFY(edits.history().undoEntries().size() > undoBefore);
+            QVERIFY(b.command(Cmd::Undo));
+            QCOMPARE(boxes(), QString());
+            QCOMPARE(stored(id, "work"), post);
+            QCOMPARE(stored(id, "zvanie"), degree);
+        } else {
+            QVERIFY2(said.contains(QStringLiteral("Связь с сервером прервалась во время записи; сервер подтвердил, "
+                                                  "что изменения не записаны.")),
+                     qPrintable(said));
+            QCOMPARE(stored(id, "work"), post);
+            QCOMPARE(stored(id, "zvanie"), degree);
+            QCOMPARE(g.CellText(row, 6), post);
+            QCOMPARE(g.CellText(row, 7), degree);
+            QCOMPARE(edits.history().undoEntries().size(), undoBefore);
+        }
+    }
+
+    // Seeking a server connects in the background: the event loop goes on while
+    // a host that takes the connection but never answers is waited for, up to
+    // the connect timeout; a server that answers is connected the same way.
+    void seekingAServerWaitsForNothing()
+    {
+        const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        QVERIFY(::bind(silent, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && ::listen(silent, 4) == 0
+                && ::getsockname(silent, reinterpret_cast<sockaddr *>(&a), &len) == 0);
+        ServerStore away(QStringLiteral("postgresql://%1@127.0.0.1:%2/vzdb")
+                             .arg(QLatin1String(ServerWindow::Editor))
+                             .arg(ntohs(a.sin_port)));
+        away.setConnectTimeoutMs(300);
+        QSignalSpy attempted(&away, &DirectoryStore::connectionAttempted);
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        ticker.start(10);
+        away.connectInBackground();
+        QCOMPARE(attempted.count(), 0);
+        QTRY_COMPARE(attempted.count(), 1);
+        QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
+        QCOMPARE(attempted.at(0).at(0).toBool(), false);
+        QVERIFY(!away.isConnected());
+        ::close(silent);
+
+        ServerStore there(editorUri());
+        QSignalSpy found(&there, &DirectoryStore::connectionAttempted);
+        there.connectInBackground();
+        QCOMPARE(found.count(), 0);
+        QTRY_COMPARE(found.count(), 1);
+        QCOMPARE(found.at(0).at(0).toBool(), true);
+        QVERIFY(there.isConnected());
+        QCOMPARE(there.loadDirectory(), DirectoryStore::LoadState::Ready);
+        QCOMPARE(there.directory().rowCount(), Records);
+    }
+
     // A new record being typed into a blank row keeps its editor and its place
     // after the records, and is stored as typed.
     void aBlankRowBeingTypedInStaysOpen()
@@ -199,7 +482,8 @@ private slots:
 
         Client other(editorUri());
         QVERIFY(other.exec("INSERT INTO zarne(name) VALUES ('Аабаев Азат')"));
-        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Другие пользователи изменили записей: 1"), ServerWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Другие пользователи изменили записей: 1"),
+                                  ServerWaitMs);
         QCOMPARE(bg.RowCount() - 2, blank + 1);
         QVERIFY(bg.IsCellBeingEdited(blank + 1, 2));
         QCOMPARE(b.editor()->text(), QStringLiteral("Новиков Никита"));
@@ -235,14 +519,14 @@ private slots:
 
         Client other(editorUri());
         QVERIFY(other.ok());
-        const QString comes =
-            other.value("INSERT INTO zarne(name, fak) VALUES ($1, 'ФИТ') RETURNING id", {(letter + QStringLiteral("ёва Юлия")).toUtf8()});
+        const QString comes = other.value("INSERT INTO zarne(name, fak) VALUES ($1, 'ФИТ') RETURNING id",
+                                          {(letter + QStringLiteral("ёва Юлия")).toUtf8()});
         QVERIFY(other.exec("INSERT INTO zarne(name) VALUES ($1)", {(QStringLiteral("Щ") + letter).toUtf8()}));
         // The two inserts may reach this window in one notice or in two.
         QTRY_COMPARE_WITH_TIMEOUT(b.rowOf(comes.toInt()) > 0, true, ServerWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(b.view()->countLabel()->text(),
-                                  QStringLiteral("Показано записей: %1  (из %2)").arg(shown.size() + 1).arg(Records + 2),
-                                  ServerWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            b.view()->countLabel()->text(),
+            QStringLiteral("Показано записей: %1  (из %2)").arg(shown.size() + 1).arg(Records + 2), ServerWaitMs);
         QCOMPARE(recordRows(b).size(), shown.size() + 1);
         QVERIFY(matching(recordRows(b)));
 
@@ -290,7 +574,8 @@ private slots:
         QVERIFY(g.CellText(4, 3) != QStringLiteral("ФЭН"));
 
         b.view()->contextMenu()->hide();
-        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Другие пользователи изменили записей: 2"), ServerWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Другие пользователи изменили записей: 2"),
+                                  ServerWaitMs);
         QCOMPARE(b.rowOf(id), 3);
         QCOMPARE(g.CellText(3, 3), QStringLiteral("ФЭН"));
 
@@ -322,11 +607,13 @@ private slots:
 
         Client other(editorUri());
         QVERIFY(other.exec("UPDATE zarne SET fak = 'ЯЯЯ' WHERE id = $1", {QByteArray::number(id)}));
-        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Другие пользователи изменили записей: 1"), ServerWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Другие пользователи изменили записей: 1"),
+                                  ServerWaitMs);
         QCOMPARE(bg.SortColumn(), 3);
         QVERIFY(bg.SortAscending());
         for (int r = 2; r < bg.RowCount(); ++r)
-            QVERIFY2(CvantorZARNEView::CompareTexts(bg.CellText(r - 1, 3), bg.CellText(r, 3)) <= 0, qPrintable(QString::number(r)));
+            QVERIFY2(CvantorZARNEView::CompareTexts(bg.CellText(r - 1, 3), bg.CellText(r, 3)) <= 0,
+                     qPrintable(QString::number(r)));
         QCOMPARE(b.rowOf(id), bg.RowCount() - 1);
         QCOMPARE(selectedRows(bg), QList<int>{bg.RowCount() - 1});
     }
@@ -337,29 +624,35 @@ private slots:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("box");
-        const QString changed = QStringLiteral("Изменение не записано|Другой пользователь изменил эту запись, пока вы её "
-                                               "правили.\nВаше изменение не записано; в ячейке показан текст, который "
-                                               "хранится в БД сейчас.");
+        const QString changed =
+            QStringLiteral("Изменение не записано|Другой пользователь изменил эту запись, пока вы её "
+                           "правили.\nВаше изменение не записано; в ячейке показан текст, который "
+                           "хранится в БД сейчас.");
         QTest::newRow("their change seen while typing") << "seen" << changed;
         QTest::newRow("their change not seen yet") << "unseen" << changed;
         QTest::newRow("their deletion not seen yet")
-            << "deleted" << QStringLiteral("Изменение не записано|Другой пользователь удалил эту запись, пока вы её "
-                                           "правили.\nВаше изменение не записано.");
+            << "deleted"
+            << QStringLiteral("Изменение не записано|Другой пользователь удалил эту запись, пока вы её "
+                              "правили.\nВаше изменение не записано.");
         QTest::newRow("their deletion seen while typing")
-            << "deleted seen" << QStringLiteral("Изменение не записано|Другой пользователь удалил запись, которую вы "
-                                                "правили.\nВведённый текст не записан.");
+            << "deleted seen"
+            << QStringLiteral("Изменение не записано|Другой пользователь удалил запись, которую вы "
+                              "правили.\nВведённый текст не записан.");
         QTest::newRow("undo of a cell they changed since")
-            << "undo" << QStringLiteral("Изменение не записано|Другие пользователи изменили или удалили записи (1), "
-                                        "пока вы работали.\nЭти изменения не отменены; в их ячейках показан текст, "
-                                        "который хранится в БД сейчас.");
+            << "undo"
+            << QStringLiteral("Изменение не записано|Другие пользователи изменили или удалили записи (1), "
+                              "пока вы работали.\nЭти изменения не отменены; в их ячейках показан текст, "
+                              "который хранится в БД сейчас.");
         QTest::newRow("redo of a cell they changed since")
-            << "redo" << QStringLiteral("Изменение не записано|Другие пользователи изменили или удалили записи (1), "
-                                        "пока вы работали.\nЭти изменения не возвращены; в их ячейках показан текст, "
-                                        "который хранится в БД сейчас.");
+            << "redo"
+            << QStringLiteral("Изменение не записано|Другие пользователи изменили или удалили записи (1), "
+                              "пока вы работали.\nЭти изменения не возвращены; в их ячейках показан текст, "
+                              "который хранится в БД сейчас.");
         QTest::newRow("paste over a cell they changed")
-            << "paste" << QStringLiteral("Изменение не записано|Изменение не записано в базу данных:\nдругой "
-                                         "пользователь изменил или удалил одну из записей, пока вы их правили.\n\n"
-                                         "В ячейке снова показан текст, который хранится в БД.");
+            << "paste"
+            << QStringLiteral("Изменение не записано|Изменение не записано в базу данных:\nдругой "
+                              "пользователь изменил или удалил одну из записей, пока вы их правили.\n\n"
+                              "В ячейке снова показан текст, который хранится в БД.");
     }
     void aChangeMeetingAnotherIsTold()
     {
@@ -416,7 +709,8 @@ private slots:
 
         if (how.startsWith(QLatin1String("deleted"))) {
             QTRY_COMPARE_WITH_TIMEOUT(b.rowOf(id), -1, ServerWaitMs);
-            QCOMPARE(Client(cluster.uri()).value("SELECT count(*) FROM zarne WHERE id = $1", {key}), QStringLiteral("0"));
+            QCOMPARE(Client(cluster.uri()).value("SELECT count(*) FROM zarne WHERE id = $1", {key}),
+                     QStringLiteral("0"));
         } else if (how == QLatin1String("paste")) {
             // Nothing of the paste is stored: their cell as they left it, the other as before.
             QCOMPARE(stored(id, "work"), before);
@@ -445,7 +739,8 @@ private slots:
         QVERIFY(admin.exec("INSERT INTO zarne(name, fak) VALUES ('Петров Пётр', 'ФИТ'), ('Иванов Иван', 'ФЭН')"));
         QVERIFY(admin.exec("UPDATE options SET version = '9.0 [2]'"));
         QVERIFY(admin.exec("COMMIT"));
-        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Справочник на сервере заменён целиком: записи загружены заново"),
+        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(),
+                                  QStringLiteral("Справочник на сервере заменён целиком: записи загружены заново"),
                                   ServerWaitMs);
         QCOMPARE(recordRows(b).size(), 2);
         QCOMPARE(b.grid().CellText(1, 2), QStringLiteral("Иванов Иван"));
@@ -457,9 +752,11 @@ private slots:
         QCOMPARE(boxes(), QString());
     }
 
-    // A write made once the server is back connects again before the next try:
-    // that connection is kept and the directory read again at once.
-    void aWriteConnectsAgainBeforeTheNextTry()
+    // While the server is away every reading answers from the rows kept: show
+    // all and the quick search show them, the status line says they may be out
+    // of date, and editing is off. Once the server is back everything is read
+    // again and editing goes on.
+    void whileTheServerIsAwayReadsAnswerFromTheKeptRows()
     {
         Window b(editorUri());
         CGridCtrl &g = b.grid();
@@ -467,23 +764,33 @@ private slots:
         QVERIFY(live);
         live->setRetryDelays(60000, 60000);
         const int id = g.CellText(2, 1).toInt();
+        const QStringList all = recordRows(b);
+        const QString letter = g.CellText(10, 2).left(1);
         QVERIFY2(cluster.stop(), qPrintable(cluster.error()));
         QTRY_VERIFY_WITH_TIMEOUT(live->isLost(), ServerWaitMs);
-        QVERIFY2(cluster.start(), qPrintable(cluster.error()));
 
-        QVERIFY(b.typeInto(2, 13, QStringLiteral("записано после перерыва")));
-        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Связь с сервером БД восстановлена, записи загружены заново"),
-                                  ServerWaitMs);
-        QVERIFY(!live->isLost());
-        QCOMPARE(stored(id, "comment"), QStringLiteral("записано после перерыва"));
-        Window c(editorUri());
-        QCOMPARE(recordRows(b), recordRows(c));
+        UserInput::typeText(b.view()->quickSearchBox()->lineEdit(), letter);
+        const QStringList found = recordRows(b);
+        QVERIFY(!found.isEmpty() && found.size() < all.size());
+        for (const QString &r : found)
+            QVERIFY2(r.section(QLatin1Char('|'), 1, 1).startsWith(letter), qPrintable(r));
+        QCOMPARE(b.statusLine(), ServerTexts::ShownWhileAway);
+        QVERIFY(b.command(Cmd::ShowAll));
+        QCOMPARE(recordRows(b), all);
+        QCOMPARE(b.view()->countLabel()->text(), QStringLiteral("Показано записей: %1  (из %1)").arg(Records));
+        QCOMPARE(b.statusLine(), ServerTexts::ShownWhileAway);
+        QVERIFY(!b.openEditor(2, 13));
+        QCOMPARE(b.statusLine(), ServerTexts::ShownWhileAway);
         QCOMPARE(boxes(), QString());
 
-        // Other users' changes reach the kept connection.
-        Client other(editorUri());
-        QVERIFY(other.exec("UPDATE zarne SET comment = 'и снова' WHERE id = $1", {QByteArray::number(id)}));
-        QTRY_COMPARE_WITH_TIMEOUT(g.CellText(2, 13), QStringLiteral("и снова"), ServerWaitMs);
+        QVERIFY2(cluster.start(), qPrintable(cluster.error()));
+        live->setRetryDelays(50, 200);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            b.statusLine(), QStringLiteral("Связь с сервером БД восстановлена, записи загружены заново"), ServerWaitMs);
+        QCOMPARE(recordRows(b), all);
+        QVERIFY(b.typeInto(2, 13, QStringLiteral("записано после перерыва")));
+        QCOMPARE(stored(id, "comment"), QStringLiteral("записано после перерыва"));
+        QCOMPARE(boxes(), QString());
     }
 
     // A server that is away when the program starts is tried again until it answers.
@@ -499,15 +806,21 @@ private slots:
         QCOMPARE(b.session().databaseReady(), 0);
         LiveRefresh *live = b.view()->liveRefresh();
         QVERIFY(live && live->isLost());
-        live->setRetryDelays(50, 200);
+        int ticks = 0;
+        connect(b.view(), &CvantorZARNEView::ticked, this, [&ticks] { ++ticks; });
+        b.view()->setTimerPeriod(20);
         QVERIFY(b.statusLine().startsWith(QStringLiteral("Связь с сервером БД потеряна.")));
+        live->setRetryDelays(50, 200);
 
         QVERIFY2(cluster.start(), qPrintable(cluster.error()));
-        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Связь с сервером БД восстановлена, записи загружены заново"),
-                                  ServerWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            b.statusLine(), QStringLiteral("Связь с сервером БД восстановлена, записи загружены заново"), ServerWaitMs);
         QCOMPARE(recordRows(b).size(), Records);
         QCOMPARE(b.view()->countLabel()->text(), QStringLiteral("Показано записей: %1  (из %1)").arg(Records));
         QCOMPARE(b.session().databaseReady(), 1);
+        // The view's timer, stopped by the failed start, goes again (the
+        // reminder and the update check follow its ticks).
+        QTRY_VERIFY(ticks > 0);
         QCOMPARE(b.caption(), QStringLiteral("vantor ZARNE - ") + b.recordset().displayName());
         QCOMPARE(boxes(), QString());
     }
@@ -516,7 +829,8 @@ private slots:
     {
         Window r(readerUri());
         CGridCtrl &g = r.grid();
-        const QString readOnly = QStringLiteral("Справочник открыт только для чтения: изменять записи вам не разрешено");
+        const QString readOnly =
+            QStringLiteral("Справочник открыт только для чтения: изменять записи вам не разрешено");
         QCOMPARE(r.statusLine(), readOnly);
         QCOMPARE(r.view()->countLabel()->text(), QStringLiteral("Показано записей: %1  (из %1)").arg(Records));
         const QStringList before = recordRows(r);
@@ -589,28 +903,39 @@ private slots:
         const int id = g.CellText(3, 1).toInt();
         QVERIFY(b.typeInto(3, 11, QStringLiteral("kafedra@example.ru")));
         const QStringList beforeStop = recordRows(b);
+        const QString phone = g.CellText(3, 10);
+        QLineEdit *typing = b.openEditor(3, 10);
+        QVERIFY(typing);
+        Window::typeOver(typing, QStringLiteral("+7 000 000-00-00"));
 
         QVERIFY2(cluster.stop(), qPrintable(cluster.error()));
-        QTRY_VERIFY2_WITH_TIMEOUT(b.statusLine().startsWith(QStringLiteral("Связь с сервером БД потеряна. Новая попытка "
-                                                                          "соединения через")),
-                                  qPrintable(b.statusLine()), ServerWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            b.statusLine().startsWith(QStringLiteral("Связь с сервером БД потеряна. Новая попытка "
+                                                     "соединения через")),
+            qPrintable(b.statusLine()), ServerWaitMs);
         QVERIFY(live->isLost());
         // Tried less and less often, up to the longest wait.
         QTRY_COMPARE_WITH_TIMEOUT(live->nextRetryMs(), 400, ServerWaitMs);
 
-        const QString phone = g.CellText(3, 10);
-        QVERIFY(b.typeInto(3, 10, QStringLiteral("+7 000 000-00-00")));
+        // What was being typed when the server went is not stored, and a box
+        // in Russian says so; no new edit begins until the server is back.
+        QTest::keyClick(b.editor(), Qt::Key_Return);
         const QString refused = boxes();
-        QVERIFY2(refused.startsWith(QStringLiteral("Изменение не записано|Изменение не записано в базу данных:\n")),
+        QVERIFY2(refused.startsWith(QStringLiteral("Изменение не записано|Изменение не записано в базу данных:\n"
+                                                   "Соединение с сервером базы данных потеряно")),
                  qPrintable(refused));
         QVERIFY2(refused.endsWith(QStringLiteral("В ячейке снова показан текст, который хранится в БД.")),
                  qPrintable(refused));
+        QVERIFY2(!refused.contains(QLatin1String("server")), qPrintable(refused));
         QCOMPARE(g.CellText(3, 10), phone);
         QVERIFY(b.frame()->editController()->history().undoEntries().size() == 1);
+        QVERIFY(!b.openEditor(3, 10));
+        QVERIFY(!b.command(Cmd::AddRow));
+        QCOMPARE(boxes(), QString());
 
         QVERIFY2(cluster.start(), qPrintable(cluster.error()));
-        QTRY_COMPARE_WITH_TIMEOUT(b.statusLine(), QStringLiteral("Связь с сервером БД восстановлена, записи загружены заново"),
-                                  ServerWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            b.statusLine(), QStringLiteral("Связь с сервером БД восстановлена, записи загружены заново"), ServerWaitMs);
         QVERIFY(!live->isLost());
         QCOMPARE(live->nextRetryMs(), 50);
         QCOMPARE(recordRows(b), beforeStop);

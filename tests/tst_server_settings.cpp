@@ -155,6 +155,44 @@ private slots:
             QCOMPARE(server->uri(), stored);
     }
 
+    // An address typed but not stored when the dialog is left with Esc is
+    // asked about, never dropped unseen; the question shows no password.
+    void anUnsavedAddressIsAskedAbout_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("stored");
+        const QString old = QStringLiteral("postgresql://old.example/vzdb");
+        const QString other = QStringLiteral("postgresql://new.example/vzdb");
+        QTest::newRow("saved") << other << true << other << other;
+        QTest::newRow("dropped") << other << false << other << old;
+        QTest::newRow("cleared and saved") << QString() << true << T::NothingToTest << QString();
+        QTest::newRow("with a password") << QStringLiteral("postgresql://vz:Sekret-42@new.example/vzdb") << true
+                                         << QStringLiteral("postgresql://vz…") << old;
+    }
+    void anUnsavedAddressIsAskedAbout()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, save);
+        QFETCH(QString, shown);
+        QFETCH(QString, stored);
+        Window w(5);
+        w.view()->timerTicks = 5;
+        QVERIFY(Profile::setDatabaseServer(QStringLiteral("postgresql://old.example/vzdb")));
+        MessageBoxes::pushAnswer(save ? QMessageBox::Yes : QMessageBox::No);
+        QVERIFY(withServerGroup(w, [&](CServerGroup *g, CTool *d) {
+            retype(g->uriEdit(), typed);
+            QTest::keyClick(d, Qt::Key_Escape);
+        }));
+        const QStringList boxes = TestSupport::takeBoxes();
+        QVERIFY2(!boxes.isEmpty() && boxes.first() == T::BoxCaption + QLatin1Char('|') + T::UnsavedQuestion.arg(shown),
+                 qPrintable(boxes.join(QLatin1Char('\n'))));
+        QVERIFY(!boxes.join(QString()).contains(QLatin1String("Sekret")));
+        QCOMPARE(Profile::databaseServer(), stored);
+        QVERIFY(!settingsFileBytes().contains("Sekret"));
+    }
+
     void testConnectionSaysWhatTheServerAnswers_data()
     {
         QTest::addColumn<QString>("database");

@@ -36,6 +36,7 @@ const QString OldVersion = QStringLiteral("3.0 [8]");
 constexpr int OldRecords = 8;
 const QString NewVersion = QStringLiteral("3.1 [25]");
 constexpr int NewRecords = 25;
+const QByteArray HelpTopic = "<html><body>Новая справка</body></html>";
 const QString ZipPath = QStringLiteral("/files/vzdb.zip");
 
 QString app(const QString &text)
@@ -97,7 +98,8 @@ class TestServerUpdate : public QObject
             updatePage("1.01", NewVersion.toUtf8(), QByteArray::number(NewRecords), m_http->url(ZipPath).toUtf8());
         m_http->serve(PagePath, page);
         Response zip;
-        zip.body = makeZip({{"vzdb.mdb", fileBytes(database)}});
+        // The help topics come with the directory, as they do for the file.
+        zip.body = makeZip({{"vzdb.mdb", fileBytes(database)}, {"vzhelp/101.html", HelpTopic}});
         m_http->serve(ZipPath, zip);
     }
 
@@ -214,9 +216,11 @@ private slots:
         QCOMPARE(stored.lastUpdateYear, today.year());
         QCOMPARE(stored.lastUpdateDay, today.day());
 
-        // The program's folder holds no database of its own; the archive, the old
-        // directory when asked.
+        // The program's folder holds no database of its own, but the help topics
+        // that came with it; the archive, the old directory when asked.
         QVERIFY(!QFile::exists(ProgramFolder::filePath(QStringLiteral("vzdb.mdb"))));
+        QCOMPARE(fileBytes(ProgramFolder::filePath(QStringLiteral("vzhelp/101.html"))), HelpTopic);
+        QCOMPARE(listFiles(ProgramFolder::path()).filter(QStringLiteral(".part")), QStringList());
         QCOMPARE(listFiles(ProgramFolder::path()).filter(QStringLiteral(".vzupdate")), QStringList());
         QVERIFY(!QFile::exists(UpdateTempFile()));
         if (archive && !earlierCopy)
@@ -258,6 +262,9 @@ private slots:
         QCOMPARE(boxes[2], app(UpdateTexts::UpdateFailed));
         QCOMPARE(boxes[3], programQuestion("1.01"));
         QCOMPARE(DirectoryDump::ofServer(cluster.uri()), before);
+        // Nor did its help topics take the old ones' place.
+        QVERIFY(!QFile::exists(ProgramFolder::filePath(QStringLiteral("vzhelp/101.html"))));
+        QCOMPARE(listFiles(ProgramFolder::path()).filter(QStringLiteral(".part")), QStringList());
         QCOMPARE(w->session().databaseReady(), 1);
         QCOMPARE(w->session().totalRecordCount(), OldRecords);
         SettingsRecord stored;

@@ -324,6 +324,16 @@ private slots:
             << QStringLiteral("postgresql://vzadmin:Sekret-42@%1:%2/vzdb").arg(host, port) << false;
         QTest::newRow("password parameter")
             << QStringLiteral("postgresql://vzadmin@%1:%2/vzdb?password=Sekret-42").arg(host, port) << true;
+        QTest::newRow("a keyword string with a password")
+            << QStringLiteral("host=%1 port=%2 dbname=vzdb user=vzadmin password=Sekret-42")
+                   .arg(cluster.socketFolder(), port)
+            << true;
+        QTest::newRow("a keyword string with a password, source")
+            << QStringLiteral("host=%1 port=%2 dbname=vzdb password='Sekret-42'").arg(cluster.socketFolder(), port)
+            << false;
+        QTest::newRow("a keyword string libpq does not understand")
+            << QStringLiteral("host=%1 port=%2 dbname=vzdb password='Sekret-42").arg(cluster.socketFolder(), port)
+            << true;
         QTest::newRow("a URI libpq does not understand")
             << QStringLiteral("postgresql://vzadmin:Sekret-42@%1:%2/vzdb?nonsense=1").arg(host, port) << true;
     }
@@ -342,6 +352,24 @@ private slots:
         QVERIFY2(r.err.contains(QLatin1String("~/.pgpass")), qPrintable(r.err));
         QVERIFY(!QFile::exists(file));
         QCOMPARE(valueAs(cluster.uri(), "SELECT to_regclass('zarne') IS NULL"), QStringLiteral("t"));
+    }
+
+    // A libpq keyword string names a server as a URI does: the directory goes
+    // there and back, and no file is made under the string's name.
+    void aKeywordStringIsAServer()
+    {
+        QVERIFY(cluster.createDatabase(QStringLiteral("vzdb")));
+        const QString keywords =
+            QStringLiteral("host=%1 port=%2 dbname=vzdb user=vzadmin").arg(cluster.socketFolder()).arg(cluster.port());
+        const Run there = vzdbCopy({source, keywords});
+        QVERIFY2(there.exitCode == 0, qPrintable(there.err));
+        QCOMPARE(DirectoryDump::ofServer(cluster.uri()), DirectoryDump::ofFile(source));
+        const QString back = path(QStringLiteral("back.mdb"));
+        QFile::remove(back);
+        const Run r = vzdbCopy({keywords, back});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(DirectoryDump::ofFile(back), DirectoryDump::ofFile(source));
+        QVERIFY(QDir(QDir::currentPath()).entryList({QStringLiteral("host=*")}).isEmpty());
     }
 
     void aServerThatCannotServeIsNamedWithoutSecrets_data()

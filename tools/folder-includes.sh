@@ -2,7 +2,7 @@
 # Lists which folders of src/ include which (one "from -> to" line per pair, with
 # the number of include lines), then checks that folders depend downwards only:
 #   app -> search, editing, settings, update -> view -> core, data, components
-#       -> platform, resources
+#       -> platform, resources; web (the web server, no widgets) -> core, data
 # Exits 1 when an include runs against that order or a pair of folders includes
 # each other both ways (resources/ and platform/ may be reached from anywhere).
 # layers.json beside this script draws the same rule as parts, the arrows the
@@ -12,7 +12,7 @@ layer() {
     case "$1" in
     app) echo 5 ;;
     search | editing | settings | update) echo 4 ;;
-    view) echo 3 ;;
+    view | web) echo 3 ;;
     core | data | components) echo 2 ;;
     platform | resources) echo 1 ;;
     *) echo 0 ;;

@@ -15,10 +15,11 @@ namespace {
 
 const char *const Usage = "usage: vzdb-copy [--readers ROLE]... [--editors ROLE]... FROM TO\n"
                           "  FROM, TO        a directory database file (vzdb.mdb) or a server's libpq URI,\n"
-                          "                  postgresql://[user@]host[:port]/database[?sslmode=verify-full]\n"
+                          "                  postgresql://[user@]host[:port]/database[?sslmode=verify-full],\n"
+                          "                  or a libpq keyword string, 'host=HOST dbname=DATABASE user=USER'\n"
                           "  --readers ROLE  lets ROLE read the directory on the server TO (repeatable)\n"
                           "  --editors ROLE  lets ROLE read and edit the records on the server TO (repeatable)\n"
-                          "A password never goes into the URI: libpq takes it from ~/.pgpass or a service file.\n";
+                          "A password never goes into the address: libpq takes it from ~/.pgpass or a service file.\n";
 
 // Copies of fewer records are over before a progress line could help.
 constexpr int ProgressFrom = 5000;

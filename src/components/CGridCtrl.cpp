@@ -345,6 +345,18 @@ bool CGridCtrl::RemoveRow(int row)
     return true;
 }
 
+bool CGridCtrl::InsertRow(int row)
+{
+    if (row < 1 || row > RowCount())
+        return false;
+    if (d->editCell.IsValid() && d->editCell.row >= row)
+        d->finishEdit();
+    d->model->insertGridRow(row);
+    if (d->anchorRow >= row)
+        ++d->anchorRow;
+    return true;
+}
+
 // --- cells ---
 
 QString CGridCtrl::CellText(int row, int col) const
@@ -484,6 +496,17 @@ bool CGridCtrl::SetCellImage(int row, int col, int image)
 bool CGridCtrl::IsCellBeingEdited(int row, int col) const
 {
     return d->editCell.IsValid() && d->editCell == CCellID(row, col) && state() == QAbstractItemView::EditingState;
+}
+
+CCellID CGridCtrl::EditingCell() const
+{
+    return d->editCell.IsValid() && state() == QAbstractItemView::EditingState ? d->editCell : CCellID();
+}
+
+void CGridCtrl::RedrawCell(int row, int col)
+{
+    if (IsCellInGrid(row, col))
+        d->cellChanged(row, col);
 }
 
 QWidget *CGridCtrl::cellEditor() const

@@ -56,6 +56,7 @@ public:
     int HeaderColumnCount() const;
     bool IsCellInGrid(int row, int col) const;
     bool RemoveRow(int row); // the rows below move up
+    bool InsertRow(int row); // an empty row there; the rows from it move down
     // Every data and blank row replaced by the source's rows in one step, so that
     // no emptied grid is ever painted; the texts are not copied (see GridRowSource).
     void ReplaceRows(const GridRowSource &source);
@@ -88,6 +89,10 @@ public:
     bool IsCellBeingEdited(int row, int col) const;
     // The in-place editor while a cell is edited, else nullptr.
     QWidget *cellEditor() const;
+    // The cell whose editor is open, or an invalid cell.
+    CCellID EditingCell() const;
+    // Repaints one cell whose text was set without a repaint (SetCellTextUtf8).
+    void RedrawCell(int row, int col);
     bool IsCellEditable(int row, int col) const;
 
     // An edit in progress, taken out of the grid while its rows are replaced under

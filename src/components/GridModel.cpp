@@ -104,6 +104,14 @@ void GridModel::removeGridRow(int row)
     endRemoveRows();
 }
 
+void GridModel::insertGridRow(int row)
+{
+    wholeLayout();
+    beginInsertRows(QModelIndex(), row - 1, row - 1);
+    store.insertRow(row);
+    endInsertRows();
+}
+
 void GridModel::replaceRows(const GridRowSource &source)
 {
     const int oldModel = rowCount();

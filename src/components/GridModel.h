@@ -28,6 +28,7 @@ public:
     void setGridRowCount(int rows);
     void setGridColumnCount(int columns);
     void removeGridRow(int row);
+    void insertGridRow(int row);
     void reorderRows(int first, const std::vector<int> &order);
     void replaceRows(const GridRowSource &source);
 

@@ -147,6 +147,12 @@ void GridStore::removeRow(int row)
     compactIfWasteful();
 }
 
+void GridStore::insertRow(int row)
+{
+    const quint32 physical = takeRow();
+    m_rows.insert(m_rows.begin() + row, physical);
+}
+
 void GridStore::reorder(int first, const std::vector<int> &order)
 {
     std::vector<quint32> moved(order.size());

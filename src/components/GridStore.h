@@ -61,6 +61,7 @@ public:
     // image 0, column 1 is read-only, texts refer into the source's buffer.
     void replaceRows(const GridRowSource &source);
     void removeRow(int row);
+    void insertRow(int row); // an empty row there
     // Puts the rows from `first` on in the order given: order[i] is the current row
     // that becomes row first + i.
     void reorder(int first, const std::vector<int> &order);

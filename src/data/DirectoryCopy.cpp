@@ -6,11 +6,14 @@
 #include "ServerConnection.h"
 #include "ServerSchema.h"
 #include "Sqlite.h"
+#include "resources/CopyTexts.h"
+#include "resources/ServerDataTexts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <climits>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -103,7 +106,7 @@ bool checkRecord(const Table &t, int row, QString *error)
     const QByteArrayView id = t.value(row, IdColumn);
     const long long value = t.isNull(row, IdColumn) ? 0 : id.toLongLong(&ok);
     if (!ok || value < INT_MIN || value > INT_MAX) {
-        *error = QStringLiteral("в таблице ZARNE есть запись без допустимого ID (%1)")
+        *error = CopyTexts::RecordWithoutId
                      .arg(t.isNull(row, IdColumn) ? QStringLiteral("NULL") : QString::fromUtf8(id));
         return false;
     }
@@ -112,7 +115,7 @@ bool checkRecord(const Table &t, int row, QString *error)
             continue;
         const int n = characters(t.value(row, c));
         if (n > CvantorZARNESet::MaxTextLength) {
-            *error = QStringLiteral("в записи с ID %1 поле %2 длиной %3 символов, допустимо не более %4")
+            *error = CopyTexts::FieldTooLong
                          .arg(value)
                          .arg(QLatin1String(Schema::ZarneColumns[c]))
                          .arg(n)
@@ -141,7 +144,7 @@ public:
     bool open(const QString &file, int flags, QString *error)
     {
         if (sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, flags, nullptr) != SQLITE_OK) {
-            *error = sqliteError(m_db, QStringLiteral("файл %1 не открывается").arg(file));
+            *error = sqliteError(m_db, CopyTexts::FileNotOpened.arg(file));
             close();
             return false;
         }
@@ -182,7 +185,7 @@ bool readTable(sqlite3 *db, const char *sql, Table &table, const char *name, QSt
 {
     Statement st(db, sql);
     if (!st.get()) {
-        *error = sqliteError(db, QStringLiteral("таблица %1 не читается").arg(QLatin1String(name)));
+        *error = sqliteError(db, CopyTexts::TableUnreadable.arg(QLatin1String(name)));
         return false;
     }
     int rc;
@@ -197,7 +200,7 @@ bool readTable(sqlite3 *db, const char *sql, Table &table, const char *name, QSt
         }
     }
     if (rc != SQLITE_DONE) {
-        *error = sqliteError(db, QStringLiteral("таблица %1 не читается").arg(QLatin1String(name)));
+        *error = sqliteError(db, CopyTexts::TableUnreadable.arg(QLatin1String(name)));
         return false;
     }
     return true;
@@ -207,18 +210,18 @@ bool readFile(const QString &file, Directory &d, QString *error)
 {
     const QFileInfo fi(file);
     if (!fi.isFile()) {
-        *error = QStringLiteral("файл %1 не найден").arg(file);
+        *error = CopyTexts::FileMissing.arg(file);
         return false;
     }
     if (!looksLikeDatabase(file, false)) {
-        *error = QStringLiteral("файл %1 не является базой данных").arg(file);
+        *error = CopyTexts::FileNotDatabase.arg(file);
         return false;
     }
     FileConnection c;
     if (!c.open(file, SQLITE_OPEN_READONLY, error))
         return false;
     // One snapshot of both tables.
-    if (!c.exec("BEGIN", QStringLiteral("файл %1 не читается").arg(file), error))
+    if (!c.exec("BEGIN", CopyTexts::FileUnreadable.arg(file), error))
         return false;
     const QByteArray zarne = selectZarne();
     const bool ok = readTable(c.db(), zarne.constData(), d.zarne, "ZARNE", error)
@@ -235,7 +238,7 @@ bool writeRows(FileConnection &c, const Directory &d, const Options &options, QS
         Statement st(c.db(), "SELECT count(*) FROM sqlite_master WHERE type = 'table'"
                              " AND upper(name) IN ('ZARNE', 'OPTIONS')");
         if (!st.get() || sqlite3_step(st.get()) != SQLITE_ROW) {
-            *error = sqliteError(c.db(), QStringLiteral("файл не читается"));
+            *error = sqliteError(c.db(), CopyTexts::FileUnreadableUnnamed);
             return false;
         }
         tables = sqlite3_column_int(st.get(), 0);
@@ -243,10 +246,10 @@ bool writeRows(FileConnection &c, const Directory &d, const Options &options, QS
     if (tables == 0 && !Schema::create(c.db(), error))
         return false;
     if (tables == 1) {
-        *error = QStringLiteral("в файле есть только одна из таблиц ZARNE и OPTIONS");
+        *error = CopyTexts::OneTableOnly;
         return false;
     }
-    if (!c.exec("DELETE FROM ZARNE; DELETE FROM OPTIONS", QStringLiteral("прежние записи не удаляются"), error))
+    if (!c.exec("DELETE FROM ZARNE; DELETE FROM OPTIONS", CopyTexts::OldRecordsStay, error))
         return false;
 
     const QByteArray insert = "INSERT INTO ZARNE (" + zarneColumnList()
@@ -256,7 +259,7 @@ bool writeRows(FileConnection &c, const Directory &d, const Options &options, QS
     {
         Statement st(c.db(), insert.constData());
         if (!st.get()) {
-            *error = sqliteError(c.db(), QStringLiteral("в таблицу ZARNE нельзя записать"));
+            *error = sqliteError(c.db(), CopyTexts::ZarneNotWritable);
             return false;
         }
         for (int r = 0; r < z.rows(); ++r) {
@@ -272,7 +275,7 @@ bool writeRows(FileConnection &c, const Directory &d, const Options &options, QS
             if (sqlite3_step(st.get()) != SQLITE_DONE) {
                 *error = sqliteError(
                     c.db(),
-                    QStringLiteral("запись с ID %1 не записывается").arg(QString::fromUtf8(z.value(r, IdColumn))));
+                    CopyTexts::RecordNotWritten.arg(QString::fromUtf8(z.value(r, IdColumn))));
                 return false;
             }
             sqlite3_reset(st.get());
@@ -297,7 +300,7 @@ bool writeRows(FileConnection &c, const Directory &d, const Options &options, QS
                 sqlite3_reset(st.get());
         }
         if (!ok) {
-            *error = sqliteError(c.db(), QStringLiteral("в таблицу OPTIONS нельзя записать"));
+            *error = sqliteError(c.db(), CopyTexts::OptionsNotWritable);
             return false;
         }
     }
@@ -311,7 +314,7 @@ bool writeFile(const QString &file, const Directory &d, const Options &options, 
     QString target = file;
     if (existed) {
         if (!fi.isFile() || !looksLikeDatabase(file, true)) {
-            *error = QStringLiteral("файл %1 не является базой данных").arg(file);
+            *error = CopyTexts::FileNotDatabase.arg(file);
             return false;
         }
     } else {
@@ -319,7 +322,7 @@ bool writeFile(const QString &file, const Directory &d, const Options &options, 
         // name only once complete.
         const QDir dir = fi.absoluteDir();
         if (!dir.exists()) {
-            *error = QStringLiteral("папка %1 не найдена").arg(dir.path());
+            *error = CopyTexts::FolderMissing.arg(dir.path());
             return false;
         }
         do {
@@ -339,7 +342,7 @@ bool writeFile(const QString &file, const Directory &d, const Options &options, 
         dropTemporary();
         return false;
     }
-    if (!c.exec("BEGIN IMMEDIATE", QStringLiteral("файл %1 занят или защищён от записи").arg(file), error)) {
+    if (!c.exec("BEGIN IMMEDIATE", CopyTexts::FileBusy.arg(file), error)) {
         c.close();
         dropTemporary();
         return false;
@@ -350,7 +353,7 @@ bool writeFile(const QString &file, const Directory &d, const Options &options, 
         dropTemporary();
         return false;
     }
-    if (!c.exec("COMMIT", QStringLiteral("записи не сохранены в файле %1").arg(file), error)) {
+    if (!c.exec("COMMIT", CopyTexts::NotSavedInFile.arg(file), error)) {
         sqlite3_exec(c.db(), "ROLLBACK", nullptr, nullptr, nullptr);
         c.close();
         dropTemporary();
@@ -359,7 +362,7 @@ bool writeFile(const QString &file, const Directory &d, const Options &options, 
     c.close();
     // Never over a file that appeared meanwhile.
     if (!existed && !QFile::rename(target, file)) {
-        *error = QStringLiteral("не удаётся создать файл %1").arg(file);
+        *error = CopyTexts::FileNotCreated.arg(file);
         dropTemporary();
         return false;
     }
@@ -376,17 +379,24 @@ public:
     ServerSession &operator=(const ServerSession &) = delete;
     bool open(const QString &uri, QString *error)
     {
+        if (LibPq::available() && !ServerConnection::understood(uri)) {
+            // libpq's reason quotes the part it could not read, which may be
+            // the password.
+            *error = ServerDataTexts::AddressMalformed.arg(ServerConnection::addressShownSafely(uri));
+            return false;
+        }
         m_conn = PQconnectdb(uri.toUtf8().constData());
         if (PQstatus(m_conn) != CONNECTION_OK) {
-            *error = QStringLiteral("не удаётся подключиться к серверу %1: %2")
+            *error = CopyTexts::ServerUnreachable
                          .arg(shown(uri), m_conn ? message() : LibPq::missingReason());
             return false;
         }
         // The server's notices (a trigger "does not exist, skipping" while the schema
         // is made) are not the user's business.
-        PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
+        PQsetNoticeProcessor(
+            m_conn, [](void *, const char *) {}, nullptr);
         if (PQsetClientEncoding(m_conn, "UTF8") != 0) {
-            *error = QStringLiteral("сервер %1 не принимает текст в UTF-8: %2").arg(shown(uri), message());
+            *error = CopyTexts::NoUtf8.arg(shown(uri), message());
             return false;
         }
         return true;
@@ -400,7 +410,7 @@ public:
         QString why;
         if (runStatement(m_conn, sql, &why, nullptr, params, expect))
             return true;
-        *error = QStringLiteral("сервер отказал: %1").arg(why);
+        *error = CopyTexts::ServerRefused.arg(why);
         return false;
     }
     void rollback() { PQclear(PQexec(m_conn, "ROLLBACK")); }
@@ -414,7 +424,7 @@ bool readResult(pg_conn *conn, const char *sql, Table &table, const char *name, 
     ServerResult r;
     QString why;
     if (!runStatement(conn, sql, &why, &r) || r.columns() != table.columns()) {
-        *error = QStringLiteral("таблица %1 не читается: %2").arg(QString::fromLatin1(name).toLower(), why);
+        *error = CopyTexts::ServerTableUnreadable.arg(QString::fromLatin1(name).toLower(), why);
         return false;
     }
     for (int row = 0; row < r.rows(); ++row)
@@ -436,8 +446,8 @@ bool readServer(const QString &uri, Directory &d, QString *error)
         return false;
     QString why;
     if (!ServerSchema::exists(c.get(), &why)) {
-        *error = why.isEmpty() ? QStringLiteral("на сервере %1 нет таблиц справочника zarne и options").arg(shown(uri))
-                               : QStringLiteral("сервер отказал: %1").arg(why);
+        *error = why.isEmpty() ? CopyTexts::ServerNoTables.arg(shown(uri))
+                               : CopyTexts::ServerRefused.arg(why);
         return false;
     }
     const QByteArray zarne = selectZarne();
@@ -500,7 +510,7 @@ bool copyIn(ServerSession &c, const Table &z, const Options &options, QString *e
         PQclear(res);
     }
     if (!ok)
-        *error = QStringLiteral("сервер отказал: %1").arg(why);
+        *error = CopyTexts::ServerRefused.arg(why);
     return ok;
 }
 
@@ -524,11 +534,11 @@ bool writeServerRows(ServerSession &c, const Directory &d, const Options &option
     QString why;
     const bool present = ServerSchema::exists(c.get(), &why);
     if (!why.isEmpty()) {
-        *error = QStringLiteral("сервер отказал: %1").arg(why);
+        *error = CopyTexts::ServerRefused.arg(why);
         return false;
     }
     if (!present && !ServerSchema::create(c.get(), &why)) {
-        *error = QStringLiteral("таблицы справочника не созданы: %1").arg(why);
+        *error = CopyTexts::TablesNotCreated.arg(why);
         return false;
     }
     // The truncation tells every listening client to read everything again once
@@ -544,12 +554,12 @@ bool writeServerRows(ServerSession &c, const Directory &d, const Options &option
         return false;
     for (const QString &role : options.readers)
         if (!ServerSchema::grantReaders(c.get(), role, &why)) {
-            *error = QStringLiteral("роли %1 не дано право чтения: %2").arg(role, why);
+            *error = CopyTexts::ReadNotGranted.arg(role, why);
             return false;
         }
     for (const QString &role : options.editors)
         if (!ServerSchema::grantEditors(c.get(), role, &why)) {
-            *error = QStringLiteral("роли %1 не дано право изменения: %2").arg(role, why);
+            *error = CopyTexts::EditNotGranted.arg(role, why);
             return false;
         }
     return true;
@@ -573,8 +583,16 @@ bool writeServer(const QString &uri, const Directory &d, const Options &options,
 
 bool isServer(const QString &location)
 {
-    return location.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
-           || location.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+    if (location.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+        || location.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive))
+        return true;
+    // A libpq keyword string ("host=... dbname=..."), understood or not: a
+    // string that begins with one of the keywords a server address needs and
+    // '=' is never taken for a file name, which would carry its password.
+    static const QRegularExpression keyword(
+        QStringLiteral("^\\s*(host|hostaddr|port|dbname|user|password|passfile|service|sslmode)\\s*="),
+        QRegularExpression::CaseInsensitiveOption);
+    return keyword.match(location).hasMatch();
 }
 
 namespace {
@@ -614,7 +632,7 @@ QString shown(const QString &location)
         return location;
     PQconninfoOption *options = parse(location, nullptr);
     if (!options)
-        return QStringLiteral("(адрес сервера)");
+        return CopyTexts::ServerAddressPlaceholder;
     QString user, host, port, db;
     for (PQconninfoOption *o = options; o->keyword; ++o) {
         const QString value = o->val ? QString::fromUtf8(o->val) : QString();
@@ -640,12 +658,11 @@ Result copy(const QString &from, const QString &to, const Options &options)
     Result result;
     for (const QString &location : {from, to})
         if (isServer(location) && holdsPassword(location)) {
-            result.error = QStringLiteral("адрес сервера содержит пароль; пароль указывают в файле паролей libpq "
-                                          "(~/.pgpass) или в файле служб (~/.pg_service.conf), а не в адресе");
+            result.error = CopyTexts::PasswordInAddress;
             return result;
         }
     if (!isServer(to) && (!options.readers.isEmpty() || !options.editors.isEmpty())) {
-        result.error = QStringLiteral("права ролям даются только на сервере, а не в файле");
+        result.error = CopyTexts::RightsOnServerOnly;
         return result;
     }
     Directory d;

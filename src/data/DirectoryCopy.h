@@ -35,7 +35,8 @@ struct Result
 
 Result copy(const QString &from, const QString &to, const Options &options = {});
 
-// A postgresql:// (or postgres://) URI rather than a file name.
+// A server rather than a file name: a postgresql:// (or postgres://) URI, or a
+// libpq keyword string ("host=... dbname=...").
 bool isServer(const QString &location);
 // Whether a libpq connection string (URI or key=value) carries a password, in
 // user:password@ or as a password parameter: such a string is never stored.

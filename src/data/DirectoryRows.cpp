@@ -7,17 +7,19 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
-#include <string.h>
 #include <numeric>
 #include <sqlite3.h>
+#include <string.h>
 
 namespace {
 
-constexpr const char *ColumnNames[DirectoryRows::Columns] = {
-    "NAME", "KAFEDRA", "FAK", "WORK", "ZVANIE", "DATA_BORN", "ADUCATION",
-    "TELEPHONE", "ID", "EMAIL", "URL", "COMMENT", "PREDMET"};
+constexpr const char *ColumnNames[DirectoryRows::Columns] = {"NAME",      "KAFEDRA",   "FAK",       "WORK", "ZVANIE",
+                                                             "DATA_BORN", "ADUCATION", "TELEPHONE", "ID",   "EMAIL",
+                                                             "URL",       "COMMENT",   "PREDMET"};
 constexpr int NameField = 0;
 constexpr int IdField = 8;
+// Records patched where they lie in one change; more are read over as a whole.
+constexpr int MaxInPlace = 64;
 
 // A pattern that is a plain text followed by one '%': the rows it matches are
 // among those whose sort key begins with the text's key.
@@ -401,8 +403,6 @@ int DirectoryRows::recordsChanged(const std::vector<int> &ids, const Batch &fetc
 {
     if (!m_current)
         return 0;
-    if (!m_patched.empty())
-        applyPatches();
     std::vector<int> wanted = ids;
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
@@ -410,11 +410,48 @@ int DirectoryRows::recordsChanged(const std::vector<int> &ids, const Batch &fetc
     for (int r = 0; r < fetched.rowCount(); ++r)
         fetchedRow[fetched.ids[size_t(r)]] = r;
 
+    // How many changed, before anything the size of the table is made.
+    int differing = 0;
+    for (const int id : wanted) {
+        const int old = rowOfId(id);
+        const auto it = fetchedRow.find(id);
+        if (old >= 0 ? it == fetchedRow.end() || !sameRow(old, fetched, it->second) : it != fetchedRow.end())
+            ++differing;
+    }
+    if (differing == 0)
+        return 0;
+    if (differing <= MaxInPlace) {
+        patchInPlace(wanted, fetched, fetchedRow);
+        return differing;
+    }
+    return rebuildWith(wanted, fetched, fetchedRow);
+}
+
+void DirectoryRows::patchInPlace(const std::vector<int> &wanted, const Batch &fetched,
+                                 const std::unordered_map<int, int> &fetchedRow)
+{
+    if (m_orderStale)
+        sort();
+    for (const int id : wanted) {
+        const int row = rowOfId(id);
+        const auto it = fetchedRow.find(id);
+        if (row >= 0 && it == fetchedRow.end())
+            removeInPlace(row);
+        else if (row >= 0 && !sameRow(row, fetched, it->second))
+            replaceInPlace(row, fetched, it->second);
+        else if (row < 0 && it != fetchedRow.end())
+            appendInPlace(fetched, it->second);
+    }
+}
+
+int DirectoryRows::rebuildWith(const std::vector<int> &wanted, const Batch &fetched,
+                               const std::unordered_map<int, int> &fetchedRow)
+{
     const int rows = rowCount();
     std::vector<int> replacement(size_t(rows), -1); // old row -> its new values in `fetched`
     std::vector<char> removed(size_t(rows), 0);
-    std::vector<char> moves(size_t(rows), 0);       // its place in the order may change
-    std::vector<int> inserted;                      // rows of `fetched`
+    std::vector<char> moves(size_t(rows), 0); // its place in the order may change
+    std::vector<int> inserted;                // rows of `fetched`
     int changed = 0;
     for (const int id : wanted) {
         const int old = rowOfId(id);
@@ -437,7 +474,8 @@ int DirectoryRows::recordsChanged(const std::vector<int> &ids, const Batch &fetc
     }
     if (changed == 0)
         return 0;
-
+    if (!m_patched.empty())
+        applyPatches();
     // The rows kept, in their order in the buffer, then the new ones.
     Batch next;
     next.reserve(rows + int(inserted.size()), rows ? m_bytes.size() / rows + 1 : 64);
@@ -508,19 +546,133 @@ int DirectoryRows::recordsChanged(const std::vector<int> &ids, const Batch &fetc
         return changed;
     }
     // A few rows find their places among the others, which keep their order.
-    QByteArray placedKey, otherKey;
-    for (const int row : toPlace) {
-        placedKey.clear();
-        SqlFunctions::appendSortKey(value(row, NameField), placedKey);
-        const auto at = std::upper_bound(order.begin(), order.end(), row, [&](int placed, int other) {
-            otherKey.clear();
-            SqlFunctions::appendSortKey(value(other, NameField), otherKey);
-            return before(placed, placedKey, other, otherKey);
-        });
-        order.insert(at, row);
-    }
     m_order.swap(order);
+    for (const int row : toPlace)
+        placeInOrder(row);
     return changed;
+}
+
+void DirectoryRows::takeFromOrder(int row)
+{
+    const auto at = std::find(m_order.begin(), m_order.end(), row);
+    if (at != m_order.end())
+        m_order.erase(at);
+}
+
+void DirectoryRows::placeInOrder(int row)
+{
+    QByteArray placedKey, otherKey;
+    SqlFunctions::appendSortKey(value(row, NameField), placedKey);
+    const auto at = std::upper_bound(m_order.begin(), m_order.end(), row, [&](int placed, int other) {
+        otherKey.clear();
+        SqlFunctions::appendSortKey(value(other, NameField), otherKey);
+        return before(placed, placedKey, other, otherKey);
+    });
+    m_order.insert(at, row);
+}
+
+void DirectoryRows::replaceInPlace(int row, const Batch &fetched, int from)
+{
+    const bool nameMoves = (fetched.nulls[size_t(from)] & 1u) != (m_nulls[size_t(row)] & 1u)
+                           || fetched.value(from, NameField) != value(row, NameField);
+    if (nameMoves)
+        takeFromOrder(row);
+    // The new values lie beside the buffer until the next selection folds them in.
+    for (int f = 0; f < Columns; ++f) {
+        const size_t i = size_t(row) * Columns + size_t(f);
+        const quint16 bit = quint16(1u << f);
+        if (fetched.nulls[size_t(from)] & bit) {
+            m_patched.erase(i);
+            m_nulls[size_t(row)] |= bit;
+        } else {
+            const QByteArrayView v = fetched.value(from, f);
+            if (!(m_nulls[size_t(row)] & bit) && value(row, f) == v)
+                continue;
+            QByteArray patch("");
+            patch.append(v);
+            m_patched[i] = patch;
+            m_nulls[size_t(row)] &= quint16(~bit);
+        }
+    }
+    if (nameMoves)
+        placeInOrder(row);
+}
+
+void DirectoryRows::appendInPlace(const Batch &fetched, int from)
+{
+    // A row of empty slices at the end of the buffer, its values patched in.
+    const int row = rowCount();
+    const quint32 end = m_offset.back();
+    m_offset.insert(m_offset.end(), Columns, end);
+    m_nulls.push_back(quint16((1u << Columns) - 1));
+    m_ids.push_back(fetched.ids[size_t(from)]);
+    const auto at = std::lower_bound(m_byId.begin(), m_byId.end(), m_ids.back(),
+                                     [this](int r, int id) { return m_ids[size_t(r)] < id; });
+    m_byId.insert(at, row);
+    // Not yet in the order: replacing its values takes nothing out of it.
+    m_order.push_back(row);
+    replaceInPlace(row, fetched, from);
+    takeFromOrder(row);
+    placeInOrder(row);
+}
+
+void DirectoryRows::removeInPlace(int row)
+{
+    const auto byId = [this](int r, int id) { return m_ids[size_t(r)] < id; };
+    m_byId.erase(std::lower_bound(m_byId.begin(), m_byId.end(), m_ids[size_t(row)], byId));
+    takeFromOrder(row);
+    const int last = rowCount() - 1;
+    if (row != last) {
+        // The last row moves into the free place, its values as patches: no
+        // other row changes its number.
+        for (int f = 0; f < Columns; ++f) {
+            const size_t i = size_t(row) * Columns + size_t(f);
+            if (m_nulls[size_t(last)] & (1u << f)) {
+                m_patched.erase(i);
+            } else {
+                // A patch is never a null array: that would read as NULL.
+                QByteArray v("");
+                v.append(value(last, f));
+                m_patched[i] = v;
+            }
+            m_patched.erase(size_t(last) * Columns + size_t(f));
+        }
+        m_nulls[size_t(row)] = m_nulls[size_t(last)];
+        m_ids[size_t(row)] = m_ids[size_t(last)];
+        *std::lower_bound(m_byId.begin(), m_byId.end(), m_ids[size_t(row)], byId) = row;
+        *std::find(m_order.begin(), m_order.end(), last) = row;
+    } else {
+        for (int f = 0; f < Columns; ++f)
+            m_patched.erase(size_t(last) * Columns + size_t(f));
+    }
+    m_offset.resize(m_offset.size() - Columns);
+    m_nulls.pop_back();
+    m_ids.pop_back();
+}
+
+bool DirectoryRows::matches(int row, const DirectoryQuery &query) const
+{
+    for (const DirectoryQuery::Condition &c : query.conditions) {
+        if (m_nulls[size_t(row)] & (1u << c.field))
+            return false;
+        if (!SqlFunctions::like(c.pattern.toUtf8(), value(row, c.field)))
+            return false;
+    }
+    return true;
+}
+
+bool DirectoryRows::nameBefore(QByteArrayView ka, QByteArrayView na, int idA, QByteArrayView kb, QByteArrayView nb,
+                               int idB)
+{
+    int c = std::memcmp(ka.data(), kb.data(), size_t(std::min(ka.size(), kb.size())));
+    if (c == 0 && ka.size() != kb.size())
+        c = ka.size() < kb.size() ? -1 : 1;
+    if (c == 0) {
+        c = std::memcmp(na.data(), nb.data(), size_t(std::min(na.size(), nb.size())));
+        if (c == 0 && na.size() != nb.size())
+            c = na.size() < nb.size() ? -1 : 1;
+    }
+    return c ? c < 0 : idA < idB;
 }
 
 QByteArrayView DirectoryRows::value(int row, int field) const
@@ -689,5 +841,5 @@ std::vector<int> DirectoryRows::select(const DirectoryQuery &query)
 size_t DirectoryRows::memoryBytes() const
 {
     return size_t(m_bytes.capacity()) + m_offset.capacity() * sizeof(quint32) + m_nulls.capacity() * sizeof(quint16)
-        + (m_ids.capacity() + m_byId.capacity() + m_order.capacity()) * sizeof(int);
+           + (m_ids.capacity() + m_byId.capacity() + m_order.capacity()) * sizeof(int);
 }

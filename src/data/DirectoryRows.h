@@ -48,11 +48,10 @@ public:
     void drop();
 
     // Reads every row of a prepared "SELECT * FROM ZARNE" (13 columns) and sorts
-    // them (the expected counts only size the buffers); `progress` is told the rows read so far now and then. Returns the
-    // SQLite result code that ended the reading (SQLITE_DONE when complete);
-    // on any other code the copy stays dropped.
-    int read(sqlite3_stmt *statement, int expectedRows, qint64 expectedBytes,
-             const std::function<void(int)> &progress);
+    // them (the expected counts only size the buffers); `progress` is told the rows read so far now and then. Returns
+    // the SQLite result code that ended the reading (SQLITE_DONE when complete); on any other code the copy stays
+    // dropped.
+    int read(sqlite3_stmt *statement, int expectedRows, qint64 expectedBytes, const std::function<void(int)> &progress);
 
     // Rows as a server sends them, gathered in the layout of the copy itself so
     // that taking them over copies nothing: one buffer of their bytes, the start
@@ -88,7 +87,20 @@ public:
     // new ones take their place in the order, the others leave; the order is
     // then the one a fresh reading gives. Returns the number of records whose
     // copy changed.
+    //
+    // A few records are patched where they lie: the rows of the others keep
+    // their numbers, the buffer the grid may share is never written, and a
+    // record whose name changed is taken out of the order and put back where a
+    // binary search finds its place. Many at once are read over as a whole.
     int recordsChanged(const std::vector<int> &ids, const Batch &fetched);
+    // The row of the record `id`, or -1.
+    int rowOf(int id) const { return rowOfId(id); }
+    // Whether the row answers the query (every condition's LIKE, NULL never).
+    bool matches(int row, const DirectoryQuery &query) const;
+    // The loading's order on a name as shown (NULL as empty) and an ID: whether
+    // the first comes before the second, keys made by SqlFunctions::appendSortKey.
+    static bool nameBefore(QByteArrayView keyA, QByteArrayView nameA, int idA, QByteArrayView keyB,
+                           QByteArrayView nameB, int idB);
 
     int rowCount() const { return int(m_ids.size()); }
     // The rows matching the query, in the loading's order (indices for value()).
@@ -125,6 +137,18 @@ private:
     bool sameRow(int row, const Batch &batch, int other) const;
     void applyPatches();
     int rowOfId(int id) const;
+    // The two ways of recordsChanged: a few records where they lie, or the
+    // whole copy made again with the changed ones.
+    void patchInPlace(const std::vector<int> &wanted, const Batch &fetched,
+                      const std::unordered_map<int, int> &fetchedRow);
+    int rebuildWith(const std::vector<int> &wanted, const Batch &fetched,
+                    const std::unordered_map<int, int> &fetchedRow);
+    // The in-place parts of recordsChanged.
+    void replaceInPlace(int row, const Batch &fetched, int from);
+    void appendInPlace(const Batch &fetched, int from);
+    void removeInPlace(int row);
+    void placeInOrder(int row);
+    void takeFromOrder(int row);
     struct Matcher
     {
         int field = 0;

@@ -1,6 +1,7 @@
 #include "DirectoryStore.h"
 
 #include "CvantorZARNESet.h"
+#include "DataSourceError.h"
 #include "Schema.h"
 #include "ServerStore.h"
 
@@ -36,6 +37,17 @@ int DirectoryStore::fieldForGridColumn(int gridColumn)
 const char *DirectoryStore::columnName(Field f)
 {
     return Schema::ZarneColumns[f];
+}
+
+void DirectoryStore::connectInBackground()
+{
+    bool connected = false;
+    try {
+        connected = connectStore();
+    } catch (const DataSourceError &) {
+    }
+    QMetaObject::invokeMethod(
+        this, [this, connected] { emit connectionAttempted(connected); }, Qt::QueuedConnection);
 }
 
 bool DirectoryStore::writeCopy(const QString &file, QString *error)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Where the program keeps the directory, as everything above the data layer sees
@@ -38,9 +39,15 @@ public:
     // that exists but cannot be used (locked, unreadable, a server that refuses).
     virtual bool connectStore() = 0;
     virtual void disconnectStore() = 0;
+    // Connects without making the caller wait for a server that is slow to
+    // answer: connectionAttempted(connected) follows from the event loop. An
+    // engine whose connection is at hand connects at once and tells then.
+    virtual void connectInBackground();
     virtual bool isConnected() const = 0;
     // The connection broke and has not been made again: every write raises until
-    // a later connection succeeds; reading connects again by itself.
+    // a later connection succeeds (connectStore or connectInBackground, which
+    // the caller asks for); meanwhile reading answers from the rows read before,
+    // which may be out of date, without waiting for the server.
     virtual bool connectionLost() const { return false; }
     // The directory in use for the window's caption (never a password).
     virtual QString displayName() const = 0;
@@ -112,6 +119,10 @@ public:
         std::vector<int> ids;   // the records other users named, in ascending order
         int records = 0;        // of those, the records whose copy in memory changed
         bool readAgain = false; // the whole directory was replaced and read again
+        // For each of ids, the record's NAME as the copy held it before (shown
+        // as text, a NULL as empty), or nothing when the copy did not hold it:
+        // where the record stood in the loading's order.
+        std::vector<std::optional<QByteArray>> namesBefore;
     };
     // Takes in what other users changed that has arrived by now (the store also
     // does so by itself when its connection has news) and emits othersChanged for
@@ -150,6 +161,8 @@ signals:
     void othersChanged(const DirectoryStore::OtherChanges &changes);
     // The connection broke while the store was listening on it.
     void connectionBroken();
+    // A connection begun by connectInBackground was made, or could not be.
+    void connectionAttempted(bool connected);
 
 protected:
     explicit DirectoryStore(QObject *parent = nullptr) : QObject(parent) {}

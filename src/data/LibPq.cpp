@@ -1,6 +1,7 @@
 #include "LibPq.h"
+#include "resources/ServerDataTexts.h"
 
-#include <dlfcn.h>
+#include <QLibrary>
 #include <libpq-fe.h>
 #include <mutex>
 
@@ -10,7 +11,7 @@ constexpr const char *LibraryName = "libpq.so.5";
 
 struct Library
 {
-    void *handle = nullptr;
+    QLibrary *handle = nullptr; // loaded, or null
     QString error;
 };
 
@@ -19,22 +20,26 @@ const Library &library()
     static Library lib;
     static std::once_flag once;
     std::call_once(once, [] {
-        // Local: the library's names never stand in for the program's own.
-        lib.handle = dlopen(LibraryName, RTLD_NOW | RTLD_LOCAL);
-        if (!lib.handle) {
-            const char *why = dlerror();
-            lib.error = QStringLiteral("Не найдена библиотека клиента PostgreSQL (%1): установите пакет libpq5.")
-                            .arg(QString::fromLocal8Bit(why ? why : LibraryName));
+        // Qt loads it as the system does: every name resolved now, and kept local,
+        // so the library's names never stand in for the program's own. It stays
+        // loaded for the process's life.
+        auto *loaded = new QLibrary(QString::fromLatin1(LibraryName));
+        loaded->setLoadHints(QLibrary::ResolveAllSymbolsHint);
+        if (loaded->load()) {
+            lib.handle = loaded;
+        } else {
+            lib.error = ServerDataTexts::NoLibPq
+                            .arg(loaded->errorString());
+            delete loaded;
         }
     });
     return lib;
 }
 
-template <typename Fn>
-Fn real(const char *name)
+template <typename Fn> Fn real(const char *name)
 {
     const Library &lib = library();
-    return lib.handle ? reinterpret_cast<Fn>(dlsym(lib.handle, name)) : nullptr;
+    return lib.handle ? reinterpret_cast<Fn>(lib.handle->resolve(name)) : nullptr;
 }
 
 // What a call answers while the library is missing: no connection, no result.
@@ -43,10 +48,10 @@ char MissingText[] = "libpq5 is not installed";
 
 } // namespace
 
-#define VZ_PASS_ON(name, fallback, ...)                                                                      \
-    static const auto fn = real<decltype(&name)>(#name);                                                     \
-    if (!fn)                                                                                                  \
-        return fallback;                                                                                      \
+#define VZ_PASS_ON(name, fallback, ...)                                                                                \
+    static const auto fn = real<decltype(&name)>(#name);                                                               \
+    if (!fn)                                                                                                           \
+        return fallback;                                                                                               \
     return fn(__VA_ARGS__)
 
 namespace LibPq {
@@ -72,6 +77,14 @@ PGconn *PQconnectdb(const char *conninfo)
 PGconn *PQconnectdbParams(const char *const *keywords, const char *const *values, int expand_dbname)
 {
     VZ_PASS_ON(PQconnectdbParams, nullptr, keywords, values, expand_dbname);
+}
+PGconn *PQconnectStartParams(const char *const *keywords, const char *const *values, int expand_dbname)
+{
+    VZ_PASS_ON(PQconnectStartParams, nullptr, keywords, values, expand_dbname);
+}
+PostgresPollingStatusType PQconnectPoll(PGconn *conn)
+{
+    VZ_PASS_ON(PQconnectPoll, PGRES_POLLING_FAILED, conn);
 }
 void PQfinish(PGconn *conn)
 {

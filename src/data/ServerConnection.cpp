@@ -3,6 +3,7 @@
 #include "LibPq.h"
 
 #include "DataSourceError.h"
+#include "resources/ServerDataTexts.h"
 
 #include <QRegularExpression>
 #include <libpq-fe.h>
@@ -22,33 +23,42 @@ QString utf8(const char *text)
 QString describeState(const QByteArray &state, bool reading)
 {
     if (state == "42501")
-        return reading ? QStringLiteral("Нет прав на чтение справочника на сервере.") : ServerConnection::noRightText();
+        return reading ? ServerDataTexts::NoReadRight : ServerConnection::noRightText();
     if (state == "22001")
-        return QStringLiteral("Текст длиннее 255 символов не может быть записан в базу данных.");
+        return ServerDataTexts::ServerTextTooLong;
     if (state == "42P01" || state == "42703")
-        return QStringLiteral("На сервере нет справочника или его таблицы другого вида.");
+        return ServerDataTexts::NoDirectoryOrShape;
     if (state.startsWith("23"))
-        return QStringLiteral("Сервер отказался записать изменение: оно нарушает правила базы данных.");
-    if (state == "40001" || state == "40P01" || state == "55P03")
-        return QStringLiteral("База данных занята другим пользователем: изменение не записано, повторите его.");
+        return ServerDataTexts::RuleBroken;
+    if (state == "55P03")
+        return ServerConnection::recordHeldText();
+    if (state == "57014")
+        return reading ? ServerDataTexts::ReadTimedOut
+                       : ServerDataTexts::WriteTimedOut;
+    if (state == "40001" || state == "40P01")
+        return ServerDataTexts::BusyRetry;
     if (state.startsWith("08") || state.startsWith("57P"))
         return ServerConnection::connectionLostText();
     if (state == "25P02")
-        return QStringLiteral("Предыдущее изменение группы не записано: группа отменена целиком.");
-    return QStringLiteral("Ошибка базы данных на сервере.");
+        return ServerDataTexts::GroupAborted;
+    return ServerDataTexts::ServerFailed;
 }
 
 } // namespace
 
 QString ServerConnection::connectionLostText()
 {
-    return QStringLiteral("Соединение с сервером базы данных потеряно: изменения не могут быть записаны, "
-                          "пока оно не будет восстановлено.");
+    return ServerDataTexts::ConnectionLost;
+}
+
+QString ServerConnection::recordHeldText()
+{
+    return ServerDataTexts::RecordLocked;
 }
 
 QString ServerConnection::noRightText()
 {
-    return QStringLiteral("Нет прав на изменение справочника: сервер разрешает этому пользователю только чтение.");
+    return ServerDataTexts::NoEditRight;
 }
 
 ServerConnection::~ServerConnection()
@@ -161,9 +171,9 @@ QByteArray ServerResult::columnName(int column) const
 bool runStatement(pg_conn *conn, const char *sql, QString *error, ServerResult *result,
                   const std::vector<const char *> &params, ServerExpect expect)
 {
-    pg_result *r = params.empty() ? PQexec(conn, sql)
-                                  : PQexecParams(conn, sql, int(params.size()), nullptr, params.data(), nullptr,
-                                                 nullptr, 0);
+    pg_result *r = params.empty()
+                       ? PQexec(conn, sql)
+                       : PQexecParams(conn, sql, int(params.size()), nullptr, params.data(), nullptr, nullptr, 0);
     const ExecStatusType status = PQresultStatus(r);
     const bool ok = expect == ServerExpect::CopyIn ? status == PGRES_COPY_IN
                                                    : status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
@@ -211,36 +221,130 @@ QString ServerConnection::withoutSecrets(const QString &message, const QString &
     return text;
 }
 
+bool ServerConnection::understood(const QString &conninfo)
+{
+    if (!passwordIn(conninfo))
+        return false;
+    // libpq ends a URI's user part at its first '@' or '/': a password that
+    // holds either unencoded would be read in part as the host, and the host
+    // is quoted by libpq's reasons. Such a URI is not read at all.
+    static const QRegularExpression scheme(QStringLiteral("^\\s*postgres(?:ql)?://"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = scheme.match(conninfo);
+    if (!m.hasMatch())
+        return true;
+    const QString rest = conninfo.mid(m.capturedEnd()).section(QLatin1Char('?'), 0, 0);
+    const qsizetype at = rest.lastIndexOf(QLatin1Char('@'));
+    return at < 0 || (rest.count(QLatin1Char('@')) == 1 && !rest.left(at).contains(QLatin1Char('/')));
+}
+
+QString ServerConnection::addressShownSafely(const QString &conninfo)
+{
+    static const QRegularExpression uriUser(QStringLiteral("^\\s*(postgres(?:ql)?://)([^:@/?\\s]*)[:@]"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = uriUser.match(conninfo);
+    if (m.hasMatch() && conninfo.indexOf(QLatin1Char('@'), m.capturedStart(2)) >= 0)
+        return m.captured(1) + m.captured(2) + QStringLiteral("…");
+    static const QRegularExpression scheme(QStringLiteral("^\\s*(postgres(?:ql)?://)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch s = scheme.match(conninfo);
+    return s.hasMatch() ? s.captured(1) + QStringLiteral("…") : QStringLiteral("…");
+}
+
+// Keywords before the string are defaults: the string's own settings win. A
+// server that vanishes without closing the connection (a cable pulled, a machine
+// gone) is noticed within about half a minute, not hours later. The texts go both
+// ways in UTF-8, whatever the database's own encoding: that keyword comes after
+// the string, so that the string cannot change it.
+struct ServerConnection::Keywords
+{
+    Keywords(const QString &uri, int connectTimeoutSeconds)
+        : timeout(QByteArray::number(connectTimeoutSeconds))
+        , dbname(uri.toUtf8())
+    {
+        values[0] = timeout.constData();
+        values[6] = dbname.constData();
+    }
+    QByteArray timeout;
+    QByteArray dbname;
+    const char *const keywords[9] = {"connect_timeout",  "keepalives_idle",  "keepalives_interval",
+                                     "keepalives_count", "tcp_user_timeout", "fallback_application_name",
+                                     "dbname",           "client_encoding",  nullptr};
+    const char *values[9] = {nullptr, "15", "5", "3", "30000", "vantorZARNE", nullptr, "UTF8", nullptr};
+};
+
+QString ServerConnection::openFailure() const
+{
+    const QString reason = m_conn ? withoutSecrets(utf8(PQerrorMessage(m_conn)), m_uri) : LibPq::missingReason();
+    return errorText(ServerDataTexts::CannotConnect, QString(), reason);
+}
+
+ServerConnection::Opening ServerConnection::opened(QString *error)
+{
+    m_opening = false;
+    if (m_conn && PQstatus(m_conn) == CONNECTION_OK) {
+        // The server's notices ("... does not exist, skipping") are for people
+        // at a console, not for the program's users.
+        PQsetNoticeProcessor(
+            m_conn, [](void *, const char *) {}, nullptr);
+        watchSocket();
+        return Opening::Done;
+    }
+    if (error)
+        *error = openFailure();
+    close();
+    return Opening::Failed;
+}
+
 bool ServerConnection::open(const QString &uri, int connectTimeoutSeconds, QString *error)
 {
     close();
     m_uri = uri;
-    const QByteArray timeout = QByteArray::number(connectTimeoutSeconds);
-    const QByteArray dbname = uri.toUtf8();
-    // Keywords before the string are defaults: the string's own settings win.
-    // A server that vanishes without closing the connection (a cable pulled, a
-    // machine gone) is noticed within about half a minute, not hours later. The
-    // texts go both ways in UTF-8, whatever the database's own encoding: that
-    // keyword comes after the string, so that the string cannot change it.
-    const char *const keywords[] = {"connect_timeout", "keepalives_idle", "keepalives_interval", "keepalives_count",
-                                    "tcp_user_timeout", "fallback_application_name", "dbname", "client_encoding",
-                                    nullptr};
-    const char *const values[] = {timeout.constData(), "15", "5", "3", "30000", "vantorZARNE", dbname.constData(),
-                                  "UTF8", nullptr};
-    m_conn = PQconnectdbParams(keywords, values, 1);
-    if (m_conn && PQstatus(m_conn) == CONNECTION_OK) {
-        // The server's notices ("... does not exist, skipping") are for people
-        // at a console, not for the program's users.
-        PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
-        watchSocket();
-        return true;
+    if (LibPq::available() && !understood(uri)) {
+        // libpq's reason would quote the part it could not read: perhaps the password.
+        if (error)
+            *error = errorText(ServerDataTexts::CannotConnect, QString(),
+                               ServerDataTexts::AddressMalformed.arg(addressShownSafely(uri)));
+        return false;
     }
-    if (error) {
-        const QString reason = m_conn ? withoutSecrets(utf8(PQerrorMessage(m_conn)), uri) : LibPq::missingReason();
-        *error = errorText(QStringLiteral("Не удаётся подключиться к серверу базы данных."), QString(), reason);
-    }
+    const Keywords k(uri, connectTimeoutSeconds);
+    m_conn = PQconnectdbParams(k.keywords, k.values, 1);
+    return opened(error) == Opening::Done;
+}
+
+ServerConnection::Opening ServerConnection::startOpen(const QString &uri, int connectTimeoutSeconds, QString *error)
+{
     close();
-    return false;
+    m_uri = uri;
+    if (LibPq::available() && !understood(uri)) {
+        if (error)
+            *error = errorText(ServerDataTexts::CannotConnect, QString(),
+                               ServerDataTexts::AddressMalformed.arg(addressShownSafely(uri)));
+        return Opening::Failed;
+    }
+    const Keywords k(uri, connectTimeoutSeconds);
+    m_conn = PQconnectStartParams(k.keywords, k.values, 1);
+    if (!m_conn || PQstatus(m_conn) == CONNECTION_BAD)
+        return opened(error);
+    m_opening = true;
+    return Opening::WaitWrite; // libpq's first step waits for the socket to be writable
+}
+
+ServerConnection::Opening ServerConnection::continueOpen(QString *error)
+{
+    if (!m_conn || !m_opening)
+        return opened(error);
+    switch (PQconnectPoll(m_conn)) {
+    case PGRES_POLLING_READING: return Opening::WaitRead;
+    case PGRES_POLLING_WRITING: return Opening::WaitWrite;
+    case PGRES_POLLING_OK: return opened(error);
+    default:
+        m_opening = false;
+        if (error)
+            *error = openFailure();
+        close();
+        return Opening::Failed;
+    }
 }
 
 void ServerConnection::close()
@@ -251,6 +355,7 @@ void ServerConnection::close()
     if (m_conn)
         PQfinish(m_conn);
     m_conn = nullptr;
+    m_opening = false;
     m_described.clear();
     m_waiting.clear();
     if (m_wake >= 0) {
@@ -281,8 +386,8 @@ QString ServerConnection::displayName() const
     QString host = QString::fromUtf8(PQhost(m_conn));
     if (host.isEmpty() || host.startsWith(QLatin1Char('/')) || host.startsWith(QLatin1Char('@')))
         host = QStringLiteral("localhost");
-    return QString::fromUtf8(PQuser(m_conn)) + QLatin1Char('@') + host + QLatin1Char('/') +
-           QString::fromUtf8(PQdb(m_conn));
+    return QString::fromUtf8(PQuser(m_conn)) + QLatin1Char('@') + host + QLatin1Char('/')
+           + QString::fromUtf8(PQdb(m_conn));
 }
 
 QString ServerConnection::describeFailure(pg_result *r, const QString &context) const
@@ -290,10 +395,14 @@ QString ServerConnection::describeFailure(pg_result *r, const QString &context) 
     QString msg;
     QString detail;
     if (broken()) {
+        // libpq's own words (in English) add nothing a user could act on.
         msg = connectionLostText();
-        detail = withoutSecrets(m_conn ? utf8(PQerrorMessage(m_conn)) : QString(), m_uri);
     } else {
-        msg = describeState(QByteArray(r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr), m_reading);
+        const QByteArray state(r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr);
+        msg = describeState(state, m_reading);
+        // A wait given up on is told in the program's words alone.
+        if (state == "55P03" || state == "57014")
+            return errorText(msg, context);
         detail = r ? utf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) : QString();
         if (detail.isEmpty())
             detail = withoutSecrets(utf8(r ? PQresultErrorMessage(r) : PQerrorMessage(m_conn)), m_uri);
@@ -326,8 +435,8 @@ ServerConnection::Result ServerConnection::run(const QByteArray &sql, const std:
         values[i] = params[i].null ? nullptr : params[i].text.constData();
         lengths[i] = int(params[i].text.size());
     }
-    pg_result *r = PQexecParams(m_conn, sql.constData(), int(params.size()), nullptr, values.data(), lengths.data(),
-                                nullptr, 0);
+    pg_result *r =
+        PQexecParams(m_conn, sql.constData(), int(params.size()), nullptr, values.data(), lengths.data(), nullptr, 0);
     const ExecStatusType status = PQresultStatus(r);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         raise(r, context);

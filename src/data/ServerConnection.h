@@ -62,7 +62,14 @@ public:
     // False with *error set (the program's words and libpq's reason) otherwise.
     bool open(const QString &uri, int connectTimeoutSeconds, QString *error);
     void close();
-    bool isOpen() const { return m_conn != nullptr; }
+    bool isOpen() const { return m_conn != nullptr && !m_opening; }
+
+    // Connecting without waiting: startOpen() begins, and continueOpen() goes on
+    // each time socket() is ready for what the last step said it waits for.
+    // No step blocks; the caller keeps the time (libpq does not, this way).
+    enum class Opening { WaitRead, WaitWrite, Done, Failed };
+    Opening startOpen(const QString &uri, int connectTimeoutSeconds, QString *error);
+    Opening continueOpen(QString *error);
     // The connection broke: the statement that found it out failed, and so does
     // every later one.
     bool broken() const;
@@ -116,12 +123,22 @@ public:
     // holds none), or nothing when libpq does not understand the string.
     static std::optional<QString> passwordIn(const QString &conninfo);
 
+    // An address libpq cannot read, as it may be shown: of a URI the scheme and
+    // the user name, then "…"; of anything else "…" alone. Whatever follows the
+    // user name may be a password.
+    static QString addressShownSafely(const QString &conninfo);
+    // Whether libpq reads the string as it was meant: it parses, and no part of
+    // a URI's password would be read as its host.
+    static bool understood(const QString &conninfo);
+
     // Told when a statement found the connection broken, before it raises.
     std::function<void()> onBroken;
 
     // The program's texts for the two failures a user can do something about.
     static QString connectionLostText();
     static QString noRightText();
+    // A row lock of another session outlasted the wait for it.
+    static QString recordHeldText();
 
 private:
     // The shape of a statement, asked once per connection.
@@ -138,7 +155,13 @@ private:
     void keepNotifications();
     void watchSocket();
 
+    // The settings every connection starts with, the address last.
+    struct Keywords;
+    Opening opened(QString *error);
+    QString openFailure() const;
+
     pg_conn *m_conn = nullptr;
+    bool m_opening = false;
     QString m_uri;
     std::deque<Notification> m_waiting;
     int m_epoll = -1;

@@ -1,6 +1,7 @@
 #include "ServerSchema.h"
 
 #include "ServerConnection.h"
+#include "resources/ServerDataTexts.h"
 
 #include <libpq-fe.h>
 
@@ -14,7 +15,7 @@ QByteArray quotedRole(pg_conn *conn, const QString &role, QString *error)
     char *quoted = name.isEmpty() ? nullptr : PQescapeIdentifier(conn, name.constData(), size_t(name.size()));
     if (!quoted) {
         if (error)
-            *error = QStringLiteral("Недопустимое имя роли: \"%1\"").arg(role);
+            *error = ServerDataTexts::BadRoleName.arg(role);
         return {};
     }
     QByteArray result(quoted);

@@ -7,8 +7,12 @@
 #include "Schema.h"
 #include "ServerConnection.h"
 #include "ServerSchema.h"
+#include "resources/ServerDataTexts.h"
 
 #include <QSocketNotifier>
+#include <QStringList>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <charconv>
 
@@ -25,7 +29,7 @@ constexpr int TestTimeoutSeconds = 5;
 // case, and the names kept for a cursor are compared regardless of case.
 static_assert(DirectoryStore::FieldCount == Schema::ZarneColumnCount);
 
-const QString NotStored = QStringLiteral("Изменение не записано.");
+const QString NotStored = ServerDataTexts::NotStored;
 
 Value textValue(const QString &t)
 {
@@ -65,6 +69,62 @@ Value idArray(const std::vector<int> &ids)
     return {a, false};
 }
 
+// The directory's columns named in the file's order: the rows are read by name,
+// never by the table's own order of columns.
+const QByteArray &columnList()
+{
+    static const QByteArray list = [] {
+        QByteArray l;
+        for (const char *c : Schema::ZarneColumns) {
+            if (!l.isEmpty())
+                l += ", ";
+            l += QByteArray(c).toLower();
+        }
+        return l;
+    }();
+    return list;
+}
+
+// What is wrong with the shape of the tables, in the program's words, or empty:
+// zarne has the 13 columns by name and no other, options has version and
+// thanks and its row. A directory of another shape is not opened at all.
+QString shapeProblem(ServerConnection &c)
+{
+    auto columns = [&c](const char *table) {
+        QStringList names;
+        const ServerResult r = c.run("SELECT attname FROM pg_attribute WHERE attrelid = to_regclass($1)"
+                                     " AND attnum > 0 AND NOT attisdropped",
+                                     {textValue(QString::fromLatin1(table))});
+        for (int i = 0; i < r.rows(); ++i)
+            names << QString::fromUtf8(r.value(i, 0));
+        return names;
+    };
+    QStringList expected;
+    for (const char *name : Schema::ZarneColumns)
+        expected << QString::fromLatin1(name).toLower();
+    const QStringList zarne = columns("zarne");
+    QStringList missing, extra, problems;
+    for (const QString &name : expected)
+        if (!zarne.contains(name))
+            missing << name;
+    for (const QString &name : zarne)
+        if (!expected.contains(name))
+            extra << name;
+    if (!missing.isEmpty())
+        problems << ServerDataTexts::ShapeMissingColumns.arg(missing.join(QStringLiteral(", ")));
+    if (!extra.isEmpty())
+        problems << ServerDataTexts::ShapeExtraColumns.arg(extra.join(QStringLiteral(", ")));
+    const QStringList options = columns("options");
+    if (!options.contains(QStringLiteral("version")) || !options.contains(QStringLiteral("thanks")))
+        problems << ServerDataTexts::ShapeOptionsColumns;
+    else if (c.run("SELECT count(*) FROM options", {}).value(0, 0) == "0")
+        problems << ServerDataTexts::ShapeOptionsRow;
+    if (problems.isEmpty())
+        return {};
+    return ServerDataTexts::WrongShape
+        .arg(problems.join(QStringLiteral("; ")));
+}
+
 struct ServerRights
 {
     bool tables = false;
@@ -77,13 +137,13 @@ struct ServerRights
 // directory (own both tables, or be a member of their owner).
 ServerRights readRights(ServerConnection &c)
 {
-    const ServerResult r = c.run(
-        "SELECT has_table_privilege(z.oid, 'INSERT') AND has_table_privilege(z.oid, 'UPDATE')"
-        " AND has_table_privilege(z.oid, 'DELETE'),"
-        " pg_has_role(z.relowner, 'USAGE') AND pg_has_role(o.relowner, 'USAGE'),"
-        " has_table_privilege(z.oid, 'SELECT') AND has_table_privilege(o.oid, 'SELECT')"
-        " FROM pg_class z, pg_class o WHERE z.oid = to_regclass($1) AND o.oid = to_regclass($2)",
-        {textValue(QStringLiteral("zarne")), textValue(QStringLiteral("options"))});
+    const ServerResult r =
+        c.run("SELECT has_table_privilege(z.oid, 'INSERT') AND has_table_privilege(z.oid, 'UPDATE')"
+              " AND has_table_privilege(z.oid, 'DELETE'),"
+              " pg_has_role(z.relowner, 'USAGE') AND pg_has_role(o.relowner, 'USAGE'),"
+              " has_table_privilege(z.oid, 'SELECT') AND has_table_privilege(o.oid, 'SELECT')"
+              " FROM pg_class z, pg_class o WHERE z.oid = to_regclass($1) AND o.oid = to_regclass($2)",
+              {textValue(QStringLiteral("zarne")), textValue(QStringLiteral("options"))});
     ServerRights out;
     if (r.rows() == 1) {
         out.tables = true;
@@ -97,7 +157,7 @@ ServerRights readRights(ServerConnection &c)
 void refuseOverLong(const QString &text)
 {
     if (text.size() > DirectoryStore::MaxTextLength)
-        throw DataSourceError(QStringLiteral("Текст длиннее %1 символов не может быть записан в базу данных.")
+        throw DataSourceError(ServerDataTexts::TextTooLong
                                   .arg(DirectoryStore::MaxTextLength));
 }
 
@@ -105,7 +165,7 @@ int changeableField(int gridColumn)
 {
     const int field = DirectoryStore::fieldForGridColumn(gridColumn);
     if (field < 0)
-        throw DataSourceError(QStringLiteral("Столбец не может быть изменён."));
+        throw DataSourceError(ServerDataTexts::ColumnNotChangeable);
     return field;
 }
 
@@ -122,7 +182,7 @@ bool ServerStore::testServer(const QString &uri, QString *description)
 {
     if (uri.trimmed().isEmpty()) {
         if (description)
-            *description = QStringLiteral("Адрес сервера базы данных не задан.");
+            *description = ServerDataTexts::NoAddress;
         return false;
     }
     ServerConnection c;
@@ -134,19 +194,19 @@ bool ServerStore::testServer(const QString &uri, QString *description)
     } else {
         try {
             const ServerRights r = readRights(c);
-            said = QStringLiteral("Соединение установлено: %1.").arg(c.displayName());
+            said = ServerDataTexts::Connected.arg(c.displayName());
             if (!r.tables) {
-                said += QStringLiteral(" На сервере нет справочника: таблицы zarne и options не найдены.");
+                said += ServerDataTexts::TestNoDirectory;
             } else if (!r.read) {
-                said += QStringLiteral(" Нет прав на чтение справочника.");
+                said += ServerDataTexts::TestNoReadRight;
             } else {
                 ok = true;
                 if (r.rights.ownsTables)
-                    said += QStringLiteral(" Права: чтение, изменение и обновление справочника.");
+                    said += ServerDataTexts::TestRightsOwner;
                 else if (r.rights.edit)
-                    said += QStringLiteral(" Права: чтение и изменение.");
+                    said += ServerDataTexts::TestRightsEdit;
                 else
-                    said += QStringLiteral(" Права: только чтение.");
+                    said += ServerDataTexts::TestRightsRead;
             }
         } catch (const DataSourceError &e) {
             said = e.message();
@@ -157,22 +217,43 @@ bool ServerStore::testServer(const QString &uri, QString *description)
     return ok;
 }
 
-bool ServerStore::connectStore()
+ServerConnection &ServerStore::connection()
 {
-    if (m_open)
-        return true;
     if (!m_pg) {
         m_pg = std::make_unique<ServerConnection>();
         m_pg->onBroken = [this] { lost(); };
     }
+    return *m_pg;
+}
+
+bool ServerStore::connectStore()
+{
+    if (m_open)
+        return true;
+    // Whoever needs the connection now does not wait for one under way.
+    endOpening();
     QString error;
-    if (!m_pg->open(m_uri, ConnectTimeoutSeconds, &error)) {
+    if (!connection().open(m_uri, ConnectTimeoutSeconds, &error)) {
         // A server that does not answer is tried again, as one that went away.
+        // Once it has gone, the program's words say why a write fails; libpq's
+        // reason serves the first connection, where an address may be wrong.
+        const bool wasLost = m_lost;
         m_lost = true;
-        throw DataSourceError(error);
+        throw DataSourceError(wasLost ? ServerConnection::connectionLostText() : error);
     }
+    return finishConnect();
+}
+
+bool ServerStore::finishConnect()
+{
     try {
+        applyTimeouts();
         const ServerRights r = readRights(*m_pg);
+        if (!r.tables)
+            throw DataSourceError(ServerDataTexts::NoDirectory);
+        if (r.read)
+            if (const QString wrong = shapeProblem(*m_pg); !wrong.isEmpty())
+                throw DataSourceError(wrong);
         // Changes are heard from now on: whatever is read later is at least as new.
         m_pg->run(QByteArray("LISTEN ") + ServerSchema::ChangeChannel, {});
         m_rights = r.rights;
@@ -184,9 +265,96 @@ bool ServerStore::connectStore()
     m_lost = false;
     m_name = m_pg->displayName();
     m_directory.drop();
+    m_large.drop();
     m_changes = {};
+    m_named.clear();
     watchSocket();
     return true;
+}
+
+void ServerStore::connectInBackground()
+{
+    if (m_open || m_connecting) {
+        if (m_open)
+            QMetaObject::invokeMethod(
+                this, [this] { emit connectionAttempted(true); }, Qt::QueuedConnection);
+        return;
+    }
+    m_connecting = true;
+    if (!m_openingTimer) {
+        m_openingTimer = new QTimer(this);
+        m_openingTimer->setSingleShot(true);
+        connect(m_openingTimer, &QTimer::timeout, this, [this] {
+            // The server did not answer in time: given up, as libpq would.
+            endOpening();
+            m_lost = true;
+            emit connectionAttempted(false);
+        });
+    }
+    m_openingTimer->start(m_connectTimeoutMs);
+    followOpening(int(connection().startOpen(m_uri, ConnectTimeoutSeconds, nullptr)));
+}
+
+void ServerStore::followOpening(int step)
+{
+    using Opening = ServerConnection::Opening;
+    if (m_openingNotifier) {
+        m_openingNotifier->setEnabled(false);
+        m_openingNotifier->deleteLater();
+        m_openingNotifier = nullptr;
+    }
+    if (step == int(Opening::Done) || step == int(Opening::Failed)) {
+        m_openingTimer->stop();
+        m_connecting = false;
+        bool connected = false;
+        if (step == int(Opening::Done)) {
+            try {
+                connected = finishConnect();
+            } catch (const DataSourceError &) {
+            }
+        }
+        if (!connected)
+            m_lost = true;
+        emit connectionAttempted(connected);
+        return;
+    }
+    m_openingNotifier = new QSocketNotifier(
+        m_pg->socket(), step == int(Opening::WaitRead) ? QSocketNotifier::Read : QSocketNotifier::Write, this);
+    connect(m_openingNotifier, &QSocketNotifier::activated, this,
+            [this] { followOpening(int(m_pg->continueOpen(nullptr))); });
+}
+
+void ServerStore::endOpening()
+{
+    if (!m_connecting)
+        return;
+    m_connecting = false;
+    if (m_openingTimer)
+        m_openingTimer->stop();
+    if (m_openingNotifier) {
+        m_openingNotifier->setEnabled(false);
+        m_openingNotifier->deleteLater();
+        m_openingNotifier = nullptr;
+    }
+    if (m_pg)
+        m_pg->close();
+}
+
+void ServerStore::setTimeouts(int lockMs, int statementMs)
+{
+    m_lockTimeoutMs = lockMs;
+    m_statementTimeoutMs = statementMs;
+    if (m_open)
+        applyTimeouts();
+}
+
+void ServerStore::applyTimeouts()
+{
+    // A user waits for every statement of this connection: none may wait for
+    // ever on a record another session keeps locked, or on a server that
+    // stopped answering.
+    m_pg->run("SELECT set_config('lock_timeout', $1, false), set_config('statement_timeout', $2, false)",
+              {number(m_lockTimeoutMs), number(m_statementTimeoutMs)});
 }
 
 void ServerStore::watchSocket()
@@ -210,6 +378,7 @@ void ServerStore::watchSocket()
 
 void ServerStore::disconnectStore()
 {
+    endOpening();
     if (m_notifier)
         m_notifier->setEnabled(false);
     if (m_pg)
@@ -219,17 +388,23 @@ void ServerStore::disconnectStore()
     m_options.reset();
     m_writtenInGroup.clear();
     m_directory.drop();
+    m_large.drop();
 }
 
 void ServerStore::lost()
 {
-    // Called while a statement fails; the exception it raises follows.
+    // Called while a statement fails; the exception it raises follows. The
+    // rows and options read so far are kept: until the server is back, every
+    // reading answers from them (they may be out of date), and the next
+    // connection reads everything anew.
     m_lost = true;
     m_open = false;
-    m_options.reset();
+    m_large.drop();
+    // Inside a group the copy holds writes the server may never have stored.
+    if (m_inGroup)
+        m_directory.drop();
     m_inGroup = false;
     m_writtenInGroup.clear();
-    m_directory.drop();
     if (m_notifier)
         m_notifier->setEnabled(false);
     if (m_pg)
@@ -247,7 +422,10 @@ ServerConnection &ServerStore::server(const QString &context)
 
 DirectoryStore::LoadState ServerStore::loadDirectory(const std::function<void(int, int)> &progress)
 {
-    // Reading connects again after a loss: everything is read anew then.
+    // While the connection is lost the rows kept answer; connecting again is
+    // the live refresh's business, which then reads everything anew.
+    if (m_lost && !m_open && m_directory.isCurrent())
+        return LoadState::Ready;
     connectStore();
     if (m_directory.isCurrent()) {
         absorb();
@@ -263,10 +441,7 @@ DirectoryStore::LoadState ServerStore::readAll(const std::function<void(int, int
     // What was heard before this reading is in it.
     ServerConnection::Notification note;
     c.consumeInput();
-    while (c.nextNotification(&note)) {
-    }
-    if (c.columnsOf("SELECT * FROM zarne", 0) != FieldCount)
-        return LoadState::WrongShape;
+    while (c.nextNotification(&note)) {}
     // Counting would cost a pass over the table; the server's own estimate
     // serves the progress bar and the buffers, and the reading itself stops
     // one record past the limit.
@@ -281,7 +456,7 @@ DirectoryStore::LoadState ServerStore::readAll(const std::function<void(int, int
     bool shaped = true;
     int rows = 0;
     // At most one record past the limit: enough to tell that the table grew over it.
-    c.copyOut("COPY (SELECT * FROM zarne LIMIT " + QByteArray::number(RecordLimit) + ") TO STDOUT",
+    c.copyOut("COPY (SELECT " + columnList() + " FROM zarne LIMIT " + QByteArray::number(RecordLimit) + ") TO STDOUT",
               [&](QByteArrayView line) {
                   if (!batch.appendCopyRow(line)) {
                       shaped = false;
@@ -309,22 +484,23 @@ DirectoryRows::Batch ServerStore::matchingRows(const DirectoryQuery &query, int 
     connectStore();
     if (connected)
         *connected = true;
-    if (m_directory.isCurrent())
-        absorb();
-    DirectoryRows read;
-    if (!m_directory.isCurrent()) {
+    // A change heard since lets the table read for the last answer go.
+    m_pg->consumeInput();
+    absorb();
+    if (!m_directory.isCurrent() && !m_large.isCurrent()) {
+        // Read and sorted once, then kept for the next keystrokes until a change.
         DirectoryRows::Batch all;
         bool shaped = true;
-        m_pg->copyOut("COPY (SELECT * FROM zarne) TO STDOUT", [&](QByteArrayView line) {
+        m_pg->copyOut("COPY (SELECT " + columnList() + " FROM zarne) TO STDOUT", [&](QByteArrayView line) {
             shaped = all.appendCopyRow(line);
             return shaped;
         });
         if (!shaped)
-            throw DataSourceError(QStringLiteral("Таблица справочника на сервере имеет неверный вид."));
+            throw DataSourceError(ServerDataTexts::TableWrongShape);
         all.finish();
-        read.adopt(std::move(all));
+        m_large.adopt(std::move(all));
     }
-    DirectoryRows &rows = m_directory.isCurrent() ? m_directory : read;
+    DirectoryRows &rows = m_directory.isCurrent() ? m_directory : m_large;
     DirectoryRows::Batch batch;
     QByteArrayView values[FieldCount];
     for (const int r : rows.select(query)) {
@@ -342,14 +518,14 @@ void ServerStore::readOptions(QString *version, QString *thanks)
 {
     // Every loading asks for them: they are read once per connection and change,
     // not once per keystroke of a quick search.
-    if (m_options && m_open) {
+    if (m_options && (m_open || m_lost)) {
         *version = m_options->first;
         *thanks = m_options->second;
         return;
     }
     const ServerResult r = server(QString()).run("SELECT version, thanks FROM options LIMIT 1", {});
     if (r.rows() < 1)
-        throw DataSourceError(QStringLiteral("Нет текущей записи."));
+        throw DataSourceError(ServerDataTexts::NoCurrentRecord);
     *version = QString::fromUtf8(r.value(0, 0));
     *thanks = QString::fromUtf8(r.value(0, 1));
     m_options.emplace(*version, *thanks);
@@ -368,20 +544,58 @@ void ServerStore::commitGroup()
         return;
     // A transaction the server has given up on answers COMMIT with a rollback.
     m_inGroup = false;
+    const QString context = ServerDataTexts::ChangesNotStored;
+    QByteArray transaction;
     bool stored = false;
     try {
-        const ServerResult r = server(QStringLiteral("Изменения не записаны."))
-                                   .run("COMMIT", {}, QStringLiteral("Изменения не записаны."));
+        ServerConnection &c = server(context);
+        // Taken before COMMIT: when its answer is lost, the server is asked
+        // afterwards what became of the transaction.
+        transaction = c.run("SELECT pg_current_xact_id()", {}, context).value(0, 0).toByteArray();
+        const ServerResult r = c.run("COMMIT", {}, context);
         stored = r.commandTag() == "COMMIT";
     } catch (const DataSourceError &) {
+        if (transaction.isEmpty() || !m_lost) {
+            restoreAfterRollback();
+            throw;
+        }
+        const CommitOutcome outcome = lookUpCommit(transaction);
+        if (outcome == CommitOutcome::Committed) {
+            m_writtenInGroup.clear();
+            return;
+        }
         restoreAfterRollback();
-        throw;
+        throw DataSourceError(outcome == CommitOutcome::Aborted
+                                  ? ServerDataTexts::CommitLostNotStored
+                                  : ServerDataTexts::CommitLostUnknown);
     }
     if (!stored) {
         restoreAfterRollback();
-        throw DataSourceError(QStringLiteral("Сервер отменил группу изменений целиком: изменения не записаны."));
+        throw DataSourceError(ServerDataTexts::GroupRolledBack);
     }
     m_writtenInGroup.clear();
+}
+
+ServerStore::CommitOutcome ServerStore::lookUpCommit(const QByteArray &transaction)
+{
+    // A new connection asks; the server may not yet have seen the old one go,
+    // and then still holds the transaction open for a moment.
+    try {
+        connectStore();
+        for (int attempt = 0; attempt < LookUpAttempts; ++attempt) {
+            const ServerResult r = m_pg->run("SELECT pg_xact_status($1::xid8)", {{transaction, false}});
+            const QByteArrayView status = r.value(0, 0);
+            if (status == "committed")
+                return CommitOutcome::Committed;
+            if (status == "aborted")
+                return CommitOutcome::Aborted;
+            if (status != "in progress")
+                break;
+            QThread::msleep(LookUpPauseMs);
+        }
+    } catch (const DataSourceError &) {
+    }
+    return CommitOutcome::Unknown;
 }
 
 void ServerStore::rollbackGroup()
@@ -408,12 +622,13 @@ int ServerStore::insertRecord(int gridColumn, const QString &text)
     const int field = fieldForGridColumn(gridColumn);
     ServerConnection &c = server(NotStored);
     const ServerResult r = field >= 0
-        ? c.run("INSERT INTO zarne (" + QByteArray(Schema::ZarneColumns[field]) + ") VALUES ($1) RETURNING *",
-                {textValue(text)}, NotStored)
-        : c.run("INSERT INTO zarne DEFAULT VALUES RETURNING *", {}, NotStored);
+                               ? c.run("INSERT INTO zarne (" + QByteArray(Schema::ZarneColumns[field])
+                                           + ") VALUES ($1) RETURNING " + columnList(),
+                                       {textValue(text)}, NotStored)
+                               : c.run("INSERT INTO zarne DEFAULT VALUES RETURNING " + columnList(), {}, NotStored);
     const DirectoryRows::Batch stored = batchOf(r);
     if (stored.rowCount() != 1)
-        throw DataSourceError(errorText(QStringLiteral("Сервер не вернул новую запись."), NotStored));
+        throw DataSourceError(errorText(ServerDataTexts::NoNewRecord, NotStored));
     const int newId = stored.ids.front();
     m_directory.recordsChanged({newId}, stored);
     written(newId);
@@ -427,10 +642,10 @@ DirectoryStore::WriteResult ServerStore::conditionalUpdate(int id, const QString
     const QByteArray column(Schema::ZarneColumns[field]);
     // Stored only while the field still holds what the user started from; an
     // empty text stands for an empty field, which may be NULL.
-    const QByteArray sql = expected
-        ? "UPDATE zarne SET " + column + " = $1 WHERE id = $2 AND (" + column + " IS NOT DISTINCT FROM $3 OR ("
-              + column + " IS NULL AND $3 = '')) RETURNING " + column
-        : "UPDATE zarne SET " + column + " = $1 WHERE id = $2 RETURNING " + column;
+    const QByteArray sql = expected ? "UPDATE zarne SET " + column + " = $1 WHERE id = $2 AND (" + column
+                                          + " IS NOT DISTINCT FROM $3 OR (" + column
+                                          + " IS NULL AND $3 = '')) RETURNING " + column
+                                    : "UPDATE zarne SET " + column + " = $1 WHERE id = $2 RETURNING " + column;
     std::vector<Value> params{textValue(value), number(id)};
     if (expected)
         params.push_back(textValue(*expected));
@@ -462,7 +677,7 @@ DirectoryStore::WriteResult ServerStore::updateField(int id, int gridColumn, con
 
 DirectoryStore::Outcome ServerStore::deleteRecord(int id)
 {
-    const QString context = QStringLiteral("Запись не удалена.");
+    const QString context = ServerDataTexts::RecordNotDeleted;
     ServerConnection &c = server(context);
     const ServerResult r = c.run("DELETE FROM zarne WHERE id = $1 RETURNING id", {number(id)}, context);
     m_directory.recordsChanged({id}, DirectoryRows::Batch{});
@@ -489,7 +704,8 @@ int ServerStore::refresh(const std::vector<int> &ids)
 {
     if (ids.empty() || !m_directory.isCurrent())
         return 0;
-    const ServerResult r = server(QString()).run("SELECT * FROM zarne WHERE id = ANY($1)", {idArray(ids)});
+    const ServerResult r =
+        server(QString()).run("SELECT " + columnList() + " FROM zarne WHERE id = ANY($1)", {idArray(ids)});
     return m_directory.recordsChanged(ids, batchOf(r));
 }
 
@@ -501,6 +717,9 @@ void ServerStore::absorb()
     bool reload = false;
     ServerConnection::Notification note;
     while (c.nextNotification(&note)) {
+        // Any change, this program's own too, outdates a table read over the limit.
+        if (note.channel == ServerSchema::ChangeChannel)
+            m_large.drop();
         // This connection's own writes are in the copy already.
         if (note.pid == own || note.channel != ServerSchema::ChangeChannel)
             continue;
@@ -519,11 +738,7 @@ void ServerStore::absorb()
     }
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    const auto named = [&] {
-        std::vector<int> all;
-        std::set_union(m_changes.ids.begin(), m_changes.ids.end(), ids.begin(), ids.end(), std::back_inserter(all));
-        m_changes.ids = std::move(all);
-    };
+    const auto named = [&] { name(ids); };
     if (reload) {
         // The whole directory was replaced, or its options changed: read again
         // what the program holds.
@@ -552,6 +767,19 @@ void ServerStore::absorb()
     }
 }
 
+void ServerStore::name(const std::vector<int> &ids)
+{
+    for (const int id : ids) {
+        if (m_named.count(id))
+            continue; // what the program shows is the name before the first change
+        const int row = m_directory.isCurrent() ? m_directory.rowOf(id) : -1;
+        std::optional<QByteArray> before;
+        if (row >= 0)
+            before = m_directory.value(row, 0).toByteArray();
+        m_named.emplace(id, std::move(before));
+    }
+}
+
 int ServerStore::notificationSocket() const
 {
     return m_open && m_pg ? m_pg->notificationFd() : -1;
@@ -567,10 +795,18 @@ void ServerStore::takeOthersChanges()
     }
     if (m_changes.records == 0 && !m_changes.readAgain) {
         m_changes = {};
+        m_named.clear();
         return;
     }
-    const OtherChanges out = std::move(m_changes);
+    OtherChanges out = std::move(m_changes);
     m_changes = {};
+    out.ids.reserve(m_named.size());
+    out.namesBefore.reserve(m_named.size());
+    for (auto &[id, before] : m_named) {
+        out.ids.push_back(id);
+        out.namesBefore.push_back(std::move(before));
+    }
+    m_named.clear();
     emit othersChanged(out);
 }
 

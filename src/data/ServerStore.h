@@ -3,12 +3,14 @@
 #include "DirectoryStore.h"
 
 #include <QString>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 class QSocketNotifier;
+class QTimer;
 class ServerConnection;
 class ServerResult;
 
@@ -34,6 +36,9 @@ public:
 
     bool connectStore() override;
     void disconnectStore() override;
+    // Follows libpq's steps of connecting on a socket notifier, within the
+    // connect timeout the program keeps itself.
+    void connectInBackground() override;
     bool isConnected() const override { return m_open; }
     bool connectionLost() const override { return m_lost; }
     QString displayName() const override { return m_name; }
@@ -58,6 +63,15 @@ public:
     bool writeCopy(const QString &file, QString *error) override;
     bool replaceFrom(const QString &file, QString *error) override;
 
+    // How long a statement waits for a record another session holds, and for
+    // the server's answer at all, before it gives up and nothing is stored; a
+    // connection open now takes them at once. Tests shorten them.
+    static constexpr int LockTimeoutMs = 3000;
+    static constexpr int StatementTimeoutMs = 30000;
+    void setTimeouts(int lockMs, int statementMs);
+    // How long a connection made in the background waits for the server.
+    void setConnectTimeoutMs(int ms) { m_connectTimeoutMs = ms; }
+
     // The socket on which the server's notifications arrive, -1 while there is
     // no connection; it stays the same number across reconnections.
     int notificationSocket() const;
@@ -78,10 +92,33 @@ private:
     void restoreAfterRollback();
     void watchSocket();
 
+    void applyTimeouts();
+    ServerConnection &connection();
+    // What connecting does once libpq has a connection: the timeouts, the
+    // rights and the tables' shape, listening. Raises DataSourceError.
+    bool finishConnect();
+    void followOpening(int step);
+    void endOpening();
+    QSocketNotifier *m_openingNotifier = nullptr;
+    QTimer *m_openingTimer = nullptr;
+    bool m_connecting = false;
+    int m_connectTimeoutMs = 10000;
+    // What became of a transaction whose COMMIT lost its answer, asked on a new
+    // connection; Unknown while the server cannot be asked.
+    enum class CommitOutcome { Committed, Aborted, Unknown };
+    CommitOutcome lookUpCommit(const QByteArray &transaction);
+    static constexpr int LookUpAttempts = 20;
+    static constexpr int LookUpPauseMs = 50;
+
     QString m_uri;
+    int m_lockTimeoutMs = LockTimeoutMs;
+    int m_statementTimeoutMs = StatementTimeoutMs;
     std::unique_ptr<ServerConnection> m_pg;
     QSocketNotifier *m_notifier = nullptr;
     DirectoryRows m_directory;
+    // A table over the record limit as read for the last answer, kept until
+    // any change is heard, so that a quick search does not read it per keystroke.
+    DirectoryRows m_large;
     bool m_open = false;
     bool m_lost = false;
     bool m_inGroup = false;
@@ -91,6 +128,10 @@ private:
     // "reload", which lets them go.
     std::optional<std::pair<QString, QString>> m_options;
     std::vector<int> m_writtenInGroup;
-    // Applied since othersChanged last told them.
+    // Applied since othersChanged last told them; `records` and `readAgain`
+    // here, the records named with their names before in m_named.
     OtherChanges m_changes;
+    std::map<int, std::optional<QByteArray>> m_named;
+    // Remembers the names the copy holds for `ids` before they change.
+    void name(const std::vector<int> &ids);
 };

@@ -30,7 +30,7 @@ bool CellCommit::editRefused()
 {
     if (m_session.commandStates.editingAllowed())
         return false;
-    m_view.SetStatusLine(ServerTexts::ReadOnly);
+    m_view.SetStatusLine(m_view.store().connectionLost() ? ServerTexts::ShownWhileAway : ServerTexts::ReadOnly);
     return true;
 }
 

@@ -32,6 +32,8 @@ inline const QString SavedServer =
 inline const QString SavedFile =
     QStringLiteral("Адрес удалён. Справочник будет открыт из файла vzdb.mdb при следующем запуске программы.");
 
+inline const QString UnsavedQuestion = QStringLiteral("Адрес сервера изменён, но не сохранён:\n%1\n\nСохранить его?");
+
 // the update in server mode
 inline const QString ServerFileFoundText = QStringLiteral("Найден следующий файл:\nверсия: %1\nчисло записей: %2"
                                                           "\n\nЗаменить этим файлом\nсправочник на сервере %3?");

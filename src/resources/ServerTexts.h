@@ -7,11 +7,9 @@
 // user, and the connection going and coming back.
 namespace ServerTexts {
 inline const QString OthersChanged = QStringLiteral("Другие пользователи изменили записей: %1");
-inline const QString OthersReplaced =
-    QStringLiteral("Справочник на сервере заменён целиком: записи загружены заново");
+inline const QString OthersReplaced = QStringLiteral("Справочник на сервере заменён целиком: записи загружены заново");
 
-inline const QString ReadOnly =
-    QStringLiteral("Справочник открыт только для чтения: изменять записи вам не разрешено");
+inline const QString ReadOnly = QStringLiteral("Справочник открыт только для чтения: изменять записи вам не разрешено");
 
 inline const QString ChangedMeanwhile =
     QStringLiteral("Другой пользователь изменил эту запись, пока вы её правили.\n"
@@ -29,6 +27,10 @@ inline const QString EditedRecordDeleted =
     QStringLiteral("Другой пользователь удалил запись, которую вы правили.\nВведённый текст не записан.");
 
 inline const QString ConnectionLost =
-    QStringLiteral("Связь с сервером БД потеряна. Новая попытка соединения через %1 с");
+    QStringLiteral("Связь с сервером БД потеряна. Новая попытка соединения через %1 с; показанные записи могут "
+                   "быть устаревшими, изменять их нельзя до восстановления связи");
+inline const QString ShownWhileAway =
+    QStringLiteral("Нет связи с сервером БД: показаны записи, прочитанные до её потери, они могут быть устаревшими; "
+                   "изменять записи можно будет после восстановления связи");
 inline const QString Reconnected = QStringLiteral("Связь с сервером БД восстановлена, записи загружены заново");
 } // namespace ServerTexts

@@ -16,17 +16,9 @@
 #include <cmath>
 
 SearchController::SearchController(ProgramSession &session, ViewAccess &view, QObject *parent)
-    : QObject(parent)
-    , m_session(session)
-    , m_view(view)
+    : QObject(parent), m_session(session), m_view(view), m_quick(new QuickSearchBox(session, view, this))
 {
     setObjectName(QStringLiteral("searchController"));
-    CMyEdit *box = view.quickSearchBox();
-    m_box = box;
-    m_boxList = box->view()->window();
-    connect(box->lineEdit(), &QLineEdit::textEdited, this, &SearchController::onQuickSearchEdited);
-    connect(box, &QComboBox::activated, this, &SearchController::onQuickSearchPicked);
-    connect(qApp, &QApplication::focusChanged, this, &SearchController::onFocusChanged);
 }
 
 SearchController::~SearchController() = default;
@@ -34,7 +26,9 @@ SearchController::~SearchController() = default;
 bool SearchController::OnCommand(int id)
 {
     switch (id) {
-    case Cmd::QuickSearchEnter: onQuickSearchEnter(); return true;
+    case Cmd::QuickSearchEnter:
+        m_quick->onEnter();
+        return true;
     case Cmd::Find:
         if (m_session.commandStates.on(CommandStates::Find))
             openFindDialog();

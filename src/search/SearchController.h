@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FindInTable.h"
+#include "QuickSearchBox.h"
 #include "RecordFilter.h"
 #include "platform/CommandTarget.h"
 
@@ -13,36 +14,28 @@ class ProgramSession;
 class QWidget;
 class ViewAccess;
 
-// Finding records in the main view: the quick-search box and its history, the
-// find dialog and find-next, the filter dialog and its statement. The view hands
+// Finding records in the main view: the quick-search box (a collaborator of its
+// own), the find dialog and find-next, the filter dialog and its query. The view hands
 // it the commands it does not handle itself.
 class SearchController : public QObject, public CommandTarget
 {
     Q_OBJECT
 public:
-    static constexpr int MaxQuickSearchLength = 45;
+    static constexpr int MaxQuickSearchLength = QuickSearchBox::MaxLength;
 
     SearchController(ProgramSession &session, ViewAccess &view, QObject *parent);
     ~SearchController() override;
 
     bool OnCommand(int id) override;
 
-    // The quick search: the records whose name begins with text (all for an empty
-    // text) replace the grid. Does nothing until the database is ready.
-    void QuickSearch(const QString &text);
-    // Reads the quick-search box into the search text; a text over the limit is
-    // reported, and still used. False when it was over the limit.
-    bool ReadSearchText();
-    // The text of the last quick search from the box, until a show-all takes it
-    // into the history.
-    QString searchText() const { return m_searchText; }
-    // Adds a text to the quick-search history unless it is empty or there already.
-    void AddToHistory(const QString &text);
-    // A show-all has loaded every record: the searched text goes into the history
-    // and the box is emptied.
-    void onAllShown();
-    // The view is being taken down: focus changes mean nothing any more.
-    void onViewClosing();
+    // The quick-search box (see QuickSearchBox).
+    QuickSearchBox &quickSearch() { return *m_quick; }
+    void QuickSearch(const QString &text) { m_quick->QuickSearch(text); }
+    bool ReadSearchText() { return m_quick->ReadSearchText(); }
+    QString searchText() const { return m_quick->searchText(); }
+    void AddToHistory(const QString &text) { m_quick->AddToHistory(text); }
+    void onAllShown() { m_quick->onAllShown(); }
+    void onViewClosing() { m_quick->onViewClosing(); }
 
     // The find dialog while it is open, else null.
     CDlg2 *findDialog() const;
@@ -51,14 +44,6 @@ public:
     FilterFields &filterFields() { return m_filter; }
 
 private:
-    void onFocusChanged(QWidget *old, QWidget *now);
-    // The clipboard commands while the box has the focus, and after it lost it.
-    void boxFocusChanged(bool focused);
-    bool isInQuickSearchBox(const QWidget *w) const;
-    void onQuickSearchEdited();
-    void onQuickSearchEnter();
-    void onQuickSearchPicked(int index);
-
     void openFindDialog();
     // Find-next; `reverse` searches against the stored direction this once.
     void findNext(bool reverse);
@@ -70,12 +55,7 @@ private:
 
     ProgramSession &m_session;
     ViewAccess &m_view;
-    bool m_viewClosing = false;
-    QString m_searchText;
-    // The box and its list window, kept here: focus changes are reported also while
-    // the view is being taken down.
-    QPointer<QWidget> m_box;
-    QPointer<QWidget> m_boxList;
+    QuickSearchBox *m_quick;
     FindOptions m_find;
     int m_findDialogOpen = 0;
     QPointer<CDlg2> m_findDialog;

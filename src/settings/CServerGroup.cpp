@@ -1,13 +1,15 @@
 #include "CServerGroup.h"
 
-#include "data/ServerStore.h"
 #include "data/DirectoryCopy.h"
+#include "data/ServerConnection.h"
+#include "data/ServerStore.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Profile.h"
 #include "platform/WaitCursor.h"
 #include "resources/ServerSettingsTexts.h"
 #include "resources/Texts.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -83,6 +85,28 @@ bool CServerGroup::acceptable(const QString &uri)
     else
         MessageBoxes::errorBox(this, T::BoxCaption, T::NotUnderstoodBecause.arg(why));
     return false;
+}
+
+void CServerGroup::showEvent(QShowEvent *event)
+{
+    QGroupBox::showEvent(event);
+    if (auto *dialog = qobject_cast<QDialog *>(window()))
+        connect(dialog, &QDialog::rejected, this, &CServerGroup::askAboutUnsaved, Qt::UniqueConnection);
+}
+
+void CServerGroup::askAboutUnsaved()
+{
+    const QString uri = m_uri->text().trimmed();
+    if (uri == Profile::databaseServer().trimmed())
+        return;
+    // The address may hold a password, which no box shows.
+    const QString shown = DirectoryCopy::holdsPassword(uri) ? ServerConnection::addressShownSafely(uri)
+                          : uri.isEmpty()                   ? T::NothingToTest
+                                                            : uri;
+    if (MessageBoxes::question(this, T::BoxCaption, T::UnsavedQuestion.arg(shown)))
+        OnSave();
+    else
+        m_uri->setText(Profile::databaseServer());
 }
 
 void CServerGroup::OnTest()

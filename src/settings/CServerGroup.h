@@ -8,10 +8,11 @@ class QPushButton;
 
 // Where the directory lives, on the general page of the settings dialog: the
 // libpq URI of a PostgreSQL server, or nothing for the file vzdb.mdb. The
-// address is stored by "сохранить" (or Enter in the field) and is used from the
-// next start on; "проверить соединение" connects once and says what the server
-// offers. An address that holds a password is refused and never stored: libpq
-// takes passwords from its password file or a service file.
+// address is stored by "сохранить" (or Enter in the field), or after a question
+// when the dialog is left with Esc with it unsaved, and is used from the next
+// start on; "проверить соединение" connects once and
+// says what the server offers. An address that holds a password is refused and never stored: libpq takes passwords from
+// its password file or a service file.
 class CServerGroup : public QGroupBox
 {
     Q_OBJECT
@@ -24,12 +25,17 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void OnTest();
     void OnSave();
     // Whether the address may be used or stored; when not, a box says why.
     bool acceptable(const QString &uri);
+    // The dialog was left with Esc (or its window closed) while the field holds
+    // an address that was not stored: the user is asked, so that it is never
+    // dropped unseen. "закрыть" closes as the user sees the field.
+    void askAboutUnsaved();
 
     QLineEdit *m_uri = nullptr;
     QPushButton *m_test = nullptr;

@@ -7,9 +7,14 @@
 #include "resources/UpdateTexts.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace ServerUpdate {
 namespace {
@@ -49,6 +54,53 @@ bool archiveServer(DirectoryStore &store, const QString &version, const QString 
     return true;
 }
 
+// The archive's other items (the help topics) for the program's folder, where a
+// file's update puts them: first copied beside their places, then, once the
+// server holds the new directory, renamed into them; after a failure anywhere
+// none is. Never the database, and nothing the installation kept for itself.
+class OtherItems
+{
+public:
+    explicit OtherItems(const QString &unpacked) : m_unpacked(unpacked) {}
+    ~OtherItems()
+    {
+        for (const auto &[part, target] : m_staged)
+            QFile::remove(part);
+    }
+    bool stage(QString *error)
+    {
+        const QDir from(m_unpacked);
+        QDirIterator it(m_unpacked, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString source = it.next();
+            const QString relative = from.relativeFilePath(source);
+            if (relative == DatabaseInstaller::DatabaseName || relative.startsWith(QLatin1Char('.'))
+                || relative.startsWith(QLatin1String("archive-")))
+                continue;
+            const QString target = ProgramFolder::filePath(relative);
+            const QString part = target + QStringLiteral(".part");
+            QDir().mkpath(QFileInfo(target).path());
+            QFile::remove(part);
+            if (!QFile::copy(source, part)) {
+                *error = UpdateTexts::writeErrorReason(errno);
+                return false;
+            }
+            m_staged.emplace_back(part, target);
+        }
+        return true;
+    }
+    void place()
+    {
+        for (const auto &[part, target] : m_staged)
+            std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData());
+        m_staged.clear();
+    }
+
+private:
+    QString m_unpacked;
+    std::vector<std::pair<QString, QString>> m_staged;
+};
+
 } // namespace
 
 bool active(const ProgramSession &session)
@@ -78,11 +130,14 @@ Outcome replace(const ProgramSession &session, const QString &archivePath, bool 
     if (archiveOldBase && !archiveServer(store, session.localBaseVersion(), scratch.path(), outcome))
         return outcome;
     QString error;
-    if (!store.replaceFrom(QDir(scratch.path()).filePath(DatabaseInstaller::DatabaseName), &error)) {
+    OtherItems others(scratch.path());
+    if (!others.stage(&error)
+        || !store.replaceFrom(QDir(scratch.path()).filePath(DatabaseInstaller::DatabaseName), &error)) {
         outcome.kind = Outcome::CopyFailed;
         outcome.error = error;
         return outcome;
     }
+    others.place();
     outcome.kind = Outcome::Replaced;
     return outcome;
 }

@@ -36,7 +36,9 @@ struct Outcome
 
 // Puts the database of a downloaded archive on the server in place of the
 // directory there, first copying that one into the archive folder when
-// `archiveOldBase` is set and the folder exists. Runs on the GUI thread.
+// `archiveOldBase` is set and the folder exists. The archive's other items (the
+// help topics) go into the program's folder as a file's update puts them, once
+// the server holds the new directory. Runs on the GUI thread.
 Outcome replace(const ProgramSession &session, const QString &archivePath, bool archiveOldBase);
 
 } // namespace ServerUpdate

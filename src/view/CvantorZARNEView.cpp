@@ -2,6 +2,7 @@
 
 #include "DirectoryLoading.h"
 #include "LiveRefresh.h"
+#include "ShownRows.h"
 #include "RowSelection.h"
 #include "components/CMyEdit.h"
 #include "components/MakeStaticHyperlink.h"
@@ -46,7 +47,7 @@ CvantorZARNEView::CvantorZARNEView(ProgramSession &session, CvantorZARNEDoc *doc
                                    StatusLine *statusLine)
     : QWidget(parent), m_session(session), m_doc(doc), m_statusLine(statusLine), m_grid(nullptr),
       m_selection(m_grid, session.commandStates, [this](const QString &text) { SetStatusLine(text); }),
-      m_tooltip(this)
+      m_tooltip(this), m_shown(std::make_unique<ShownRows>(*this))
 {
     setObjectName(QStringLiteral("mainView"));
 
@@ -479,6 +480,12 @@ void CvantorZARNEView::setTimerPeriod(int ms)
         m_timer.start(m_timerPeriodMs, this);
 }
 
+void CvantorZARNEView::startTimerIfStopped()
+{
+    if (!m_timer.isActive())
+        m_timer.start(m_timerPeriodMs, this);
+}
+
 void CvantorZARNEView::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() != m_timer.timerId()) {
@@ -510,7 +517,9 @@ void CvantorZARNEView::ShowAll()
         SetStatusLine(ViewTexts::NoData);
         return;
     }
-    SetStatusLine(Texts::RecordsShown.arg(m_shownRecordCount).arg(st.totalRecordCount()));
+    // While the server is away the rows kept answered, which the status line says.
+    SetStatusLine(store().connectionLost() ? ServerTexts::ShownWhileAway
+                                           : Texts::RecordsShown.arg(m_shownRecordCount).arg(st.totalRecordCount()));
     if (st.totalRecordCount() == 0) {
         // A table over the record limit is not empty: the limit has been reported.
         if (!m_overLimit)
@@ -654,15 +663,16 @@ void CvantorZARNEView::DefaultWidths()
 int CvantorZARNEView::Loading(const DirectoryQuery &query)
 {
     WaitCursor wait;
-    m_queryAnswered = false;
+    m_shown->forget();
     const DirectoryLoading::Result result = m_loading->load(query);
     m_overLimit = result.overLimit;
     // Where other users write, their changes are brought in by answering this
     // query again.
     if (result.fromMemory && store().sharedWithOthers())
-        rememberAnswer(query, store().directory(), result.answer);
+        m_shown->rememberAnswer(query, store().directory(), result.answer);
+    // While the server is away the answer came from the rows kept.
     if (result.shown && result.records >= 0)
-        SetStatusLine(Texts::Ready);
+        SetStatusLine(store().connectionLost() ? ServerTexts::ShownWhileAway : Texts::Ready);
     m_shownRecordCount = result.records;
     emit loaded(result.records);
     return result.records;

@@ -17,6 +17,7 @@
 #include <QColor>
 #include <QVariantList>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,6 +29,7 @@ class QLabel;
 class QMenu;
 class QPrinter;
 class QProgressBar;
+class ShownRows;
 
 // The main view: a strip along the top (quick-search box, record counts, loading
 // progress, blank-row counter, banner) over the directory grid. It loads the
@@ -63,20 +65,8 @@ public:
     bool lastLoadingOverLimit() const { return m_overLimit; }
 
     // --- a directory on a server, which other users change too ---
-    // Answers the query the grid shows again from the rows in memory and puts the
-    // answer in place of the grid's rows, keeping what the user has there: the
-    // selection and the focus (by record), the scroll position, the blank rows and
-    // the records entered through them, and a cell being edited with what has
-    // been typed so far. The order stays a header click's sort when there was
-    // one. Returns the records shown; -1 when no answer could be given.
-    int RefreshRows();
-    // Other users' changes shown: from memory, or by the loading when the rows in
-    // memory cannot answer (the directory was dropped there). `replaced`: the
-    // whole directory was replaced, its options too.
-    void ShowServerChanges(bool replaced);
-    // After the connection came back: the rows read again, or not (then the
-    // loading says why).
-    void ReloadAfterReconnect(bool read);
+    // The rows shown, kept current while other users change them.
+    ShownRows &shownRows() { return *m_shown; }
     // The rows are in use: a command is running, or a box or a menu is open over
     // them; other users' changes wait.
     bool rowsHeld() const;
@@ -152,6 +142,9 @@ public:
     // The view timer's period, ViewTimerPeriodMs unless changed (tests shorten it
     // so the start-up ticks do not take seconds); restarts a running timer.
     void setTimerPeriod(int ms);
+    // Starts the view timer when it is not running: a first connection that
+    // failed left it stopped until the directory could be read.
+    void startTimerIfStopped();
 
 signals:
     void loaded(int count);
@@ -178,6 +171,7 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    friend class ShownRows; // the rights applied again after a reconnection
     void onGridRightClick(int row, int col);
     void layoutStrip();
     void startupDatabaseCheck();
@@ -186,9 +180,6 @@ private:
     bool runCommand(int id);
     void startLiveWork();
     void applyRights();
-    void loadQueryAgain();
-    int idOfRow(int row) const;
-    void rememberAnswer(const DirectoryQuery &query, const DirectoryRows &rows, const std::vector<int> &answer);
 
     ProgramSession &m_session;
     CvantorZARNEDoc *m_doc;
@@ -218,13 +209,8 @@ private:
     QList<CommandTarget *> m_handlers;
     HeaderSort m_headerSort;
     std::optional<DirectoryLoading> m_loading; // made with the strip's widgets it shows
-    // The query the grid answers, once a loading has answered it from memory.
-    DirectoryQuery m_query;
     QString m_shownSubject;
-    bool m_queryAnswered = false;
-    // The records that answer put in the grid, ascending; any other record row
-    // was entered here since.
-    std::vector<int> m_answeredIds;
+    std::unique_ptr<ShownRows> m_shown;
     int m_commandDepth = 0;
     LiveRefresh *m_live = nullptr;
 };

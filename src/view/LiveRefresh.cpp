@@ -1,11 +1,15 @@
 #include "LiveRefresh.h"
 
 #include "CvantorZARNEView.h"
+#include "core/ProgramSession.h"
 #include "data/DataSourceError.h"
 #include "resources/ServerTexts.h"
 
+#include "ShownRows.h"
+
 #include <QApplication>
 #include <QEvent>
+#include <QRandomGenerator>
 #include <QWidget>
 #include <functional>
 
@@ -48,6 +52,7 @@ LiveRefresh::LiveRefresh(DirectoryStore &store, CvantorZARNEView &view) : QObjec
 {
     connect(&m_set, &DirectoryStore::othersChanged, this, &LiveRefresh::changesArrived);
     connect(&m_set, &DirectoryStore::connectionBroken, this, &LiveRefresh::connectionLost);
+    connect(&m_set, &DirectoryStore::connectionAttempted, this, &LiveRefresh::attempted);
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, &LiveRefresh::retry);
 }
@@ -58,8 +63,10 @@ void LiveRefresh::setRetryDelays(int firstMs, int longestMs)
 {
     m_firstRetryMs = qMax(1, firstMs);
     m_longestRetryMs = qMax(m_firstRetryMs, longestMs);
-    if (!m_lost)
-        m_retryMs = m_firstRetryMs;
+    m_retryMs = m_firstRetryMs;
+    // A try already waited for comes after the new first wait instead.
+    if (m_lost)
+        scheduleRetry();
 }
 
 void LiveRefresh::changesArrived(const DirectoryStore::OtherChanges &changes)
@@ -70,8 +77,12 @@ void LiveRefresh::changesArrived(const DirectoryStore::OtherChanges &changes)
         takeChanges();
         return;
     }
-    m_pendingRecords += changes.records;
-    m_pendingReload = m_pendingReload || changes.readAgain;
+    m_pendingChanges.records += changes.records;
+    m_pendingChanges.readAgain = m_pendingChanges.readAgain || changes.readAgain;
+    // The name a record had when it was shown is the one that finds its row.
+    for (size_t i = 0; i < changes.ids.size(); ++i)
+        m_pendingNames.try_emplace(changes.ids[i],
+                                   i < changes.namesBefore.size() ? changes.namesBefore[i] : std::nullopt);
     m_pending = true;
     showPending();
 }
@@ -106,12 +117,17 @@ void LiveRefresh::showPending()
         waitForRowsFree();
         return;
     }
-    const int records = m_pendingRecords;
-    const bool reloaded = m_pendingReload;
+    DirectoryStore::OtherChanges changes = std::move(m_pendingChanges);
+    for (auto &[id, before] : m_pendingNames) {
+        changes.ids.push_back(id);
+        changes.namesBefore.push_back(std::move(before));
+    }
+    const int records = changes.records;
+    const bool reloaded = changes.readAgain;
     m_pending = false;
-    m_pendingRecords = 0;
-    m_pendingReload = false;
-    m_view.ShowServerChanges(reloaded);
+    m_pendingChanges = {};
+    m_pendingNames.clear();
+    m_view.shownRows().showChanges(changes);
     // Reading them may have found the connection gone, which the status line
     // says instead.
     if (m_lost)
@@ -144,41 +160,66 @@ void LiveRefresh::connectionLost()
         return;
     m_lost = true;
     m_pending = false;
-    m_pendingRecords = 0;
-    m_pendingReload = false;
+    m_pendingChanges = {};
+    m_pendingNames.clear();
     m_retryMs = m_firstRetryMs;
-    m_view.SetStatusLine(ServerTexts::ConnectionLost.arg(seconds(m_retryMs)));
-    m_retryTimer.start(m_retryMs);
+    // Nothing typed meanwhile could be stored: editing waits for the server
+    // (the rights are applied again once it is back).
+    m_view.session().commandStates.setEditingAllowed(false);
+    scheduleRetry();
+}
+
+void LiveRefresh::scheduleRetry()
+{
+    const int spread = qMin(8 * m_retryMs, m_longestRetryMs);
+    const int wait = m_retryMs + int(QRandomGenerator::global()->bounded(spread + 1));
+    m_view.SetStatusLine(ServerTexts::ConnectionLost.arg(seconds(wait)));
+    m_retryTimer.start(wait);
 }
 
 void LiveRefresh::retry()
 {
-    if (!m_lost)
+    if (!m_lost || m_trying)
         return;
     // The rows are not replaced under a command, a box or a menu: the next try.
-    if (!m_view.rowsHeld()) {
+    if (m_view.rowsHeld()) {
+        scheduleRetry();
+        return;
+    }
+    emit retrying();
+    // The window goes on while the server is sought: the answer comes by
+    // connectionAttempted. A connection a write made meanwhile is kept.
+    m_trying = true;
+    m_set.connectInBackground();
+}
+
+void LiveRefresh::attempted(bool connected)
+{
+    if (!m_trying)
+        return;
+    m_trying = false;
+    if (!m_lost)
+        return;
+    if (connected && m_view.rowsHeld()) {
+        // Connected, but the rows are in use: read once they are free.
+        m_retryTimer.start(m_firstRetryMs);
+        return;
+    }
+    if (connected) {
         try {
-            // A write or a loading may have connected again already, listening
-            // from then on: that connection is kept, and its directory is read
-            // only if it has not been.
-            if (m_set.connectionLost() || !m_set.isConnected())
-                m_set.disconnectStore();
-            if (m_set.connectStore()) {
-                // Notifications were missed while the server was away: everything
-                // is read again.
-                const bool read = m_set.loadDirectory() == DirectoryStore::LoadState::Ready;
-                m_lost = false;
-                m_retryMs = m_firstRetryMs;
-                m_view.ReloadAfterReconnect(read);
-                m_view.SetStatusLine(ServerTexts::Reconnected);
-                emit reconnected();
-                return;
-            }
+            // Notifications were missed while the server was away: everything
+            // is read again.
+            const bool read = m_set.loadDirectory() == DirectoryStore::LoadState::Ready;
+            m_lost = false;
+            m_retryMs = m_firstRetryMs;
+            m_view.shownRows().reloadAfterReconnect(read);
+            m_view.SetStatusLine(ServerTexts::Reconnected);
+            emit reconnected();
+            return;
         } catch (const DataSourceError &) {
             // Not yet: tried again later.
         }
-        m_retryMs = qMin(m_retryMs * 2, m_longestRetryMs);
     }
-    m_view.SetStatusLine(ServerTexts::ConnectionLost.arg(seconds(m_retryMs)));
-    m_retryTimer.start(m_retryMs);
+    m_retryMs = qMin(m_retryMs * 2, m_longestRetryMs);
+    scheduleRetry();
 }

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <map>
+#include <optional>
 
 #include "data/DirectoryStore.h"
 
@@ -34,9 +36,13 @@ public:
     bool isLost() const { return m_lost; }
 
     // Waits between two tries, doubling from the first up to the longest; tests
-    // shorten them.
+    // shorten them (a try already waited for then comes after the new first
+    // wait). Each wait is drawn at random between that and nine times it (the
+    // longest at most twice), so that a hundred desktops that lost a restarted
+    // server at the same moment come back spread over seconds, not in one wave.
     void setRetryDelays(int firstMs, int longestMs);
-    // The wait before the next try while the connection is lost.
+    // The wait before the next try while the connection is lost, before the
+    // random part is added.
     int nextRetryMs() const { return m_retryMs; }
 
 signals:
@@ -45,11 +51,16 @@ signals:
     void changesShown(int records, bool reloaded);
     // The server answers again and the directory has been read again.
     void reconnected();
+    // A try to connect again begins.
+    void retrying();
 
 private:
     void retry();
+    void attempted(bool connected);
     void changesArrived(const DirectoryStore::OtherChanges &changes);
     void waitForRowsFree();
+    // Starts the timer for the next try and says when it comes.
+    void scheduleRetry();
 
     DirectoryStore &m_set;
     CvantorZARNEView &m_view;
@@ -58,9 +69,10 @@ private:
     int m_longestRetryMs = LongestRetryMs;
     int m_retryMs = FirstRetryMs;
     bool m_lost = false;
+    bool m_trying = false; // a connection is being sought in the background
     // Taken in, not yet shown.
-    int m_pendingRecords = 0;
-    bool m_pendingReload = false;
+    DirectoryStore::OtherChanges m_pendingChanges;
+    std::map<int, std::optional<QByteArray>> m_pendingNames;
     bool m_pending = false;
     // The box or menu whose end the pending changes wait for.
     QPointer<QObject> m_waitingFor;

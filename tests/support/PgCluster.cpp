@@ -119,16 +119,17 @@ bool PgCluster::start(bool loopbackPort)
             // The other user must be able to reach the folder through its parents
             // (a test run's own temporary folder is private to root).
             for (QDir up = QFileInfo(m_folder->path()).dir(); !up.isRoot(); up.cdUp()) {
-                struct stat st{};
+                struct stat st
+                {
+                };
                 const QByteArray p = QFile::encodeName(up.absolutePath());
                 if (stat(p.constData(), &st) == 0 && !(st.st_mode & S_IXOTH) && st.st_uid == 0)
                     chmod(p.constData(), st.st_mode | S_IXOTH);
             }
         }
         if (!run({bin + QStringLiteral("/initdb"), QStringLiteral("-D"), m_data, QStringLiteral("-U"),
-                  QString::fromLatin1(Superuser), QStringLiteral("-A"), QStringLiteral("trust"),
-                  QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8"),
-                  QStringLiteral("--no-sync")}))
+                  QString::fromLatin1(Superuser), QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-E"),
+                  QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync")}))
             return false;
         m_made = true;
         m_port = freeLoopbackPort();
@@ -136,7 +137,8 @@ bool PgCluster::start(bool loopbackPort)
             m_port = 5432 + int(getpid() % 20000);
     }
     const QString listen = m_loopback ? QStringLiteral("127.0.0.1") : QString();
-    const QString options = QStringLiteral("-k %1 -p %2 -c listen_addresses='%3' -c fsync=off -c full_page_writes=off")
+    const QString options = QStringLiteral("-k %1 -p %2 -c listen_addresses='%3' -c fsync=off -c full_page_writes=off "
+                                           "-c max_connections=150")
                                 .arg(m_folder->path())
                                 .arg(m_port)
                                 .arg(listen);
@@ -171,12 +173,12 @@ QString PgCluster::socketFolder() const
 QString PgCluster::uri(const QString &database, const QString &user, bool loopback) const
 {
     const QString who = user.isEmpty() ? QString::fromLatin1(Superuser) : user;
-    const QString host = loopback ? QStringLiteral("127.0.0.1")
-                                  : QString::fromLatin1(QUrl::toPercentEncoding(socketFolder()));
+    const QString host =
+        loopback ? QStringLiteral("127.0.0.1") : QString::fromLatin1(QUrl::toPercentEncoding(socketFolder()));
     // Put together by hand: a percent-encoded folder would look like arg() markers.
-    return QStringLiteral("postgresql://") + QString::fromLatin1(QUrl::toPercentEncoding(who)) + QLatin1Char('@') + host +
-           QLatin1Char(':') + QString::number(m_port) + QLatin1Char('/') +
-           QString::fromLatin1(QUrl::toPercentEncoding(database));
+    return QStringLiteral("postgresql://") + QString::fromLatin1(QUrl::toPercentEncoding(who)) + QLatin1Char('@') + host
+           + QLatin1Char(':') + QString::number(m_port) + QLatin1Char('/')
+           + QString::fromLatin1(QUrl::toPercentEncoding(database));
 }
 
 bool PgCluster::exec(const QString &sql, const QString &database)
@@ -200,8 +202,8 @@ bool PgCluster::exec(const QString &sql, const QString &database)
 bool PgCluster::createDatabase(const QString &name)
 {
     const QString quoted = quotedName(name);
-    return exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoted), QStringLiteral("postgres")) &&
-           exec(QStringLiteral("CREATE DATABASE %1").arg(quoted), QStringLiteral("postgres"));
+    return exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoted), QStringLiteral("postgres"))
+           && exec(QStringLiteral("CREATE DATABASE %1").arg(quoted), QStringLiteral("postgres"));
 }
 
 bool PgCluster::createRole(const QString &name)

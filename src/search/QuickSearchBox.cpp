@@ -1,40 +1,47 @@
 // The quick-search box: narrowing the grid to the names that begin with the typed
 // text, its history and the command states while it has the focus.
-#include "SearchController.h"
+#include "QuickSearchBox.h"
 
 #include "components/CMyEdit.h"
 #include "core/CleaningRule.h"
 #include "core/ProgramSession.h"
-#include "data/CvantorZARNESet.h"
-#include "data/DirectoryRows.h"
+#include "data/NamePrefix.h"
 #include "platform/ClipboardText.h"
 #include "platform/MessageBoxes.h"
 #include "resources/WindowTexts.h"
 #include "view/ViewAccess.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
 
-bool SearchController::ReadSearchText()
+QuickSearchBox::QuickSearchBox(ProgramSession &session, ViewAccess &view, QObject *parent)
+    : QObject(parent), m_session(session), m_view(view)
+{
+    CMyEdit *box = view.quickSearchBox();
+    m_box = box;
+    m_boxList = box->view()->window();
+    connect(box->lineEdit(), &QLineEdit::textEdited, this, &QuickSearchBox::onEdited);
+    connect(box, &QComboBox::activated, this, &QuickSearchBox::onPicked);
+    connect(qApp, &QApplication::focusChanged, this, &QuickSearchBox::onFocusChanged);
+}
+
+bool QuickSearchBox::ReadSearchText()
 {
     m_searchText = m_view.quickSearchBox()->currentText();
-    if (m_searchText.size() <= MaxQuickSearchLength)
+    if (m_searchText.size() <= MaxLength)
         return true;
-    MessageBoxes::appBox(m_view.widget(), QStringLiteral("Введите не более %1 символов.").arg(MaxQuickSearchLength),
+    MessageBoxes::appBox(m_view.widget(), QStringLiteral("Введите не более %1 символов.").arg(MaxLength),
                          QMessageBox::Warning);
     return false;
 }
 
-void SearchController::QuickSearch(const QString &text)
+void QuickSearchBox::QuickSearch(const QString &text)
 {
     if (!m_session.databaseReady())
         return;
-    DirectoryQuery query;
-    // The text stays a value whatever it holds; '%' and '_' in it keep their meaning.
-    if (!text.isEmpty())
-        query.conditions.push_back({CvantorZARNESet::NAME, text + QLatin1Char('%')});
     m_view.setShownSubject(text.isEmpty() ? QString() : WindowTexts::PrintQuickSearch.arg(text));
-    const int shown = m_view.Loading(query);
+    const int shown = m_view.Loading(NamePrefix::query(text));
     // The commands follow the refresh and the box's clipboard commands together.
     const CommandStates::Batch batch(m_session.commandStates);
     m_view.CountRefresh();
@@ -43,11 +50,11 @@ void SearchController::QuickSearch(const QString &text)
         m_view.SetStatusLine(QStringLiteral("Нет фамилий, начинающихся с «%1»").arg(text));
     // The refresh cleared the clipboard commands; the box still has the focus and
     // its text can still be cut, copied and pasted into.
-    if (isInQuickSearchBox(QApplication::focusWidget()))
+    if (isInBox(QApplication::focusWidget()))
         boxFocusChanged(true);
 }
 
-void SearchController::onQuickSearchEdited()
+void QuickSearchBox::onEdited()
 {
     // One reading of the box serves both the cleaning and the search, so a text
     // over the limit is reported once per change.
@@ -63,7 +70,7 @@ void SearchController::onQuickSearchEdited()
     QuickSearch(m_searchText);
 }
 
-void SearchController::onQuickSearchEnter()
+void QuickSearchBox::onEnter()
 {
     if (!m_session.databaseReady())
         return;
@@ -72,12 +79,12 @@ void SearchController::onQuickSearchEnter()
     AddToHistory(m_searchText);
 }
 
-void SearchController::onQuickSearchPicked(int index)
+void QuickSearchBox::onPicked(int index)
 {
     QuickSearch(m_view.quickSearchBox()->itemText(index));
 }
 
-bool SearchController::isInQuickSearchBox(const QWidget *w) const
+bool QuickSearchBox::isInBox(const QWidget *w) const
 {
     // The open list is a window of its own but still part of the box.
     for (; w; w = w->parentWidget())
@@ -86,10 +93,10 @@ bool SearchController::isInQuickSearchBox(const QWidget *w) const
     return false;
 }
 
-void SearchController::onFocusChanged(QWidget *old, QWidget *now)
+void QuickSearchBox::onFocusChanged(QWidget *old, QWidget *now)
 {
-    const bool was = isInQuickSearchBox(old);
-    const bool is = isInQuickSearchBox(now);
+    const bool was = isInBox(old);
+    const bool is = isInBox(now);
     // A box that loses the focus because the view is being taken down changes nothing.
     if (was == is || m_viewClosing)
         return;
@@ -97,7 +104,7 @@ void SearchController::onFocusChanged(QWidget *old, QWidget *now)
     boxFocusChanged(is);
 }
 
-void SearchController::boxFocusChanged(bool focused)
+void QuickSearchBox::boxFocusChanged(bool focused)
 {
     auto &st = m_session;
     if (!st.databaseReady())
@@ -111,7 +118,7 @@ void SearchController::boxFocusChanged(bool focused)
         flags.set(CommandStates::DeleteRows, false);
 }
 
-void SearchController::AddToHistory(const QString &text)
+void QuickSearchBox::AddToHistory(const QString &text)
 {
     CMyEdit *box = m_view.quickSearchBox();
     if (text.isEmpty())
@@ -122,7 +129,7 @@ void SearchController::AddToHistory(const QString &text)
     box->insertItem(box->count(), text);
 }
 
-void SearchController::onAllShown()
+void QuickSearchBox::onAllShown()
 {
     // Every record is shown: the printed pages name no search or filter.
     m_view.setShownSubject(QString());
@@ -131,9 +138,4 @@ void SearchController::onAllShown()
     CMyEdit *box = m_view.quickSearchBox();
     if (box->lineEdit() && !box->lineEdit()->text().isEmpty())
         box->lineEdit()->clear();
-}
-
-void SearchController::onViewClosing()
-{
-    m_viewClosing = true;
 }
