@@ -2,6 +2,7 @@
 
 #include "CGridCtrl.h"
 #include "GridLook.h"
+#include "resources/GridTexts.h"
 
 #include <QPainter>
 #include <QPagedPaintDevice>
@@ -179,7 +180,7 @@ void GridPrinter::printPage(QPainter *painter, QPagedPaintDevice *printer, int p
     const int width = int(pageRect.width() / pl.scale);
     const QRect footer(0, int(pageHeight) - pl.footerHeight, width, pl.footerHeight);
     painter->drawText(footer, Qt::AlignHCenter | Qt::AlignBottom,
-                      QStringLiteral("Страница %1 из %2").arg(page).arg(pl.pageCount));
+                      GridTexts::PageOfPages.arg(page).arg(pl.pageCount));
     painter->restore();
 }
 

@@ -8,6 +8,7 @@
 #include "platform/MessageBoxes.h"
 #include "resources/CommandIds.h"
 #include "view/ViewAccess.h"
+#include "resources/SearchTexts.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -100,7 +101,7 @@ void SearchController::runFind()
     // Asked from the find dialog, the answer belongs to it and it keeps the focus.
     CDlg2 *asking = findDialog() && QApplication::activeWindow() == findDialog() ? findDialog() : nullptr;
     MessageBoxes::appBox(asking ? static_cast<QWidget *>(asking) : m_view.widget(),
-                         QStringLiteral("К сожалению, по Вашему запросу ничего не найдено."), QMessageBox::Warning);
+                         SearchTexts::NothingFound, QMessageBox::Warning);
     if (asking)
         asking->takeBackFocus();
 }
