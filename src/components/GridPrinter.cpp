@@ -3,6 +3,7 @@
 #include "CGridCtrl.h"
 #include "GridLook.h"
 #include "GridTypes.h"
+#include "resources/GridTexts.h"
 
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -323,7 +324,7 @@ void GridPrinter::printPage(QPainter *painter, QPagedPaintDevice *printer, int p
     painter->setPen(QColor(0x55, 0x5B, 0x66));
     const QRect footer(0, int(pageHeight) - pl.footerHeight, width, pl.footerHeight);
     painter->drawText(footer, Qt::AlignHCenter | Qt::AlignBottom,
-                      QStringLiteral("Страница %1 из %2").arg(page).arg(pl.pageCount));
+                      GridTexts::PageOfPages.arg(page).arg(pl.pageCount));
     painter->restore();
 }
 

@@ -31,9 +31,9 @@ QString CvantorZARNEDoc::chooseDatabaseFile(const QString &failedFile) const
     else
         MessageBoxes::appBox(m_dialogParent, Texts::DatabaseFileMissing.arg(
                                                  failed.fileName(), QDir::toNativeSeparators(failed.absolutePath())));
-    return MessageBoxes::openFileName(m_dialogParent, QStringLiteral("Выбор базы данных"),
+    return MessageBoxes::openFileName(m_dialogParent, Texts::ChooseDatabaseCaption,
                                       QFileInfo(failedFile).absolutePath(),
-                                      QStringLiteral("Базы данных (*.mdb);;Все файлы (*)"));
+                                      Texts::DatabaseFileFilter);
 }
 
 void CvantorZARNEDoc::SetTitle(const QString &title)

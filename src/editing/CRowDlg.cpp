@@ -8,6 +8,7 @@
 #include "platform/MessageBoxes.h"
 #include "core/ProgramSession.h"
 #include "resources/Texts.h"
+#include "resources/EditTexts.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -20,10 +21,10 @@ CRowDlg::CRowDlg(ProgramSession &session, QWidget *parent)
     : QDialog(parent, DialogWindowFlags), m_session(session)
 {
     setObjectName(QStringLiteral("CRowDlg"));
-    setWindowTitle(QStringLiteral("добавление пустых строк"));
+    setWindowTitle(EditTexts::RowsDialogCaption);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    auto *label = new QLabel(QStringLiteral("Число новых строк"), this);
+    auto *label = new QLabel(EditTexts::RowsDialogLabel, this);
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("rows"));
     ControlId::set(m_edit, IDC_ROWS);
@@ -32,7 +33,7 @@ CRowDlg::CRowDlg(ProgramSession &session, QWidget *parent)
     m_edit->setFixedWidth(DialogUnits::toPixelsX(this, 40));
     label->setBuddy(m_edit);
 
-    m_add = new QPushButton(QStringLiteral("добавить"), this);
+    m_add = new QPushButton(EditTexts::RowsDialogAdd, this);
     m_add->setObjectName(QStringLiteral("add"));
     ControlId::set(m_add, 1);
     m_add->setDefault(true);

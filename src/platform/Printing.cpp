@@ -3,6 +3,7 @@
 #include "MessageBoxes.h"
 #include "Modules.h"
 #include "PrintAccess.h"
+#include "resources/GridTexts.h"
 
 #include <QCoreApplication>
 
@@ -39,7 +40,7 @@ bool available(QWidget *boxParent)
     QString why;
     if (access(&why))
         return true;
-    MessageBoxes::appBox(boxParent, QStringLiteral("Печать недоступна.\n") + why, QMessageBox::Warning);
+    MessageBoxes::appBox(boxParent, GridTexts::PrintUnavailable + why, QMessageBox::Warning);
     return false;
 }
 

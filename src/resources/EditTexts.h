@@ -31,4 +31,8 @@ inline const QString AlreadyDeleted = QStringLiteral("Произошла оши�
 inline const QString Undoing = QStringLiteral("Отмена последнего изменения...");
 inline const QString UndoSkipped = QStringLiteral("Не отменено изменений: %1 (их записей больше нет в БД)");
 inline const QString RedoSkipped = QStringLiteral("Не возвращено изменений: %1 (их записей больше нет в БД)");
+inline const QString RowsDialogCaption = QStringLiteral("добавление пустых строк");
+inline const QString RowsDialogLabel = QStringLiteral("Число новых строк");
+inline const QString RowsDialogAdd = QStringLiteral("добавить");
+
 } // namespace EditTexts

@@ -12,5 +12,7 @@ inline const QString ExportNoFolder = QStringLiteral("Папка «%1» не с�
 inline const QString ExportFileReadOnly = QStringLiteral("Файл защищён от записи.");
 inline const QString ExportNoWriteRight = QStringLiteral("Нет прав на запись в папку «%1».");
 inline const QString ExportSystemError = QStringLiteral("Ошибка системы: %1.");
+inline const QString PrintUnavailable = QStringLiteral("Печать недоступна.\n");
+inline const QString PageOfPages = QStringLiteral("Страница %1 из %2");
 
 } // namespace GridTexts

@@ -33,6 +33,9 @@ inline const QString SelectRowItem = QStringLiteral("Выделить строк
 inline const QString BlankCounterTip = QStringLiteral("Число не внесённых в базу данных строк");
 // %1: the author's site address.
 inline const QString BannerTip = QStringLiteral("Посетить web-сайт автора программы\n(%1)");
+inline const QString ChooseDatabaseCaption = QStringLiteral("Выбор базы данных");
+inline const QString DatabaseFileFilter = QStringLiteral("Базы данных (*.mdb);;Все файлы (*)");
+
 } // namespace Texts
 
 // The program's own version, shown everywhere as "%.2f".

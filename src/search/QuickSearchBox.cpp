@@ -10,6 +10,7 @@
 #include "platform/MessageBoxes.h"
 #include "resources/WindowTexts.h"
 #include "view/ViewAccess.h"
+#include "resources/SearchTexts.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -31,7 +32,7 @@ bool QuickSearchBox::ReadSearchText()
     m_searchText = m_view.quickSearchBox()->currentText();
     if (m_searchText.size() <= MaxLength)
         return true;
-    MessageBoxes::appBox(m_view.widget(), QStringLiteral("Введите не более %1 символов.").arg(MaxLength),
+    MessageBoxes::appBox(m_view.widget(), SearchTexts::TooLong.arg(MaxLength),
                          QMessageBox::Warning);
     return false;
 }
@@ -47,7 +48,7 @@ void QuickSearchBox::QuickSearch(const QString &text)
     m_view.CountRefresh();
     // An empty grid alone does not tell that the search ran and found nothing.
     if (shown == 0 && !text.isEmpty())
-        m_view.SetStatusLine(QStringLiteral("Нет фамилий, начинающихся с «%1»").arg(text));
+        m_view.SetStatusLine(SearchTexts::NoNames.arg(text));
     // The refresh cleared the clipboard commands; the box still has the focus and
     // its text can still be cut, copied and pasted into.
     if (isInBox(QApplication::focusWidget()))

@@ -9,6 +9,7 @@
 #include "resources/CommandIds.h"
 #include "resources/WindowTexts.h"
 #include "view/ViewAccess.h"
+#include "resources/SearchTexts.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -103,7 +104,7 @@ void SearchController::runFind(bool reverse)
     // Asked from the find dialog, the answer belongs to it and it keeps the focus.
     CDlg2 *asking = findDialog() && QApplication::activeWindow() == findDialog() ? findDialog() : nullptr;
     MessageBoxes::appBox(asking ? static_cast<QWidget *>(asking) : m_view.widget(),
-                         QStringLiteral("К сожалению, по Вашему запросу ничего не найдено."), QMessageBox::Warning);
+                         SearchTexts::NothingFound, QMessageBox::Warning);
     if (asking)
         asking->takeBackFocus();
 }

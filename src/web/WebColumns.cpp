@@ -1,6 +1,7 @@
 #include "WebColumns.h"
 
 #include "data/DirectoryStore.h"
+#include "resources/WebTexts.h"
 
 #include <QStringList>
 
@@ -12,18 +13,18 @@ const std::vector<WebColumns::Column> &gridColumns()
     using S = DirectoryStore;
     static const std::vector<WebColumns::Column> all = {
         {S::ID, "id", QStringLiteral("ID")},
-        {S::NAME, "name", QStringLiteral("Фамилия Имя Отчество")},
-        {S::FAK, "fak", QStringLiteral("Факультет")},
-        {S::PREDMET, "predmet", QStringLiteral("Дисциплины")},
-        {S::KAFEDRA, "kafedra", QStringLiteral("Кафедра")},
-        {S::WORK, "work", QStringLiteral("Должность")},
-        {S::ZVANIE, "zvanie", QStringLiteral("Степень")},
-        {S::ADUCATION, "aducation", QStringLiteral("Образование")},
-        {S::DATA_BORN, "data_born", QStringLiteral("Дата рождения")},
-        {S::TELEPHONE, "telephone", QStringLiteral("Телефон")},
+        {S::NAME, "name", WebTexts::ColumnName},
+        {S::FAK, "fak", WebTexts::ColumnFaculty},
+        {S::PREDMET, "predmet", WebTexts::ColumnSubjects},
+        {S::KAFEDRA, "kafedra", WebTexts::ColumnDepartment},
+        {S::WORK, "work", WebTexts::ColumnPost},
+        {S::ZVANIE, "zvanie", WebTexts::ColumnDegree},
+        {S::ADUCATION, "aducation", WebTexts::ColumnEducation},
+        {S::DATA_BORN, "data_born", WebTexts::ColumnBirthDate},
+        {S::TELEPHONE, "telephone", WebTexts::ColumnPhone},
         {S::EMAIL, "email", QStringLiteral("e-mail")},
-        {S::URL, "url", QStringLiteral("Web-сайт")},
-        {S::COMMENT, "comment", QStringLiteral("Комментарий")},
+        {S::URL, "url", WebTexts::ColumnSite},
+        {S::COMMENT, "comment", WebTexts::ColumnComment},
     };
     return all;
 }

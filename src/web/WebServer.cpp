@@ -4,6 +4,7 @@
 #include "WebSnapshot.h"
 #include "WebText.h"
 #include "core/CleaningRule.h"
+#include "resources/WebTexts.h"
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -34,16 +35,16 @@ const char Policy[] = "default-src 'self'; base-uri 'none'; form-action 'self'; 
 // The server's own words for what went wrong: short, in Russian, and never the
 // engine's text, a path or a statement.
 namespace Say {
-const QString NotFound = QStringLiteral("Страница не найдена.");
-const QString NoRecord = QStringLiteral("Запись не найдена.");
-const QString ReadOnly = QStringLiteral("Справочник открыт только для чтения: поддерживаются лишь запросы GET и HEAD.");
-const QString BadRequest = QStringLiteral("Неверный запрос.");
-const QString TooLong = QStringLiteral("Слишком длинный запрос.");
-const QString QueryTooLong = QStringLiteral("Введите не более %1 символов.").arg(WebServer::MaxQueryLength);
-const QString BadOffset = QStringLiteral("Параметр offset должен быть целым числом не меньше 0.");
-const QString BadLimit = QStringLiteral("Параметр limit должен быть числом от 1 до %1.").arg(WebServer::MaxLimit);
-const QString NotReady = QStringLiteral("Справочник пока недоступен. Повторите попытку позже.");
-const QString Busy = QStringLiteral("Сервер занят. Повторите попытку позже.");
+const QString NotFound = WebTexts::PageNotFound;
+const QString NoRecord = WebTexts::RecordNotFound;
+const QString ReadOnly = WebTexts::ReadOnlyMethods;
+const QString BadRequest = WebTexts::BadRequest;
+const QString TooLong = WebTexts::RequestTooLong;
+const QString QueryTooLong = WebTexts::QueryTooLong.arg(WebServer::MaxQueryLength);
+const QString BadOffset = WebTexts::BadOffset;
+const QString BadLimit = WebTexts::BadLimit.arg(WebServer::MaxLimit);
+const QString NotReady = WebTexts::NotReady;
+const QString Busy = WebTexts::Busy;
 } // namespace Say
 
 using Body = http::span_body<const char>;
@@ -405,7 +406,7 @@ Answer WebServer::Impl::error(http::status status, const QString &message, bool 
         a.body = std::make_shared<const std::string>(std::move(body));
     } else {
         const QString title =
-            status == http::status::not_found ? QStringLiteral("Не найдено") : QStringLiteral("Ошибка");
+            status == http::status::not_found ? WebTexts::NotFoundTitle : WebTexts::ErrorTitle;
         a.body = std::make_shared<const std::string>(pages.errorPage(title, message));
     }
     return a;
