@@ -7,14 +7,15 @@
 #include "platform/MessageBoxes.h"
 #include "platform/Profile.h"
 #include "resources/WindowTexts.h"
+#include "resources/ViewTexts.h"
 
 #include <QFileInfo>
 
 void CvantorZARNEView::openDatabase()
 {
-    const QString file = MessageBoxes::openFileName(this, QStringLiteral("Открыть"),
+    const QString file = MessageBoxes::openFileName(this, ViewTexts::OpenCaption,
                                                     MessageBoxes::userFilesFolder() + QStringLiteral("/vzdb.mdb"),
-                                                    QStringLiteral("База данных Microsoft Access (*.mdb)"));
+                                                    ViewTexts::OpenFilter);
     if (file.isEmpty())
         return;
     DirectoryStore &set = store();
@@ -38,8 +39,8 @@ void CvantorZARNEView::exportText()
         !last.folder.isEmpty() && QFileInfo(last.folder).isDir() ? last.folder : MessageBoxes::userFilesFolder();
     QString kind = last.kind;
     const QString file = MessageBoxes::saveFileName(
-        this, QStringLiteral("Сохранить как"), folder,
-        QStringLiteral("Текст (разделители - запятые) (*.txt);;") + csvUtf8, QStringLiteral("txt"),
+        this, ViewTexts::SaveAsCaption, folder,
+        ViewTexts::ExportTextFilter + csvUtf8, QStringLiteral("txt"),
         kind == csvUtf8 ? QStringLiteral("vzdb.csv") : QStringLiteral("vzdb.txt"), &kind);
     if (file.isEmpty())
         return;
@@ -52,8 +53,7 @@ void CvantorZARNEView::exportText()
     // vanish unnoticed.
     if (const int replaced = grid.LastUnencodableCount(); replaced > 0)
         MessageBoxes::appBox(this,
-                             QStringLiteral("Символов, которых нет в кодировке Windows-1251: %1.\n"
-                                            "В файле они заменены знаком \"?\".")
+                             ViewTexts::Unencodable
                                  .arg(replaced),
                              QMessageBox::Warning);
 }

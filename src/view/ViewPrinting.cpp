@@ -8,6 +8,7 @@
 #include "platform/Printing.h"
 #include "resources/CommandIds.h"
 #include "resources/WindowTexts.h"
+#include "resources/ViewTexts.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -16,7 +17,7 @@ bool CvantorZARNEView::PreparePrinting()
 {
     if (m_grid.RowCount() > 1)
         return true;
-    MessageBoxes::appBox(this, QStringLiteral("Нет строк для печати!"));
+    MessageBoxes::appBox(this, ViewTexts::NothingToPrint);
     return false;
 }
 
@@ -50,7 +51,7 @@ void CvantorZARNEView::OnPrintCommand(int id)
     // also names its file after it, so no folder goes into it.
     Printing::setDocName(printer, QStringLiteral("vantor ZARNE - ") + QFileInfo(m_doc->title()).fileName());
     if (id == Cmd::PrintPreview) {
-        Printing::preview(printer, this, QStringLiteral("Предварительный просмотр"), QStringLiteral("printPreview"),
+        Printing::preview(printer, this, ViewTexts::PreviewCaption, QStringLiteral("printPreview"),
                           [this](QPrinter *p) { PrintTo(p); });
         return;
     }
