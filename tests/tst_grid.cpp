@@ -1,3 +1,4 @@
+#include "Contrast.h"
 #include "TestSupport.h"
 #include "UserInput.h"
 #include "components/CGridCtrl.h"
@@ -137,17 +138,6 @@ struct Fixture
 
 using UserInput::typeText;
 
-// How far apart two colours stand for the eye (1 to 21), as accessibility
-// guidelines measure it: 3 or more for a picture to be made out.
-double contrast(const QColor &a, const QColor &b)
-{
-    const auto luminance = [](const QColor &c) {
-        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 QList<Event> editEvents(const QList<Event> &all)
 {

@@ -1,3 +1,4 @@
+#include "Contrast.h"
 #include "TestSupport.h"
 #include "resources/CommandIds.h"
 #include "resources/Pictures.h"
@@ -76,17 +77,6 @@ QMap<QString, QString> readDesktopEntry(const QString &path)
     return entry;
 }
 
-// How far apart two colours stand for the eye (1 to 21), as accessibility
-// guidelines measure it.
-double contrast(const QColor &a, const QColor &b)
-{
-    const auto luminance = [](const QColor &c) {
-        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 // The strongest contrast of a picture's opaque pixels against a colour.
 double strongestContrast(const QImage &picture, const QColor &against)

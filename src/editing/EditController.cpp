@@ -127,9 +127,7 @@ void EditController::Cut()
         if (QLineEdit *edit = quickSearchEdit(m_view))
             edit->cut();
     } else if (writeGroup([this] { m_view.grid().CutToClipboard(); })) {
-        m_history.closeGroup();
-        flags.set(CommandStates::Undo, m_history.canUndo());
-        flags.set(CommandStates::Redo, false);
+        groupStored();
     }
     flags.set(CommandStates::Paste, ClipboardText::available());
 }
@@ -144,9 +142,14 @@ void EditController::Paste()
             edit->paste();
         return;
     }
-    if (!writeGroup([this] { m_view.grid().PasteFromClipboard(); }))
-        return;
+    if (writeGroup([this] { m_view.grid().PasteFromClipboard(); }))
+        groupStored();
+}
+
+void EditController::groupStored()
+{
     m_history.closeGroup();
+    auto &flags = m_session.commandStates;
     flags.set(CommandStates::Undo, m_history.canUndo());
     flags.set(CommandStates::Redo, false);
 }

@@ -51,6 +51,9 @@ private:
     // stored, or, when one cannot be, none is and the grid, the counters and the
     // histories are as before, with one box saying what failed. True when stored.
     bool writeGroup(const std::function<void()> &change);
+    // A paste or a cut was stored whole: it is one step for undo, and redo has
+    // nothing left to do.
+    void groupStored();
     // The one body of undo and redo.
     void historyStep(UndoStack::Direction direction);
     // Puts one entry's text back in its record and its cell; `back` receives the

@@ -72,26 +72,26 @@ void WebDirectory::handOn(DirectoryRows rows)
 
 // --- a file ---
 
-void WebDirectory::poll()
+WebDirectory::Identity WebDirectory::identityOf(const QString &path)
 {
     struct stat info;
-    Identity now;
-    if (::stat(QFile::encodeName(m_source).constData(), &info) == 0)
-        now = {quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
-               qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
-               qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+            qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+            qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
+}
+
+void WebDirectory::poll()
+{
+    const Identity now = identityOf(m_source);
     if (m_retry || !(now == m_read))
         readFile();
 }
 
 void WebDirectory::readFile()
 {
-    struct stat info;
-    Identity before;
-    if (::stat(QFile::encodeName(m_source).constData(), &info) == 0)
-        before = {quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
-                  qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
-                  qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
+    const Identity before = identityOf(m_source);
     DirectoryRows rows;
     QString why;
     const DirectorySnapshot::Result r = DirectorySnapshot::read(m_source, rows, &why);

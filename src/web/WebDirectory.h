@@ -58,6 +58,8 @@ private:
         qint64 size = -1, mtime = 0, ctime = 0;
         bool operator==(const Identity &) const = default;
     };
+    // The file `path` as it is now (a missing file: the default).
+    static Identity identityOf(const QString &path);
     Identity m_read;
     bool m_retry = false;
     QString m_lastNote;
