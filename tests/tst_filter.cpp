@@ -1,3 +1,4 @@
+#include "data/DirectoryStore.h"
 #include "SearchFixture.h"
 #include "TestSupport.h"
 #include "ViewFixture.h"
@@ -31,7 +32,7 @@ const QStringList ScreenLabels{"Ф. И. О.", "Факультет", "Кафед�
 int controlOf(const QString &column)
 {
     for (const FilterField &f : FilterFieldTable)
-        if (column == QLatin1String(f.column))
+        if (column == QLatin1String(DirectoryStore::columnName(DirectoryStore::Field(f.field))))
             return f.control;
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "resources/Pictures.h"
 #include "resources/Texts.h"
 #include "core/ProgramSession.h"
+#include "resources/AboutTexts.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -23,13 +24,13 @@
 
 namespace {
 
-const QString Caption = QStringLiteral("о программе vantor ZARNE");
+const QString Caption = AboutTexts::Caption;
 const QString AuthorName = QStringLiteral("Tesmaro");
 
 // The institution's full name in the genitive, over two lines.
-const QString InstitutionName = QStringLiteral("Верхневолжского государственного,\r\nполитехнического института");
+const QString InstitutionName = AboutTexts::University;
 // The one contributor thanked by name, in the dative.
-const QString SpecialThanksTo = QStringLiteral("Соколовой Ирине Владимировне");
+const QString SpecialThanksTo = AboutTexts::SpecialThanks;
 
 constexpr int LineWidth = 42;     // characters of the source text per line of the list
 constexpr int LongestWord = 19;   // longer words are left out of the list
@@ -94,19 +95,19 @@ CAboutDlg::CAboutDlg(ProgramSession &session, QWidget *parent)
     m_records->setObjectName(QStringLiteral("recordCount"));
     ControlId::set(m_records, RecordCountLabel);
     auto *facts = new QGridLayout(group);
-    facts->addWidget(new QLabel(QStringLiteral("версия программы:"), group), 0, 0);
+    facts->addWidget(new QLabel(AboutTexts::VersionLabel, group), 0, 0);
     facts->addWidget(m_version, 0, 1);
-    facts->addWidget(new QLabel(QStringLiteral("записей в БД:"), group), 1, 0);
+    facts->addWidget(new QLabel(AboutTexts::RecordsLabel, group), 1, 0);
     facts->addWidget(m_records, 1, 1);
     facts->setColumnStretch(1, 1);
 
     // The credit over two lines; the author's name in the first is a link.
-    auto *creditFirst = new QLabel(QStringLiteral("Автор программы:"), this);
+    auto *creditFirst = new QLabel(AboutTexts::AuthorLabel, this);
     creditFirst->setObjectName(QStringLiteral("credit"));
     auto *author = new QLabel(AuthorName, this);
     author->setObjectName(QStringLiteral("authorLink"));
     ControlId::set(author, AuthorLink);
-    auto *creditSecond = new QLabel(QStringLiteral("© 2007, все права защищены"), this);
+    auto *creditSecond = new QLabel(AboutTexts::Copyright, this);
     auto *creditLine = new QHBoxLayout;
     creditLine->setSpacing(creditFirst->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
     creditLine->addWidget(creditFirst);
@@ -205,11 +206,10 @@ void CAboutDlg::UpdateData(bool saveAndValidate)
 
 QString CAboutDlg::AboutText(const QString &thanksText)
 {
-    QString text = QStringLiteral("Справочник по преподавателям") + QStringLiteral("\r\n") + InstitutionName;
-    text += QStringLiteral("\r\n(технического университета)");
-    text += QStringLiteral("\r\n\r\nДостоверность любой предоставленной\r\nданной программой информации"
-                           "\r\nне гарантируется!");
-    text += QStringLiteral("\r\n\r\nАвтор программы выражает благодарность:\r\nотдельное спасибо: ") + SpecialThanksTo
+    QString text = AboutTexts::TitleStart + QStringLiteral("\r\n") + InstitutionName;
+    text += AboutTexts::TitleEnd;
+    text += AboutTexts::NoWarranty;
+    text += AboutTexts::ThanksIntro + SpecialThanksTo
           + QStringLiteral("\r\n");
     text += ContributorList(thanksText);
     return text;
@@ -219,7 +219,7 @@ QString CAboutDlg::ContributorList(const QString &thanksText)
 {
     if (thanksText.isEmpty())
         return QString();
-    QString list = QStringLiteral("\r\n\r\nспасибо за помощь в пополнении базы данных:");
+    QString list = AboutTexts::ContributorsIntro;
     const qsizetype n = thanksText.size();
     int line = 0;
     qsizetype i = 0;

@@ -28,6 +28,15 @@ inline const QString RowAndHeader = QStringLiteral("Строка: %1 Колон�
 inline const QString ConnectFailed = QStringLiteral("Не удалось установить соединение с базой данных.\n\n");
 inline const QString MakeDefaultQuestion = QStringLiteral("Выбранный файл не является базой данных по умолчанию (vzdb.mdb). Сделать его таковым?\nВНИМАНИЕ: если файл vzdb.mdb уже существует, он будет перезаписан.");
 
+// --- opening, export and printing ---
+inline const QString OpenCaption = QStringLiteral("Открыть");
+inline const QString OpenFilter = QStringLiteral("База данных Microsoft Access (*.mdb)");
+inline const QString SaveAsCaption = QStringLiteral("Сохранить как");
+inline const QString ExportTextFilter = QStringLiteral("Текст (разделители - запятые) (*.txt);;");
+inline const QString Unencodable = QStringLiteral("Символов, которых нет в кодировке Windows-1251: %1.\nВ файле они заменены знаком \"?\".");
+inline const QString NothingToPrint = QStringLiteral("Нет строк для печати!");
+inline const QString PreviewCaption = QStringLiteral("Предварительный просмотр");
+
 // --- the selection on the status line ---
 inline const QString SelectionCleared = QStringLiteral("Выделение снято");
 inline const QString RowSelected = QStringLiteral("Выделена строка номер %1");

@@ -7,6 +7,7 @@
 #include "resources/CommandIds.h"
 #include "resources/Texts.h"
 #include "resources/WindowTexts.h"
+#include "resources/SearchTexts.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -22,7 +23,7 @@
 CDlg2::CDlg2(FindOptions &options, QWidget *parent) : QDialog(parent, DialogWindowFlags), m_options(options)
 {
     setObjectName(QStringLiteral("findDialog"));
-    setWindowTitle(QStringLiteral("поиск в таблице"));
+    setWindowTitle(SearchTexts::FindCaption);
     setModal(false);
 
     m_edit = new QLineEdit(this);
@@ -32,7 +33,7 @@ CDlg2::CDlg2(FindOptions &options, QWidget *parent) : QDialog(parent, DialogWind
     ControlId::set(m_edit, FindTextEdit);
     m_edit->setMinimumWidth(DialogUnits::toPixelsX(this, 165));
 
-    m_find = new QPushButton(QStringLiteral("искать"), this);
+    m_find = new QPushButton(SearchTexts::FindButton, this);
     m_find->setObjectName(QStringLiteral("findButton"));
     ControlId::set(m_find, 1);
     m_find->setDefault(true);
@@ -45,12 +46,12 @@ CDlg2::CDlg2(FindOptions &options, QWidget *parent) : QDialog(parent, DialogWind
     m_find->setMinimumWidth(buttonWidth);
     m_cancel->setMinimumWidth(buttonWidth);
 
-    auto *direction = new QGroupBox(QStringLiteral("направление"), this);
+    auto *direction = new QGroupBox(SearchTexts::Direction, this);
     direction->setObjectName(QStringLiteral("directionGroup"));
-    m_forward = new QRadioButton(QStringLiteral("вперёд"), direction);
+    m_forward = new QRadioButton(SearchTexts::Forward, direction);
     m_forward->setObjectName(QStringLiteral("forward"));
     ControlId::set(m_forward, ForwardRadio);
-    m_backward = new QRadioButton(QStringLiteral("назад"), direction);
+    m_backward = new QRadioButton(SearchTexts::Backward, direction);
     m_backward->setObjectName(QStringLiteral("backward"));
     ControlId::set(m_backward, BackwardRadio);
     auto *directionLayout = new QHBoxLayout(direction);
@@ -58,10 +59,10 @@ CDlg2::CDlg2(FindOptions &options, QWidget *parent) : QDialog(parent, DialogWind
     directionLayout->addWidget(m_backward);
     directionLayout->addStretch();
 
-    m_wholeWord = new QCheckBox(QStringLiteral("слово целиком"), this);
+    m_wholeWord = new QCheckBox(SearchTexts::WholeWord, this);
     m_wholeWord->setObjectName(QStringLiteral("wholeWord"));
     ControlId::set(m_wholeWord, WholeWordCheck);
-    m_matchCase = new QCheckBox(QStringLiteral("с учётом регистра"), this);
+    m_matchCase = new QCheckBox(SearchTexts::MatchCase, this);
     m_matchCase->setObjectName(QStringLiteral("matchCase"));
     ControlId::set(m_matchCase, MatchCaseCheck);
     auto *checks = new QVBoxLayout;

@@ -5,12 +5,14 @@
 #include "components/CMyEdit.h"
 #include "core/CleaningRule.h"
 #include "core/ProgramSession.h"
+#include "data/DirectoryStore.h"
 #include "platform/DialogUnits.h"
 #include "platform/HelpViewer.h"
 #include "resources/CommandIds.h"
 #include "resources/Pictures.h"
 #include "resources/Texts.h"
 #include "resources/WindowTexts.h"
+#include "resources/SearchTexts.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -65,7 +67,7 @@ CFdlg::CFdlg(FilterFields &fields, ProgramSession &session, QWidget *parent)
     , m_session(session)
 {
     setObjectName(QStringLiteral("filterDialog"));
-    setWindowTitle(QStringLiteral("отбор записей при помощи фильтра"));
+    setWindowTitle(SearchTexts::FilterCaption);
     setModal(true);
 
     m_picture = new QLabel(this);
@@ -91,7 +93,7 @@ CFdlg::CFdlg(FilterFields &fields, ProgramSession &session, QWidget *parent)
         m_picture->setPixmap(header);
     }
 
-    auto *group = new QGroupBox(QStringLiteral("Данные для выборки"), this);
+    auto *group = new QGroupBox(SearchTexts::FilterGroup, this);
     group->setObjectName(QStringLiteral("filterGroup"));
     auto *form = new QFormLayout(group);
     form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -101,7 +103,7 @@ CFdlg::CFdlg(FilterFields &fields, ProgramSession &session, QWidget *parent)
         const int i = tableIndex(control);
         const FilterField &f = FilterFieldTable[size_t(i)];
         auto *edit = new CMyEdit(group);
-        edit->setObjectName(QStringLiteral("filter%1").arg(QLatin1String(f.column)));
+        edit->setObjectName(QStringLiteral("filter%1").arg(QLatin1String(DirectoryStore::columnName(DirectoryStore::Field(f.field)))));
         ControlId::set(edit, control);
         edit->setFixedWidth(fieldWidth);
         m_edits[size_t(i)] = edit;
@@ -111,11 +113,11 @@ CFdlg::CFdlg(FilterFields &fields, ProgramSession &session, QWidget *parent)
         connect(edit->lineEdit(), &QLineEdit::textEdited, this, [this, i] { onFieldEdited(i); });
     }
 
-    m_show = new QPushButton(QStringLiteral("Показать"), this);
+    m_show = new QPushButton(SearchTexts::FilterShow, this);
     m_show->setObjectName(QStringLiteral("showButton"));
     ControlId::set(m_show, ShowButton);
     m_show->setDefault(true);
-    m_clear = new QPushButton(QStringLiteral("очистить"), this);
+    m_clear = new QPushButton(SearchTexts::FilterClear, this);
     m_clear->setObjectName(QStringLiteral("clearButton"));
     ControlId::set(m_clear, ClearButton);
     m_close = new QPushButton(Texts::CloseButton, this);

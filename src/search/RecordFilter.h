@@ -12,7 +12,7 @@ struct FilterField
 {
     int control;        // control id in the filter dialog
     const char *label;  // its label
-    const char *column; // the column of ZARNE it selects on
+    int field;          // the directory's field it selects on (DirectoryStore::Field)
     const char *tip;
 };
 
@@ -22,9 +22,6 @@ extern const std::array<FilterField, FilterFieldCount> FilterFieldTable;
 // The texts of the fields, in the table's order.
 using FilterFields = std::array<QString, FilterFieldCount>;
 
-// "SELECT * FROM ZARNE" with " WHERE" before the first and " AND" before every
-// further condition "<column> LIKE ?", one for each field that is not empty (a
-// space counts); params receives "%text%" for each, in the same order.
-QString FilterStatement(const FilterFields &fields, QVariantList *params);
-// The same selection as a query of the directory.
+// The records whose fields hold every text that is not empty (a space counts),
+// wherever in the field, as a query of the directory.
 DirectoryQuery FilterQuery(const FilterFields &fields);

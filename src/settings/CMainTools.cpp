@@ -6,6 +6,7 @@
 #include "resources/CommandIds.h"
 #include "core/ProgramSession.h"
 #include "resources/ServerSettingsTexts.h"
+#include "resources/SettingsTexts.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -20,17 +21,17 @@ CMainTools::CMainTools(ProgramSession &session, QWidget *parent)
 {
     setObjectName(QStringLiteral("generalPage"));
 
-    auto *group = new QGroupBox(QStringLiteral("настройки программы"), this);
-    m_reminder = new QCheckBox(QStringLiteral("не показывать напоминание"), group);
+    auto *group = new QGroupBox(SettingsTexts::MainGroup, this);
+    m_reminder = new QCheckBox(SettingsTexts::HideReminder, group);
     m_reminder->setObjectName(QStringLiteral("reminderBox"));
     ControlId::set(m_reminder, ReminderBox);
-    m_whatIsIt = new QLabel(QStringLiteral("что это"), group);
+    m_whatIsIt = new QLabel(SettingsTexts::WhatIsThis, group);
     m_whatIsIt->setObjectName(QStringLiteral("whatIsIt"));
     ControlId::set(m_whatIsIt, WhatIsItLink);
-    m_banner = new QCheckBox(QStringLiteral("не отображать баннер"), group);
+    m_banner = new QCheckBox(SettingsTexts::HideBanner, group);
     m_banner->setObjectName(QStringLiteral("bannerBox"));
     ControlId::set(m_banner, BannerBox);
-    m_defaultWidths = new QPushButton(QStringLiteral("столбцы по умолчанию"), group);
+    m_defaultWidths = new QPushButton(SettingsTexts::DefaultColumns, group);
     m_defaultWidths->setObjectName(QStringLiteral("defaultWidths"));
     ControlId::set(m_defaultWidths, DefaultWidthsButton);
     m_defaultWidths->setAutoDefault(false);
@@ -63,9 +64,8 @@ CMainTools::CMainTools(ProgramSession &session, QWidget *parent)
 
     MakeStaticHyperlink(this, WhatIsItLink);
     m_tip.Create(this, true);
-    m_tip.AddTool(m_defaultWidths, QStringLiteral("Возврат стандартной ширины каждого столбца"));
-    m_tip.AddTool(m_banner, QStringLiteral("Если Вы не хотите видеть баннер моего сайта,\n"
-                                           "то можете его скрыть, установив флажок :-("));
+    m_tip.AddTool(m_defaultWidths, SettingsTexts::DefaultColumnsTip);
+    m_tip.AddTool(m_banner, SettingsTexts::HideBannerTip);
     m_tip.AddTool(m_server->uriEdit(), ServerSettingsTexts::UriTip);
     m_tip.AddTool(m_server->testButton(), ServerSettingsTexts::TestTip);
     m_tip.AddTool(m_server->saveButton(), ServerSettingsTexts::SaveTip);

@@ -6,6 +6,7 @@
 #include "platform/DialogUnits.h"
 #include "core/ProgramSession.h"
 #include "resources/Texts.h"
+#include "resources/SettingsTexts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -15,13 +16,10 @@
 
 CNotify::CNotify(ProgramSession &session, QWidget *owner)
     : QDialog(owner, DialogWindowFlags), m_session(session),
-      m_text(QStringLiteral("Автор программы не несёт ответственности\nза базу данных, информацию, которая\n"
-                            "в ней представлена и любые последствия\nеё использования, за изменение информации\n"
-                            "в базе данных, а также за достоверность любой предоставленной данной программой "
-                            "информации"))
+      m_text(SettingsTexts::Disclaimer)
 {
     setObjectName(QStringLiteral("reminder"));
-    setWindowTitle(QStringLiteral("напоминание"));
+    setWindowTitle(SettingsTexts::ReminderCaption);
 
     m_label = new QLabel(this);
     m_label->setObjectName(QStringLiteral("reminderText"));
@@ -35,7 +33,7 @@ CNotify::CNotify(ProgramSession &session, QWidget *owner)
         widest = qMax(widest, m_label->fontMetrics().horizontalAdvance(lines[i]) + 2);
     m_label->setMinimumWidth(widest);
 
-    m_dontShow = new QCheckBox(QStringLiteral("больше не показывать"), this);
+    m_dontShow = new QCheckBox(SettingsTexts::DontShowAgain, this);
     m_dontShow->setObjectName(QStringLiteral("dontShowAgain"));
     ControlId::set(m_dontShow, DontShowBox);
 

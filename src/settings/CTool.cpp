@@ -9,6 +9,7 @@
 #include "platform/DialogUnits.h"
 #include "resources/CommandIds.h"
 #include "resources/Texts.h"
+#include "resources/SettingsTexts.h"
 
 #include <QAction>
 
@@ -22,7 +23,7 @@
 CTool::CTool(ProgramSession &session, QWidget *owner) : QDialog(owner, DialogWindowFlags), m_session(session)
 {
     setObjectName(QStringLiteral("settingsDialog"));
-    setWindowTitle(QStringLiteral("Настройки программы"));
+    setWindowTitle(SettingsTexts::Caption);
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("tabs"));
@@ -30,8 +31,8 @@ CTool::CTool(ProgramSession &session, QWidget *owner) : QDialog(owner, DialogWin
     m_tabs->setMinimumSize(DialogUnits::toPixelsX(this, 188), DialogUnits::toPixelsY(this, 150));
     m_mainPage = new CMainTools(m_session, m_tabs);
     m_updatePage = new CUpdlg(m_session, m_tabs);
-    m_tabs->addTab(m_mainPage, QStringLiteral("основные"));
-    m_tabs->addTab(m_updatePage, QStringLiteral("обновление через Интернет"));
+    m_tabs->addTab(m_mainPage, SettingsTexts::MainPage);
+    m_tabs->addTab(m_updatePage, SettingsTexts::UpdatePage);
 
     auto *close = new QPushButton(Texts::CloseButton, this);
     close->setObjectName(QStringLiteral("closeButton"));

@@ -6,6 +6,7 @@
 #include "update/TransferThread.h"
 #include "update/UpdateCheck.h"
 #include "core/ProgramSession.h"
+#include "resources/SettingsTexts.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -41,7 +42,7 @@ CUpdlg::CUpdlg(ProgramSession &session, QWidget *parent)
 {
     setObjectName(QStringLiteral("updatePage"));
 
-    auto *group = new QGroupBox(QStringLiteral("Сведения об установке"), this);
+    auto *group = new QGroupBox(SettingsTexts::InstallGroup, this);
     auto *icon = new QLabel(group);
     icon->setObjectName(QStringLiteral("factsIcon"));
     icon->setPixmap(Pictures::icon(FactsIcon).pixmap(32, 32));
@@ -71,12 +72,12 @@ CUpdlg::CUpdlg(ProgramSession &session, QWidget *parent)
     groupLayout->addSpacing(6);
     groupLayout->addLayout(facts, 1);
 
-    m_autoCheck = checkBox(this, QStringLiteral("Автоматическая проверка обновлений"), "autoCheck", AutoCheckBox);
+    m_autoCheck = checkBox(this, SettingsTexts::AutoCheck, "autoCheck", AutoCheckBox);
     m_checkProgram =
-        checkBox(this, QStringLiteral("Проверять новые версии программы"), "checkProgramVersion", ProgramVersionBox);
-    m_archive = checkBox(this, QStringLiteral("Сохранить текущую БД в архив"), "archiveOldBase", ArchiveBox);
+        checkBox(this, SettingsTexts::CheckProgram, "checkProgramVersion", ProgramVersionBox);
+    m_archive = checkBox(this, SettingsTexts::ArchiveOld, "archiveOldBase", ArchiveBox);
 
-    m_checkNow = new QPushButton(QStringLiteral("проверить обновления"), this);
+    m_checkNow = new QPushButton(SettingsTexts::CheckNow, this);
     m_checkNow->setObjectName(QStringLiteral("checkNow"));
     ControlId::set(m_checkNow, CheckNowButton);
     m_checkNow->setAutoDefault(false);
@@ -100,15 +101,12 @@ CUpdlg::CUpdlg(ProgramSession &session, QWidget *parent)
     FillFields();
     m_archive->setEnabled(m_session.databaseReady() != 0);
     m_tip.Create(this, true);
-    m_tip.AddTool(m_autoCheck, QStringLiteral("Программа будет проверять выход обновлений:\nновой версии базы данных\n"
-                                              "и новой версии самой программы (если установлен флажок ниже)"));
-    m_tip.AddTool(m_checkProgram, QStringLiteral("В ходе проверки и обновления БД будет производиться\n"
-                                                 "проверка выхода новых версий программы"));
-    m_tip.AddTool(m_archive, QStringLiteral("Если флажок установлен, после загрузки новой базы данных\n"
-                                            "текущая будет сохранена в папку archive"));
-    m_tip.AddTool(m_recordCount, QStringLiteral("Число записей в БД на данный момент"));
+    m_tip.AddTool(m_autoCheck, SettingsTexts::AutoCheckTip);
+    m_tip.AddTool(m_checkProgram, SettingsTexts::CheckProgramTip);
+    m_tip.AddTool(m_archive, SettingsTexts::ArchiveOldTip);
+    m_tip.AddTool(m_recordCount, SettingsTexts::RecordCountTip);
     m_tip.AddTool(m_baseVersion,
-                  QStringLiteral("Версия базы данных, в квадратных скобках указано изначальное число записей"));
+                  SettingsTexts::BaseVersionTip);
     UpdateData(false);
 }
 

@@ -75,6 +75,10 @@ CvantorZARNEView::CvantorZARNEView(ProgramSession &session, CvantorZARNEDoc *doc
     ControlId::set(m_blankCounter, Ctl::BlankCounter);
     m_blankCounter->hide();
     m_loading.emplace(m_session, *m_doc, m_grid, *m_progress, *m_blankCounter, this);
+    m_files.emplace(
+        m_session, m_grid, m_doc->store(), this, [this](const QString &text) { SetStatusLine(text); },
+        [this] { ShowAll(); });
+    m_printer.emplace(m_grid, *m_doc, this, [this] { return m_shownSubject; });
 
     m_banner = new QLabel(this);
     m_banner->setObjectName(QStringLiteral("banner"));
@@ -292,10 +296,10 @@ bool CvantorZARNEView::runCommand(int id)
         OnPrintCommand(id);
         return true;
     case Cmd::FileOpen:
-        openDatabase();
+        m_files->openDatabase();
         return true;
     case Cmd::Export:
-        exportText();
+        m_files->exportText();
         return true;
     default:
         break;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "DirectoryLoading.h"
+#include "FileCommands.h"
 #include "HeaderSort.h"
 #include "ProgressStepper.h"
 #include "RowSelection.h"
+#include "ViewPrinter.h"
 #include "StatusLine.h"
 #include "ViewAccess.h"
 #include "components/CGridCtrl.h"
@@ -114,10 +116,10 @@ public:
     void setShownSubject(const QString &subject) override { m_shownSubject = subject; }
     // The line above the header of every printed page: the directory, today's
     // date, and the search or filter the grid shows.
-    QString printTitle();
-    void PrintTo(QPrinter *printer); // the begin, page and end hooks
-    bool PreparePrinting();          // false: nothing to print
-    void OnPrintCommand(int id);
+    QString printTitle() const { return m_printer->printTitle(); }
+    void PrintTo(QPrinter *printer) { m_printer->PrintTo(printer); } // the begin, page and end hooks
+    bool PreparePrinting() { return m_printer->PreparePrinting(); } // false: nothing to print
+    void OnPrintCommand(int id) { m_printer->OnPrintCommand(id); }
 
     // --- parts of the view ---
     QWidget *widget() override { return this; }
@@ -175,8 +177,6 @@ private:
     void onGridRightClick(int row, int col);
     void layoutStrip();
     void startupDatabaseCheck();
-    void openDatabase();
-    void exportText();
     bool runCommand(int id);
     void startLiveWork();
     void applyRights();
@@ -209,6 +209,8 @@ private:
     QList<CommandTarget *> m_handlers;
     HeaderSort m_headerSort;
     std::optional<DirectoryLoading> m_loading; // made with the strip's widgets it shows
+    std::optional<FileCommands> m_files;
+    std::optional<ViewPrinter> m_printer;
     QString m_shownSubject;
     std::unique_ptr<ShownRows> m_shown;
     int m_commandDepth = 0;

@@ -32,7 +32,7 @@ struct FilterQuery
 inline FilterQuery filterQuery(const FilterFields &fields)
 {
     QVariantList params;
-    FilterQuery q{FilterStatement(fields, &params), {}};
+    FilterQuery q{::FilterQuery(fields).statement(&params), {}};
     q.where.remove(QStringLiteral("SELECT * FROM ZARNE"));
     for (const QVariant &p : params)
         q.bound << p.toString();

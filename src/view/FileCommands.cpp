@@ -1,30 +1,40 @@
 // Opening another database file for the run, and the export of the grid to a
 // comma-separated text file.
-#include "CvantorZARNEView.h"
+#include "FileCommands.h"
+
+#include "components/CGridCtrl.h"
 
 #include "core/ProgramSession.h"
 #include "data/DirectoryStore.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Profile.h"
 #include "resources/WindowTexts.h"
+#include "resources/ViewTexts.h"
 
 #include <QFileInfo>
 
-void CvantorZARNEView::openDatabase()
+FileCommands::FileCommands(ProgramSession &session, CGridCtrl &grid, DirectoryStore &store, QWidget *owner,
+                           std::function<void(const QString &)> statusLine, std::function<void()> showAll)
+    : m_session(session), m_grid(grid), m_store(store), m_owner(owner), m_statusLine(std::move(statusLine)),
+      m_showAll(std::move(showAll))
 {
-    const QString file = MessageBoxes::openFileName(this, QStringLiteral("Открыть"),
+}
+
+void FileCommands::openDatabase()
+{
+    const QString file = MessageBoxes::openFileName(m_owner, ViewTexts::OpenCaption,
                                                     MessageBoxes::userFilesFolder() + QStringLiteral("/vzdb.mdb"),
-                                                    QStringLiteral("База данных Microsoft Access (*.mdb)"));
+                                                    ViewTexts::OpenFilter);
     if (file.isEmpty())
         return;
-    DirectoryStore &set = store();
+    DirectoryStore &set = m_store;
     set.disconnectStore();
     // The chosen file is the one the next connection opens.
     set.setDatabaseFile(QFileInfo(file).absoluteFilePath());
-    ShowAll();
+    m_showAll();
 }
 
-void CvantorZARNEView::exportText()
+void FileCommands::exportText()
 {
     CGridCtrl &grid = m_grid;
     if (!m_session.commandStates.on(CommandStates::Export) || grid.RowCount() <= 1)
@@ -38,8 +48,8 @@ void CvantorZARNEView::exportText()
         !last.folder.isEmpty() && QFileInfo(last.folder).isDir() ? last.folder : MessageBoxes::userFilesFolder();
     QString kind = last.kind;
     const QString file = MessageBoxes::saveFileName(
-        this, QStringLiteral("Сохранить как"), folder,
-        QStringLiteral("Текст (разделители - запятые) (*.txt);;") + csvUtf8, QStringLiteral("txt"),
+        m_owner, ViewTexts::SaveAsCaption, folder,
+        ViewTexts::ExportTextFilter + csvUtf8, QStringLiteral("txt"),
         kind == csvUtf8 ? QStringLiteral("vzdb.csv") : QStringLiteral("vzdb.txt"), &kind);
     if (file.isEmpty())
         return;
@@ -47,13 +57,12 @@ void CvantorZARNEView::exportText()
     const auto encoding = kind == csvUtf8 ? CGridCtrl::TextEncoding::Utf8 : CGridCtrl::TextEncoding::Cp1251;
     if (!grid.SaveAsText(file, QStringLiteral(","), encoding))
         return;
-    SetStatusLine(WindowTexts::Exported.arg(grid.RowCount() - 1).arg(QFileInfo(file).fileName()));
+    m_statusLine(WindowTexts::Exported.arg(grid.RowCount() - 1).arg(QFileInfo(file).fileName()));
     // The file is in the Windows-1251 code page; what it cannot hold must not
     // vanish unnoticed.
     if (const int replaced = grid.LastUnencodableCount(); replaced > 0)
-        MessageBoxes::appBox(this,
-                             QStringLiteral("Символов, которых нет в кодировке Windows-1251: %1.\n"
-                                            "В файле они заменены знаком \"?\".")
+        MessageBoxes::appBox(m_owner,
+                             ViewTexts::Unencodable
                                  .arg(replaced),
                              QMessageBox::Warning);
 }
