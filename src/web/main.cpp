@@ -58,14 +58,76 @@ bool parseListen(const QString &text, QString &address, quint16 &port)
     return true;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The limits of the server's work: threads, connections and how long a client
+// may take; false, with the reason told, when one is out of range.
+bool readLimits(const QCommandLineParser &parser, const QCommandLineOption &threadsOption,
+                const QCommandLineOption &connectionsOption, const QCommandLineOption &timeoutOption,
+                WebServer::Limits &limits)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("vzweb"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+    limits.threads = int(qBound(1u, std::thread::hardware_concurrency(), 4u));
+    bool ok = false;
+    if (parser.isSet(threadsOption)) {
+        limits.threads = parser.value(threadsOption).toInt(&ok);
+        if (!ok || limits.threads < 1 || limits.threads > 256) {
+            fail(QStringLiteral("--threads takes a number from 1 to 256"));
+            return false;
+        }
+    }
+    limits.maxConnections = parser.value(connectionsOption).toInt(&ok);
+    if (!ok || limits.maxConnections < 1) {
+        fail(QStringLiteral("--max-connections takes a positive number"));
+        return false;
+    }
+    const double seconds = parser.value(timeoutOption).toDouble(&ok);
+    if (!ok || seconds <= 0 || seconds > 3600) {
+        fail(QStringLiteral("--timeout takes seconds, more than 0 and at most 3600"));
+        return false;
+    }
+    const auto ms = std::chrono::milliseconds(qint64(seconds * 1000));
+    limits.requestTimeout = limits.writeTimeout = ms;
+    limits.idleTimeout = 3 * ms;
+    return true;
+}
 
+// The page's style, script and icon, and the tag that names their version.
+WebServer::Assets loadAssets(std::string *tag)
+{
+    WebServer::Assets assets{resource(":/web/app.css"), resource(":/web/app.js"), resource(":/web/icon.svg")};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArrayView(assets.css.data(), qsizetype(assets.css.size())));
+    hash.addData(QByteArrayView(assets.js.data(), qsizetype(assets.js.size())));
+    hash.addData(QByteArrayView(assets.icon.data(), qsizetype(assets.icon.size())));
+    *tag = hash.result().toHex().left(10).toStdString();
+    return assets;
+}
+
+// SIGTERM (systemd's stop) and SIGINT end the event loop, and with it the server.
+void quitOnSignals(QCoreApplication &app)
+{
+    if (::pipe(signalPipe) != 0)
+        return;
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGPIPE, SIG_IGN);
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+}
+
+// What the command line asks for.
+struct Settings
+{
+    QString source;
+    QString listen;
+    QString address;
+    quint16 port = 0;
+    QString base;
+    WebColumns columns;
+    WebServer::Limits limits;
+};
+
+// Reads the options into `settings`; false, with the reason told, when one is wrong.
+bool readOptions(const QCoreApplication &app, Settings &settings)
+{
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("A read-only web page over the vantor ZARNE directory: search by the first letters of a "
@@ -103,72 +165,50 @@ int main(int argc, char **argv)
 
     if (!parser.isSet(directoryOption)) {
         fail(QStringLiteral("--directory SOURCE is required"));
-        return 2;
+        return false;
     }
-    QString address;
-    quint16 port = 0;
-    if (!parseListen(parser.value(listenOption), address, port)) {
+    settings.source = parser.value(directoryOption);
+    settings.listen = parser.value(listenOption);
+    if (!parseListen(settings.listen, settings.address, settings.port)) {
         fail(QStringLiteral("--listen takes ADDR:PORT, e.g. 127.0.0.1:8080"));
-        return 2;
+        return false;
     }
-    QString base = parser.value(baseOption);
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
+    settings.base = parser.value(baseOption);
+    while (settings.base.endsWith(QLatin1Char('/')))
+        settings.base.chop(1);
     static const QRegularExpression pathPattern(QStringLiteral("^(/[A-Za-z0-9._~-]+)*$"));
-    if (!pathPattern.match(base).hasMatch()) {
+    if (!pathPattern.match(settings.base).hasMatch()) {
         fail(QStringLiteral("--base-path takes a path such as /staff (letters, digits, . _ ~ - and /)"));
-        return 2;
+        return false;
     }
-    WebColumns columns;
     QString error;
-    if (parser.isSet(columnsOption) && !columns.parse(parser.value(columnsOption), &error)) {
+    if (parser.isSet(columnsOption) && !settings.columns.parse(parser.value(columnsOption), &error)) {
         fail(QStringLiteral("--columns: %1").arg(error));
+        return false;
+    }
+    return readLimits(parser, threadsOption, connectionsOption, timeoutOption, settings.limits);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vzweb"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+    Settings settings;
+    if (!readOptions(app, settings))
         return 2;
-    }
-    WebServer::Limits limits;
-    limits.threads = int(qBound(1u, std::thread::hardware_concurrency(), 4u));
-    if (parser.isSet(threadsOption)) {
-        bool ok = false;
-        limits.threads = parser.value(threadsOption).toInt(&ok);
-        if (!ok || limits.threads < 1 || limits.threads > 256) {
-            fail(QStringLiteral("--threads takes a number from 1 to 256"));
-            return 2;
-        }
-    }
-    {
-        bool ok = false;
-        limits.maxConnections = parser.value(connectionsOption).toInt(&ok);
-        if (!ok || limits.maxConnections < 1) {
-            fail(QStringLiteral("--max-connections takes a positive number"));
-            return 2;
-        }
-    }
 
-    {
-        bool ok = false;
-        const double seconds = parser.value(timeoutOption).toDouble(&ok);
-        if (!ok || seconds <= 0 || seconds > 3600) {
-            fail(QStringLiteral("--timeout takes seconds, more than 0 and at most 3600"));
-            return 2;
-        }
-        const auto ms = std::chrono::milliseconds(qint64(seconds * 1000));
-        limits.requestTimeout = limits.writeTimeout = ms;
-        limits.idleTimeout = 3 * ms;
-    }
-
-    WebServer::Assets assets{resource(":/web/app.css"), resource(":/web/app.js"), resource(":/web/icon.svg")};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(QByteArrayView(assets.css.data(), qsizetype(assets.css.size())));
-    hash.addData(QByteArrayView(assets.js.data(), qsizetype(assets.js.size())));
-    hash.addData(QByteArrayView(assets.icon.data(), qsizetype(assets.icon.size())));
-    const std::string tag = hash.result().toHex().left(10).toStdString();
-
+    std::string tag;
+    WebServer::Assets assets = loadAssets(&tag);
     std::string keys;
-    for (const WebColumns::Column &c : columns.columns())
+    for (const WebColumns::Column &c : settings.columns.columns())
         keys += (keys.empty() ? "" : ",") + std::string(c.key);
-    const WebPages pages(base.toStdString(), tag, keys);
-    WebServer server(pages, std::move(assets), base.toStdString(), limits);
-    WebDirectory directory(parser.value(directoryOption));
+    const std::string base = settings.base.toStdString();
+    const WebPages pages(base, tag, keys);
+    WebServer server(pages, std::move(assets), base, settings.limits);
+    WebDirectory directory(settings.source);
     quint64 version = 0;
     // The rows read and the snapshots let go are handed back to the system a
     // moment after a change (not during it: trimming holds the allocator's locks,
@@ -179,29 +219,22 @@ int main(int argc, char **argv)
     trim.setInterval(500);
     QObject::connect(&trim, &QTimer::timeout, [] { malloc_trim(0); });
     directory.onRows([&](DirectoryRows &&rows) {
-        server.publish(std::make_shared<const WebSnapshot>(std::move(rows), ++version, columns));
+        server.publish(std::make_shared<const WebSnapshot>(std::move(rows), ++version, settings.columns));
         trim.start();
     });
+    QString error;
     if (!directory.start(&error)) {
         fail(error);
         return 1;
     }
-    if (!server.start(address, port, &error)) {
-        fail(QStringLiteral("cannot listen on %1: %2").arg(parser.value(listenOption), error));
+    if (!server.start(settings.address, settings.port, &error)) {
+        fail(QStringLiteral("cannot listen on %1: %2").arg(settings.listen, error));
         return 1;
     }
-    std::fprintf(stderr, "vzweb: listening on http://%s:%u%s/\n", address.toLocal8Bit().constData(),
-                 unsigned(server.port()), base.toLocal8Bit().constData());
+    std::fprintf(stderr, "vzweb: listening on http://%s:%u%s/\n", settings.address.toLocal8Bit().constData(),
+                 unsigned(server.port()), settings.base.toLocal8Bit().constData());
     std::fflush(stderr);
-
-    // SIGTERM (systemd's stop) and SIGINT end the event loop, and with it the server.
-    if (::pipe(signalPipe) == 0) {
-        std::signal(SIGTERM, onSignal);
-        std::signal(SIGINT, onSignal);
-        std::signal(SIGPIPE, SIG_IGN);
-        auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
-    }
+    quitOnSignals(app);
     const int rc = app.exec();
     server.stop();
     return rc;

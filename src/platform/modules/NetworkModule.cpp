@@ -115,127 +115,164 @@ void Access::lookUpHost(const QString &host)
     QHostInfo::lookupHost(host, receiver, [this](const QHostInfo &) { --m_pending; });
 }
 
-DownloadResult Access::download(const QString &address, bool loopback, int blockSize, const DownloadLimits &limits,
-                                DownloadSink &sink, bool (*gone)(), QString *error)
+// One transfer's reading: the body handed to the sink block by block as it comes,
+// stopped when the user cancels, the program quits, the sink refuses or a limit
+// is passed.
+class Transfer
 {
-    const auto failed = [&](const QString &text) {
-        *error = text + QLatin1Char('\n') + address;
-        return DownloadResult::Failed;
-    };
+public:
+    Transfer(QNetworkReply *reply, int blockSize, const DownloadLimits &limits, DownloadSink &sink, bool (*gone)())
+        : m_reply(reply), m_blockSize(blockSize), m_limits(limits), m_sink(sink), m_gone(gone),
+          m_tooLarge(UpdateTexts::NetTooLarge.arg(megabytes(limits.maxBytes)))
+    {
+    }
 
-    QNetworkAccessManager manager;
-    if (loopback)
-        manager.setProxy(QNetworkProxy::NoProxy);
-    else
-        QNetworkProxyFactory::setUseSystemConfiguration(true);
+    // The headers are in: the sink is told how much comes. False once stopped.
+    bool start()
+    {
+        if (m_begun)
+            return true;
+        if (m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400) {
+            // The error page is let through unread: aborting now would report a
+            // second error for the same reply.
+            m_sinkError = describe(m_reply);
+            return false;
+        }
+        m_begun = true;
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        const qint64 total = length.isValid() ? length.toLongLong() : -1;
+        if (total > m_limits.maxBytes)
+            return overLimit(m_tooLarge);
+        if (!m_sink.begin(total, &m_sinkError))
+            return stop(m_sinkError.isEmpty());
+        return true;
+    }
+    // Hands whole blocks to the sink (all that is there when `all`). False once stopped.
+    bool drain(bool all)
+    {
+        while (m_reply->bytesAvailable() >= m_blockSize || (all && m_reply->bytesAvailable() > 0)) {
+            if (m_sink.cancelled() || m_gone())
+                return stop(true);
+            const QByteArray block = m_reply->read(m_blockSize);
+            m_received += block.size();
+            if (m_received > m_limits.maxBytes)
+                return overLimit(m_tooLarge);
+            if (!m_sink.write(block, &m_sinkError))
+                return stop(false);
+        }
+        return true;
+    }
+    void readyRead()
+    {
+        if (!m_reply->isRunning() || m_cancelled || !m_sinkError.isEmpty() || !m_limitError.isEmpty())
+            return;
+        if (start())
+            drain(false);
+    }
+    void poll()
+    {
+        if (m_reply->isRunning() && (m_sink.cancelled() || m_gone()))
+            stop(true);
+    }
+    void tooSlow()
+    {
+        if (m_reply->isRunning())
+            overLimit(UpdateTexts::NetTooSlow.arg(m_limits.overallTimeoutMs / 1000));
+    }
+    // How the transfer ended, once the reply has finished; *error says why it failed.
+    DownloadResult result(const QString &address, QString *error)
+    {
+        const auto failed = [&](const QString &text) {
+            *error = text + QLatin1Char('\n') + address;
+            return DownloadResult::Failed;
+        };
+        if (!stopped() && m_sinkError.isEmpty() && m_reply->error() != QNetworkReply::NoError)
+            return failed(describe(m_reply));
+        // What came last is handed on too.
+        if (!stopped() && m_sinkError.isEmpty() && (!start() || !drain(true)) && !stopped())
+            return failed(m_sinkError);
+        if (m_cancelled)
+            return DownloadResult::Cancelled;
+        if (!m_limitError.isEmpty()) {
+            *error = m_limitError + QLatin1Char('\n') + address;
+            return DownloadResult::OverLimit;
+        }
+        if (!m_sinkError.isEmpty())
+            return failed(m_sinkError);
+        return DownloadResult::Completed;
+    }
 
+private:
+    bool stopped() const { return m_cancelled || !m_limitError.isEmpty(); }
+    // Returns false: the transfer has been stopped.
+    bool stop(bool byCancel)
+    {
+        m_cancelled = m_cancelled || byCancel;
+        m_reply->abort();
+        return false;
+    }
+    bool overLimit(const QString &text)
+    {
+        if (m_limitError.isEmpty())
+            m_limitError = text;
+        m_reply->abort();
+        return false;
+    }
+
+    QNetworkReply *m_reply;
+    int m_blockSize;
+    const DownloadLimits &m_limits;
+    DownloadSink &m_sink;
+    bool (*m_gone)();
+    const QString m_tooLarge;
+    bool m_begun = false;
+    bool m_cancelled = false;
+    QString m_sinkError;
+    QString m_limitError;
+    qint64 m_received = 0;
+};
+
+QNetworkRequest updateRequest(const QString &address)
+{
     QNetworkRequest request{QUrl(address)};
     request.setHeader(QNetworkRequest::UserAgentHeader, Texts::AppTitle);
     // The body as the server holds it: no transparent decompression.
     request.setRawHeader("Accept-Encoding", "identity");
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(StallTimeoutMs);
+    return request;
+}
 
+DownloadResult Access::download(const QString &address, bool loopback, int blockSize, const DownloadLimits &limits,
+                                DownloadSink &sink, bool (*gone)(), QString *error)
+{
+    QNetworkAccessManager manager;
+    if (loopback)
+        manager.setProxy(QNetworkProxy::NoProxy);
+    else
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
     // Counted while it runs, so that quitting knows whether Qt would wait for it.
     if (!loopback)
         lookUpHost(QUrl(address).host());
-    QNetworkReply *reply = manager.get(request);
+    QNetworkReply *reply = manager.get(updateRequest(address));
+    Transfer transfer(reply, blockSize, limits, sink, gone);
+
     QEventLoop loop;
-    bool begun = false;
-    bool cancelled = false;
-    QString sinkError;
-    QString limitError;
-    qint64 received = 0;
-
-    // Returns false once the transfer has been stopped.
-    const auto stop = [&](bool byCancel) {
-        cancelled = cancelled || byCancel;
-        reply->abort();
-        return false;
-    };
-    const auto overLimit = [&](const QString &text) {
-        if (limitError.isEmpty())
-            limitError = text;
-        reply->abort();
-        return false;
-    };
-    const QString tooLarge = UpdateTexts::NetTooLarge.arg(megabytes(limits.maxBytes));
-    const auto start = [&]() -> bool {
-        if (begun)
-            return true;
-        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400) {
-            // The error page is let through unread: aborting now would report a
-            // second error for the same reply.
-            sinkError = describe(reply);
-            return false;
-        }
-        begun = true;
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        const qint64 total = length.isValid() ? length.toLongLong() : -1;
-        if (total > limits.maxBytes)
-            return overLimit(tooLarge);
-        if (!sink.begin(total, &sinkError))
-            return stop(sinkError.isEmpty());
-        return true;
-    };
-    const auto drain = [&](bool all) {
-        while (reply->bytesAvailable() >= blockSize || (all && reply->bytesAvailable() > 0)) {
-            if (sink.cancelled() || gone())
-                return stop(true);
-            const QByteArray block = reply->read(blockSize);
-            received += block.size();
-            if (received > limits.maxBytes)
-                return overLimit(tooLarge);
-            if (!sink.write(block, &sinkError))
-                return stop(false);
-        }
-        return true;
-    };
-
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-        if (!reply->isRunning() || cancelled || !sinkError.isEmpty() || !limitError.isEmpty())
-            return;
-        if (start())
-            drain(false);
-    });
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] { transfer.readyRead(); });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (reply->isRunning() && (sink.cancelled() || gone()))
-            stop(true);
-    });
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] { transfer.poll(); });
     poll.start(PollMs);
     QTimer overall;
     overall.setSingleShot(true);
-    QObject::connect(&overall, &QTimer::timeout, &loop, [&] {
-        if (reply->isRunning())
-            overLimit(UpdateTexts::NetTooSlow.arg(limits.overallTimeoutMs / 1000));
-    });
+    QObject::connect(&overall, &QTimer::timeout, &loop, [&] { transfer.tooSlow(); });
     overall.start(limits.overallTimeoutMs);
     if (reply->isRunning())
         loop.exec();
     poll.stop();
     overall.stop();
 
-    DownloadResult result = DownloadResult::Completed;
-    if (cancelled)
-        result = DownloadResult::Cancelled;
-    else if (!limitError.isEmpty()) {
-        *error = limitError + QLatin1Char('\n') + address;
-        result = DownloadResult::OverLimit;
-    } else if (!sinkError.isEmpty())
-        result = failed(sinkError);
-    else if (reply->error() != QNetworkReply::NoError)
-        result = failed(describe(reply));
-    else if (!start() || !drain(true)) {
-        if (cancelled)
-            result = DownloadResult::Cancelled;
-        else if (!limitError.isEmpty()) {
-            *error = limitError + QLatin1Char('\n') + address;
-            result = DownloadResult::OverLimit;
-        } else
-            result = failed(sinkError);
-    }
+    const DownloadResult result = transfer.result(address, error);
     delete reply;
     return result;
 }
