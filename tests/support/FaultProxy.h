@@ -132,6 +132,8 @@ private:
                 continue;
             if (fds[0].revents)
                 break;
+            // The pairs polled this round; one accepted now is polled from the next.
+            const size_t polled = pairs.size();
             if (fds[1].revents & POLLIN) {
                 const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
                 const int server = client >= 0 ? connectUpstream() : -1;
@@ -140,7 +142,7 @@ private:
                 else if (client >= 0)
                     ::close(client);
             }
-            for (size_t i = 0; i < pairs.size(); ++i) {
+            for (size_t i = 0; i < polled && i < pairs.size(); ++i) {
                 Pair &p = pairs[i];
                 const short fromClient = fds[2 + 2 * i].revents;
                 const short fromServer = fds[3 + 2 * i].revents;
