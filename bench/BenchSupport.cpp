@@ -112,8 +112,8 @@ Samples measure(const std::function<void()> &body, const std::function<void()> &
 }
 
 std::pair<Samples, Samples> measurePair(const std::function<void()> &ours, const std::function<void()> &floor,
-                                        const std::function<void()> &oursSetup,
-                                        const std::function<void()> &floorSetup, int repetitions)
+                                        const std::function<void()> &oursSetup, const std::function<void()> &floorSetup,
+                                        int repetitions)
 {
     // More repetitions on request, e.g. for a profiler.
     repetitions = std::max(repetitions, qEnvironmentVariableIntValue("VZ_BENCH_REPETITIONS"));

@@ -86,8 +86,7 @@ Samples measure(const std::function<void()> &body, const std::function<void()> &
 // see the same moments of a noisy machine.
 std::pair<Samples, Samples> measurePair(const std::function<void()> &ours, const std::function<void()> &floor,
                                         const std::function<void()> &oursSetup = {},
-                                        const std::function<void()> &floorSetup = {},
-                                        int repetitions = Repetitions);
+                                        const std::function<void()> &floorSetup = {}, int repetitions = Repetitions);
 
 // False for a figure that VZ_BENCH_ONLY (a comma-separated list of names, for
 // profiling) leaves out.

@@ -20,9 +20,9 @@ struct FloorRows
 {
     static constexpr int Columns = 13;
     std::string bytes;
-    std::vector<uint32_t> start;  // rows x Columns + 1
-    std::vector<char> nullName;   // per row
-    std::vector<int> order;       // rows in the loading's order
+    std::vector<uint32_t> start; // rows x Columns + 1
+    std::vector<char> nullName;  // per row
+    std::vector<int> order;      // rows in the loading's order
 
     int rowCount() const { return int(nullName.size()); }
     const char *text(int row, int col) const { return bytes.data() + start[size_t(row) * Columns + size_t(col)]; }

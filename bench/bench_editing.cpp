@@ -6,11 +6,11 @@
 #include "BenchSupport.h"
 
 #include "app/CMainFrame.h"
+#include "core/ProgramSession.h"
 #include "data/CvantorZARNESet.h"
 #include "editing/EditController.h"
 #include "resources/CommandIds.h"
 #include "view/CvantorZARNEView.h"
-#include "core/ProgramSession.h"
 
 #include <QApplication>
 #include <QClipboard>

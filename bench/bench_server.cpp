@@ -6,8 +6,8 @@
 #include "PgCluster.h"
 #include "ServerDirectory.h"
 
-#include "data/ServerStore.h"
 #include "data/DirectoryRows.h"
+#include "data/ServerStore.h"
 
 #include <QByteArrayView>
 #include <libpq-fe.h>
@@ -42,8 +42,13 @@ void showAllFloor(PGconn *conn, FloorRows &rows)
                     char ch = *p;
                     if (ch == '\\' && p + 1 < end) {
                         ch = *++p;
-                        ch = ch == 't' ? '\t' : ch == 'n' ? '\n' : ch == 'r' ? '\r' : ch == 'b' ? '\b'
-                           : ch == 'f' ? '\f' : ch == 'v' ? '\v' : ch;
+                        ch = ch == 't'   ? '\t'
+                             : ch == 'n' ? '\n'
+                             : ch == 'r' ? '\r'
+                             : ch == 'b' ? '\b'
+                             : ch == 'f' ? '\f'
+                             : ch == 'v' ? '\v'
+                                         : ch;
                     }
                     rows.bytes.push_back(ch);
                 }

@@ -4,17 +4,17 @@
 
 #include "app/CAboutDlg.h"
 #include "app/CStart.h"
+#include "core/ProgramSession.h"
 #include "platform/HelpViewer.h"
 #include "platform/Profile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ShellOpen.h"
-#include "core/ProgramSession.h"
 
 #include <QComboBox>
 #include <QDialog>
-#include <QFileDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -189,13 +189,16 @@ private slots:
     {
         QTest::addColumn<QString>("thanks");
         QTest::addColumn<QString>("list");
-        QTest::newRow("two short names") << "Иванов Петров" << "\nИванов Петров ";
-        QTest::newRow("runs of spaces count as one") << "  Иванов   Петров" << "\nИванов Петров ";
-        QTest::newRow("word of 20 characters left out")
-            << "Иванов Римский-Корсаковская Петров" << "\nИванов  Петров ";
-        QTest::newRow("word of 19 characters kept")
-            << "Иванов Грум-Гржимайловская Петров" << "\nИванов Грум-Гржимайловская Петров ";
-        QTest::newRow("long word first") << "Римский-Корсаковская Петров" << "\n Петров ";
+        QTest::newRow("two short names") << "Иванов Петров"
+                                         << "\nИванов Петров ";
+        QTest::newRow("runs of spaces count as one") << "  Иванов   Петров"
+                                                     << "\nИванов Петров ";
+        QTest::newRow("word of 20 characters left out") << "Иванов Римский-Корсаковская Петров"
+                                                        << "\nИванов  Петров ";
+        QTest::newRow("word of 19 characters kept") << "Иванов Грум-Гржимайловская Петров"
+                                                    << "\nИванов Грум-Гржимайловская Петров ";
+        QTest::newRow("long word first") << "Римский-Корсаковская Петров"
+                                         << "\n Петров ";
         QTest::newRow("wraps at 42 characters of the text")
             << "Алексеева Борисенко Васильева Григорьев Дмитриева Евдокимов Жуковский Зиновьева Игнатьева Кондратов"
             << "\nАлексеева Борисенко Васильева Григорьев\nДмитриева Евдокимов Жуковский Зиновьева\n"
@@ -203,7 +206,8 @@ private slots:
         QTest::newRow("spaces count towards the line")
             << QStringLiteral("Иванов") + QString(40, QLatin1Char(' ')) + QStringLiteral("Петров")
             << "\nИванов\nПетров ";
-        QTest::newRow("one name") << "Сидоров" << "\nСидоров ";
+        QTest::newRow("one name") << "Сидоров"
+                                  << "\nСидоров ";
     }
     void contributorList()
     {

@@ -68,7 +68,8 @@ private slots:
         QVERIFY(w.view()->blankCounter()->isVisible());
         QCOMPARE(w.view()->blankCounter()->text(), QStringLiteral("пустых строк: 1"));
         QCOMPARE(w.view()->tooltip().toolCount(w.view()->blankCounter()), 1);
-        QCOMPARE(w.view()->tooltip().toolText(w.view()->blankCounter()), QStringLiteral("Число не внесённых в базу данных строк"));
+        QCOMPARE(w.view()->tooltip().toolText(w.view()->blankCounter()),
+                 QStringLiteral("Число не внесённых в базу данных строк"));
         QCOMPARE(w.statusLine(), QStringLiteral("Пустая строка добавлена. Введите в неё данные для записи в БД"));
         QCOMPARE(w.enabledFlags(),
                  QStringList({"Paste", "AddRows", "DeleteRows", "Print", "PrintPreview", "Filter", "Find", "Export"}));
@@ -137,14 +138,22 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("added");
-        QTest::newRow("empty") << 0 << "" << "Please enter an integer." << 0;
-        QTest::newRow("above 100") << 0 << "101" << "Please enter an integer between 0 and 100." << 0;
-        QTest::newRow("100") << 0 << "100" << "" << 100;
-        QTest::newRow("zero adds nothing") << 0 << "0" << "" << 0;
-        QTest::newRow("leading zeros") << 0 << "007" << "" << 7;
-        QTest::newRow("huge") << 0 << "99999999999999999999" << "Please enter an integer between 0 and 100." << 0;
-        QTest::newRow("room for 3") << 97 << "4" << "Please enter an integer between 0 and 3." << 0;
-        QTest::newRow("the last 3") << 97 << "3" << "" << 3;
+        QTest::newRow("empty") << 0 << ""
+                               << "Please enter an integer." << 0;
+        QTest::newRow("above 100") << 0 << "101"
+                                   << "Please enter an integer between 0 and 100." << 0;
+        QTest::newRow("100") << 0 << "100"
+                             << "" << 100;
+        QTest::newRow("zero adds nothing") << 0 << "0"
+                                           << "" << 0;
+        QTest::newRow("leading zeros") << 0 << "007"
+                                       << "" << 7;
+        QTest::newRow("huge") << 0 << "99999999999999999999"
+                              << "Please enter an integer between 0 and 100." << 0;
+        QTest::newRow("room for 3") << 97 << "4"
+                                    << "Please enter an integer between 0 and 3." << 0;
+        QTest::newRow("the last 3") << 97 << "3"
+                                    << "" << 3;
     }
 
     void theDialogsRange()
@@ -283,8 +292,9 @@ private slots:
         const QList<MessageBoxes::Shown> shown = MessageBoxes::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].caption, QStringLiteral("Подтверждение удаления строк"));
-        QCOMPARE(shown[0].text,
-                 QStringLiteral("Удалить следующее число непустых строк: 3?\n(Отменить эту операцию будет невозможно)"));
+        QCOMPARE(
+            shown[0].text,
+            QStringLiteral("Удалить следующее число непустых строк: 3?\n(Отменить эту операцию будет невозможно)"));
         QCOMPARE(shown[0].icon, QMessageBox::Question);
         QCOMPARE(shown[0].buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(removedOrder, QList<int>({9, 5, 3}));
@@ -389,8 +399,9 @@ private slots:
         MessageBoxes::pushAnswer(QMessageBox::Yes);
         deleteThroughMenu(w, 5);
         QCOMPARE(TestSupport::takeBoxes(),
-                 QStringList({"Подтверждение удаления строк|Удалить строку номер 5?\n(Отменить эту операцию будет невозможно)",
-                              "vantor ZARNE|Произошла ошибка. Возможно, запись уже была удалена."}));
+                 QStringList(
+                     {"Подтверждение удаления строк|Удалить строку номер 5?\n(Отменить эту операцию будет невозможно)",
+                      "vantor ZARNE|Произошла ошибка. Возможно, запись уже была удалена."}));
         QCOMPARE(g.RowCount(), 9);
         QCOMPARE(w.statusLine(), QStringLiteral("Строка удалена"));
         CHECK_STORED(w);

@@ -26,10 +26,24 @@ namespace {
 // Names that put the order and the prefix answers to the test: the same name in
 // several cases, Ё beside Е, names that begin others, Latin, wildcards, empty
 // and NULL.
-const char *const TrickyNames[] = {"Иванов Иван Иванович", "иванов иван иванович", "ИВАНОВ ИВАН ИВАНОВИЧ",
-                                   "Иванов Иван Иванович", "Ёлкин Пётр", "Елкин Пётр", "ёлкин пётр", "елкин пётр",
-                                   "Ив", "ив", "Ива", "Иванов", "Ivanov Ivan", "ivanov", "", "100% Иванов",
-                                   "Ив_анов", "Яковлев"};
+const char *const TrickyNames[] = {"Иванов Иван Иванович",
+                                   "иванов иван иванович",
+                                   "ИВАНОВ ИВАН ИВАНОВИЧ",
+                                   "Иванов Иван Иванович",
+                                   "Ёлкин Пётр",
+                                   "Елкин Пётр",
+                                   "ёлкин пётр",
+                                   "елкин пётр",
+                                   "Ив",
+                                   "ив",
+                                   "Ива",
+                                   "Иванов",
+                                   "Ivanov Ivan",
+                                   "ivanov",
+                                   "",
+                                   "100% Иванов",
+                                   "Ив_анов",
+                                   "Яковлев"};
 constexpr int NullNames = 2;
 constexpr int Generated = 120;
 
@@ -124,26 +138,28 @@ QString firstDifference(const QStringList &shown, const QStringList &expected)
     return QStringLiteral("grid %1 rows, file %2").arg(shown.size()).arg(expected.size());
 }
 
-#define COMPARE_ROWS(shown, expected, what)                                                                          \
-    do {                                                                                                             \
-        const QStringList s_ = (shown), e_ = (expected);                                                             \
-        if (s_ != e_)                                                                                                \
-            QFAIL(qPrintable(QStringLiteral("%1: %2").arg(what, firstDifference(s_, e_))));                         \
+#define COMPARE_ROWS(shown, expected, what)                                                                            \
+    do {                                                                                                               \
+        const QStringList s_ = (shown), e_ = (expected);                                                               \
+        if (s_ != e_)                                                                                                  \
+            QFAIL(qPrintable(QStringLiteral("%1: %2").arg(what, firstDifference(s_, e_))));                            \
     } while (0)
 
 // A file whose table refuses one value, so that a paste can fail in its fifth cell.
 void refuseValue(const QString &path)
 {
-    QVERIFY(TestSupport::exec(path, QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF WORK ON ZARNE "
-                                                   "WHEN NEW.WORK = 'запрет' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    QVERIFY(
+        TestSupport::exec(path, QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF WORK ON ZARNE "
+                                               "WHEN NEW.WORK = 'запрет' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
 }
 
 void makeDirectory(const QString &path, int generated, const QString &mark = QString())
 {
     TestSupport::makeDatabase(path, generated);
     for (const char *n : TrickyNames)
-        QVERIFY(TestSupport::exec(path, QStringLiteral("INSERT INTO ZARNE (NAME, FAK, KAFEDRA) VALUES ('%1', 'ФИТ', '%2')")
-                                            .arg(QString::fromUtf8(n), mark)));
+        QVERIFY(
+            TestSupport::exec(path, QStringLiteral("INSERT INTO ZARNE (NAME, FAK, KAFEDRA) VALUES ('%1', 'ФИТ', '%2')")
+                                        .arg(QString::fromUtf8(n), mark)));
     for (int i = 0; i < NullNames; ++i)
         QVERIFY(TestSupport::exec(path, QStringLiteral("INSERT INTO ZARNE (FAK) VALUES ('ФИТ')")));
     QVERIFY(TestSupport::exec(path, QStringLiteral("INSERT INTO ZARNE (NAME, WORK) VALUES ('Запретов', 'запрет')")));
@@ -158,7 +174,8 @@ struct FilterCase
     int field2;
     const char *text2;
 };
-const FilterCase Filters[] = {{0, "ив", -1, nullptr}, {1, "ики", 4, "т.н."}, {2, "ФИТ", 0, "_в"}, {1, "правка", -1, nullptr}};
+const FilterCase Filters[] = {
+    {0, "ив", -1, nullptr}, {1, "ики", 4, "т.н."}, {2, "ФИТ", 0, "_в"}, {1, "правка", -1, nullptr}};
 
 class Session
 {
@@ -332,7 +349,6 @@ QString boxesText(const QStringList &boxes)
     return boxes.join(QStringLiteral(" / "));
 }
 
-
 // Typed into the quick-search box one character at a time; each answer must be
 // the file's.
 void typeAndCompare(Window &w, const QString &typed, const QString &before)
@@ -342,7 +358,8 @@ void typeAndCompare(Window &w, const QString &typed, const QString &before)
     for (int i = 0; i < typed.size(); ++i) {
         SearchFixture::type(box, typed.mid(i, 1));
         const QString text = before + typed.left(i + 1);
-        COMPARE_ROWS(gridLines(w), freshRows(currentFile(w), QStringLiteral("WHERE NAME LIKE ?"), {text + QLatin1Char('%')}),
+        COMPARE_ROWS(gridLines(w),
+                     freshRows(currentFile(w), QStringLiteral("WHERE NAME LIKE ?"), {text + QLatin1Char('%')}),
                      QStringLiteral("quick search \"%1\"").arg(text));
     }
 }
@@ -355,8 +372,9 @@ void backspaceAndCompare(Window &w, int times)
         QTest::keyClick(box, Qt::Key_Backspace);
         const QString text = box->currentText();
         COMPARE_ROWS(gridLines(w),
-                     text.isEmpty() ? freshRows(currentFile(w))
-                                    : freshRows(currentFile(w), QStringLiteral("WHERE NAME LIKE ?"), {text + QLatin1Char('%')}),
+                     text.isEmpty()
+                         ? freshRows(currentFile(w))
+                         : freshRows(currentFile(w), QStringLiteral("WHERE NAME LIKE ?"), {text + QLatin1Char('%')}),
                      QStringLiteral("quick search back to \"%1\"").arg(text));
     }
 }
@@ -377,8 +395,16 @@ struct Named
     int boxes = 0; // boxes the command must show
 };
 
-#define STEP(name, boxes, ...) Named{name, [](Window &w) { __VA_ARGS__; }, boxes}
-#define LOADINGS Named{"loadings", {}, 0}
+#define STEP(name, boxes, ...)                                                                                         \
+    Named                                                                                                              \
+    {                                                                                                                  \
+        name, [](Window &w) { __VA_ARGS__; }, boxes                                                                    \
+    }
+#define LOADINGS                                                                                                       \
+    Named                                                                                                              \
+    {                                                                                                                  \
+        "loadings", {}, 0                                                                                              \
+    }
 
 const QString LongText = QString(300, QChar(u'ж'));
 
@@ -442,10 +468,8 @@ const std::vector<std::pair<const char *, std::vector<Named>>> &scenarios()
                w.command(Cmd::Undo); w.command(Cmd::Redo)),
           LOADINGS,
           STEP("a cut row, then edits, undo of both", 0, cutRow(w, 33);
-               QVERIFY(edit(w, 34, 2, QStringLiteral("иванов")));
-               w.command(Cmd::Undo); w.command(Cmd::Undo)),
-          LOADINGS,
-          STEP("a cut row, undo, redo", 0, cutRow(w, 35); w.command(Cmd::Undo); w.command(Cmd::Redo)),
+               QVERIFY(edit(w, 34, 2, QStringLiteral("иванов"))); w.command(Cmd::Undo); w.command(Cmd::Undo)),
+          LOADINGS, STEP("a cut row, undo, redo", 0, cutRow(w, 35); w.command(Cmd::Undo); w.command(Cmd::Redo)),
           LOADINGS,
           STEP("a paste over a blank row and records", 0, QVERIFY(addRowsThroughDialog(w, QStringLiteral("1")));
                paste(w, w.grid().RowCount() - 2, 2, QStringLiteral("Ива Вставка\tФ6\nИва Пустая\tФ7"))),
@@ -472,20 +496,17 @@ const std::vector<std::pair<const char *, std::vector<Named>>> &scenarios()
           STEP("open another file", 0, MessageBoxes::pushFileName(otherDirectory(QStringLiteral("other.mdb"), 40));
                w.command(Cmd::FileOpen)),
           LOADINGS, STEP("an edit there", 0, QVERIFY(edit(w, 8, 2, QStringLiteral("Аааа Там")))), LOADINGS,
-          STEP("back to the first", 0, MessageBoxes::pushFileName(w.dbPath()); w.command(Cmd::FileOpen)),
-          LOADINGS}},
+          STEP("back to the first", 0, MessageBoxes::pushFileName(w.dbPath()); w.command(Cmd::FileOpen)), LOADINGS}},
         {"the file replaced under the program",
          {STEP("an edit first", 0, QVERIFY(edit(w, 8, 2, QStringLiteral("Аааа Старый")))), LOADINGS,
           STEP("another file put in its place, then show all", 0, replaceFile(w, 60); w.command(Cmd::ShowAll)),
-          LOADINGS,
-          STEP("an edit in the new file", 0, QVERIFY(edit(w, 9, 2, QStringLiteral("Аааа Новый")))), LOADINGS,
+          LOADINGS, STEP("an edit in the new file", 0, QVERIFY(edit(w, 9, 2, QStringLiteral("Аааа Новый")))), LOADINGS,
           // After a write, with the connection's journal open, a write cannot
           // reach the file now in place either: it is refused and said.
           STEP("replaced again, an edit and a paste refused, then show all", 2, replaceFile(w, 70);
-               const QStringList before = gridLines(w);
-               QVERIFY(edit(w, 9, 2, QStringLiteral("Аааа Потерян")));
-               paste(w, 10, 2, QStringLiteral("Аааа Вставка\tпотеряна"));
-               QCOMPARE(gridLines(w), before); w.command(Cmd::ShowAll)),
+               const QStringList before = gridLines(w); QVERIFY(edit(w, 9, 2, QStringLiteral("Аааа Потерян")));
+               paste(w, 10, 2, QStringLiteral("Аааа Вставка\tпотеряна")); QCOMPARE(gridLines(w), before);
+               w.command(Cmd::ShowAll)),
           LOADINGS}},
         {"unusual texts and the context menu",
          {STEP("letters outside Russian and Latin", 0, QVERIFY(edit(w, 20, 2, QStringLiteral("İvanov")));
@@ -526,9 +547,26 @@ struct Random
     int below(int n) { return n > 0 ? int(gen.bounded(n)) : 0; }
     QString text()
     {
-        static const char *const texts[] = {"Иванов Иван Иванович", "иванов", "ИВАНОВ", "Ёлкин", "елкин", "Ив",
-                                            "Ива", "", "  ", "Аааа", "Яковлев", "ivanov", "Ivanov", "Ив_ан",
-                                            "100% Ив", "кафедра правка", "ики", "т.н.", "Ё", "е"};
+        static const char *const texts[] = {"Иванов Иван Иванович",
+                                            "иванов",
+                                            "ИВАНОВ",
+                                            "Ёлкин",
+                                            "елкин",
+                                            "Ив",
+                                            "Ива",
+                                            "",
+                                            "  ",
+                                            "Аааа",
+                                            "Яковлев",
+                                            "ivanov",
+                                            "Ivanov",
+                                            "Ив_ан",
+                                            "100% Ив",
+                                            "кафедра правка",
+                                            "ики",
+                                            "т.н.",
+                                            "Ё",
+                                            "е"};
         return QString::fromUtf8(texts[below(int(std::size(texts)))]);
     }
 };
@@ -681,7 +719,8 @@ private slots:
                 const bool fails = rnd.below(2) == 0;
                 step = QStringLiteral("paste %1 failing %2").arg(row).arg(fails);
                 paste(*w, row, 2,
-                      QStringLiteral("Аааа\t%1\tтри\tчетыре\t%2").arg(rnd.text(), fails ? QStringLiteral("запрет") : rnd.text()));
+                      QStringLiteral("Аааа\t%1\tтри\tчетыре\t%2")
+                          .arg(rnd.text(), fails ? QStringLiteral("запрет") : rnd.text()));
                 // A paste over the rows' end stops at the last row; a box only
                 // when the fifth cell was reached.
                 expectedBoxes = fails ? 1 : 0;
@@ -703,7 +742,6 @@ private slots:
         }
     }
 
-
     // A table made by another program may store a written value otherwise than
     // given (a numeric column) or change other fields with it (a trigger, a
     // generated column): the next loadings show what the file holds.
@@ -714,7 +752,8 @@ private slots:
         QTest::addColumn<QString>("text");
         const QString numeric = QStringLiteral(
             "NAME TEXT, KAFEDRA TEXT, FAK TEXT, WORK TEXT, ZVANIE TEXT, DATA_BORN DATETIME, ADUCATION TEXT,"
-            " TELEPHONE INTEGER, ID INTEGER PRIMARY KEY AUTOINCREMENT, EMAIL TEXT, URL TEXT, COMMENT TEXT, PREDMET TEXT");
+            " TELEPHONE INTEGER, ID INTEGER PRIMARY KEY AUTOINCREMENT, EMAIL TEXT, URL TEXT, COMMENT TEXT, PREDMET "
+            "TEXT");
         QTest::newRow("integer column") << numeric << 10 << QStringLiteral("007");
         QTest::newRow("date column of numeric type") << numeric << 9 << QStringLiteral("1.50");
         QTest::newRow("a trigger writing another field")
@@ -724,11 +763,11 @@ private slots:
                               " DATA_BORN TEXT, ADUCATION TEXT, TELEPHONE TEXT, ID INTEGER PRIMARY KEY AUTOINCREMENT,"
                               " EMAIL TEXT, URL TEXT, COMMENT TEXT, PREDMET TEXT")
             << 2 << QStringLiteral("Аааа Изменённый");
-        QTest::newRow("a generated column")
-            << QStringLiteral("NAME TEXT, KAFEDRA TEXT, FAK TEXT, WORK TEXT, ZVANIE TEXT, DATA_BORN TEXT, ADUCATION TEXT,"
-                              " TELEPHONE TEXT, ID INTEGER PRIMARY KEY AUTOINCREMENT, EMAIL TEXT, URL TEXT,"
-                              " COMMENT TEXT GENERATED ALWAYS AS ('о ' || NAME), PREDMET TEXT")
-            << 2 << QStringLiteral("Аааа Изменённый");
+        QTest::newRow("a generated column") << QStringLiteral(
+            "NAME TEXT, KAFEDRA TEXT, FAK TEXT, WORK TEXT, ZVANIE TEXT, DATA_BORN TEXT, ADUCATION TEXT,"
+            " TELEPHONE TEXT, ID INTEGER PRIMARY KEY AUTOINCREMENT, EMAIL TEXT, URL TEXT,"
+            " COMMENT TEXT GENERATED ALWAYS AS ('о ' || NAME), PREDMET TEXT")
+                                            << 2 << QStringLiteral("Аааа Изменённый");
     }
     void writesTheFileStoresOtherwise()
     {
@@ -738,8 +777,9 @@ private slots:
         Window w(-1, [&](const QString &path) {
             TestSupport::makeDatabase(path, 30);
             if (schema == QStringLiteral("trigger")) {
-                QVERIFY(TestSupport::exec(path, QStringLiteral("CREATE TRIGGER stamp AFTER UPDATE OF NAME ON ZARNE BEGIN "
-                                                               "UPDATE ZARNE SET COMMENT = 'изменено' WHERE ID = NEW.ID; END")));
+                QVERIFY(TestSupport::exec(
+                    path, QStringLiteral("CREATE TRIGGER stamp AFTER UPDATE OF NAME ON ZARNE BEGIN "
+                                         "UPDATE ZARNE SET COMMENT = 'изменено' WHERE ID = NEW.ID; END")));
                 return;
             }
             // The same records in a table of other column types.
@@ -747,9 +787,10 @@ private slots:
             for (const char *c : SearchFixture::Columns)
                 if (qstrcmp(c, "COMMENT") != 0 || !schema.contains(QStringLiteral("GENERATED")))
                     columns << QLatin1String(c);
-            QVERIFY(TestSupport::exec(path, QStringLiteral("CREATE TABLE Z2 (%1); INSERT INTO Z2 (%2) SELECT %2 FROM ZARNE;"
-                                                           " DROP TABLE ZARNE; ALTER TABLE Z2 RENAME TO ZARNE;")
-                                                .arg(schema, columns.join(QStringLiteral(", ")))));
+            QVERIFY(
+                TestSupport::exec(path, QStringLiteral("CREATE TABLE Z2 (%1); INSERT INTO Z2 (%2) SELECT %2 FROM ZARNE;"
+                                                       " DROP TABLE ZARNE; ALTER TABLE Z2 RENAME TO ZARNE;")
+                                            .arg(schema, columns.join(QStringLiteral(", ")))));
         });
         Session s(w);
         s.checkContents(QStringLiteral("start"));
@@ -758,7 +799,6 @@ private slots:
         QCOMPARE(TestSupport::takeBoxes(), QStringList());
         s.checkLoadings(QStringLiteral("after the edits"));
     }
-
 
     // A trigger that adds a record for every changed name takes the table over the
     // record limit: the next show all says so instead of showing 32767 records.

@@ -95,14 +95,22 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("apostrophe") << "Д'Артаньян" << "Д Артаньян";
-        QTest::newRow("apostrophes") << "О''Нил" << "О Нил";
-        QTest::newRow("tab") << "каб.\t305" << "каб. 305";
-        QTest::newRow("line break") << "первая\nвторая" << "первая вторая";
-        QTest::newRow("carriage return and line feed") << "первая\r\nвторая" << "первая вторая";
-        QTest::newRow("trailing blanks") << "Иванов   " << "Иванов";
-        QTest::newRow("trailing tab and break") << "Иванов\t\n" << "Иванов";
-        QTest::newRow("leading apostrophe") << "'кафедра" << "кафедра";
+        QTest::newRow("apostrophe") << "Д'Артаньян"
+                                    << "Д Артаньян";
+        QTest::newRow("apostrophes") << "О''Нил"
+                                     << "О Нил";
+        QTest::newRow("tab") << "каб.\t305"
+                             << "каб. 305";
+        QTest::newRow("line break") << "первая\nвторая"
+                                    << "первая вторая";
+        QTest::newRow("carriage return and line feed") << "первая\r\nвторая"
+                                                       << "первая вторая";
+        QTest::newRow("trailing blanks") << "Иванов   "
+                                         << "Иванов";
+        QTest::newRow("trailing tab and break") << "Иванов\t\n"
+                                                << "Иванов";
+        QTest::newRow("leading apostrophe") << "'кафедра"
+                                            << "кафедра";
     }
 
     void typedTextIsStoredCleaned()
@@ -134,7 +142,8 @@ private slots:
         const int row = g.RowCount() - 1;
         QCOMPARE(g.CellText(row, 1), QStringLiteral("0"));
         QVERIFY(w.view()->blankCounter()->isVisible());
-        const int highest = TestSupport::query(w.dbPath(), QStringLiteral("SELECT max(ID) FROM ZARNE")).value(0).toInt();
+        const int highest =
+            TestSupport::query(w.dbPath(), QStringLiteral("SELECT max(ID) FROM ZARNE")).value(0).toInt();
 
         TYPE_INTO(w, row, 3, QStringLiteral("   "));
         const int id = g.CellText(row, 1).toInt();
@@ -209,7 +218,8 @@ private slots:
         const QList<MessageBoxes::Shown> shown = MessageBoxes::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].caption, QStringLiteral("произошла ошибка"));
-        QCOMPARE(shown[0].text, QStringLiteral("Возможно, эта запись была удалена из базы данных.\nЗаписать её в БД по-новой?"));
+        QCOMPARE(shown[0].text,
+                 QStringLiteral("Возможно, эта запись была удалена из базы данных.\nЗаписать её в БД по-новой?"));
         QCOMPARE(shown[0].icon, QMessageBox::NoIcon);
         QCOMPARE(shown[0].buttons, QMessageBox::Yes | QMessageBox::No);
 

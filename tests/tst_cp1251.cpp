@@ -25,7 +25,8 @@ private slots:
         for (int shift = 0; shift < 17; ++shift)
             QTest::newRow(qPrintable(QStringLiteral("names from %1").arg(shift)))
                 << QString(shift, u'a') + names + names + QStringLiteral("Ёлкин ё №") + names;
-        QTest::newRow("letters only") << QStringLiteral("абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ").repeated(3);
+        QTest::newRow("letters only")
+            << QStringLiteral("абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ").repeated(3);
         QTest::newRow("ascii and letters") << QStringLiteral("abcdefghijklmnoЯ").repeated(5);
     }
     void fromUtf8AsFromText()
@@ -59,7 +60,11 @@ private slots:
         int bad = 0;
         QByteArray out;
         Cp1251::appendEncodedUtf8(out, QByteArrayView("a\xD0", 2), &bad); // cut short
-        Cp1251::appendEncodedUtf8(out, QByteArrayView("\xFF" "b", 2), &bad);
+        Cp1251::appendEncodedUtf8(out,
+                                  QByteArrayView("\xFF"
+                                                 "b",
+                                                 2),
+                                  &bad);
         QCOMPARE(out, QByteArray("a??b"));
         QCOMPARE(bad, 2);
     }
@@ -69,7 +74,8 @@ private slots:
     void brokenBytesAmongLetters_data()
     {
         QTest::addColumn<QByteArray>("broken");
-        QTest::newRow("first byte, then ascii") << QByteArray("\xD0" "a");
+        QTest::newRow("first byte, then ascii") << QByteArray("\xD0"
+                                                              "a");
         QTest::newRow("two first bytes") << QByteArray("\xD0\xD1");
         QTest::newRow("second byte alone") << QByteArray("\xB0");
         QTest::newRow("second byte out of range") << QByteArray("\xD1\xB0");

@@ -5,9 +5,9 @@
 #include "data/SqlFunctions.h"
 #include "platform/ProgramFolder.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QCryptographicHash>
 #include <QScopeGuard>
 #include <QSet>
 #include <chrono>
@@ -110,9 +110,18 @@ private slots:
         set.basePath = file.chopped(4);
         QVERIFY(set.Open(QStringLiteral("SELECT * FROM ZARNE WHERE ID = 2")));
         QCOMPARE(set.id(), 2);
-        const QString expected[] = {QStringLiteral("n"), QStringLiteral("k"), QStringLiteral("f"), QStringLiteral("w"),
-                                    QStringLiteral("z"), QStringLiteral("d"), QStringLiteral("a"), QStringLiteral("t"),
-                                    QStringLiteral("2"), QStringLiteral("e"), QStringLiteral("u"), QStringLiteral("c"),
+        const QString expected[] = {QStringLiteral("n"),
+                                    QStringLiteral("k"),
+                                    QStringLiteral("f"),
+                                    QStringLiteral("w"),
+                                    QStringLiteral("z"),
+                                    QStringLiteral("d"),
+                                    QStringLiteral("a"),
+                                    QStringLiteral("t"),
+                                    QStringLiteral("2"),
+                                    QStringLiteral("e"),
+                                    QStringLiteral("u"),
+                                    QStringLiteral("c"),
                                     QString()};
         for (int f = 0; f < CvantorZARNESet::FieldCount; ++f)
             if (f != CvantorZARNESet::ID)
@@ -127,8 +136,8 @@ private slots:
     {
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("dbColumn"); // empty: no field is written
-        const char *names[] = {"", "", "NAME", "FAK", "PREDMET", "KAFEDRA", "WORK", "ZVANIE", "ADUCATION",
-                               "DATA_BORN", "TELEPHONE", "EMAIL", "URL", "COMMENT"};
+        const char *names[] = {"",       "",          "NAME",      "FAK",       "PREDMET", "KAFEDRA", "WORK",
+                               "ZVANIE", "ADUCATION", "DATA_BORN", "TELEPHONE", "EMAIL",   "URL",     "COMMENT"};
         for (int c = 0; c <= 13; ++c)
             QTest::newRow(qPrintable(QStringLiteral("column %1").arg(c))) << c << QString::fromLatin1(names[c]);
     }
@@ -197,20 +206,34 @@ private slots:
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("match");
-        QTest::newRow("cyrillic lower") << "ив%" << "Иванов Иван" << true;
-        QTest::newRow("cyrillic upper") << "ИВАН%" << "иванов" << true;
-        QTest::newRow("yo") << "%ЁЛ%" << "Ёлкин" << true;
-        QTest::newRow("yo is not ye") << "ел%" << "Ёлкин" << false;
-        QTest::newRow("latin") << "%ABC%" << "xxabcxx" << true;
-        QTest::newRow("underscore") << "и_ан%" << "Иван" << true;
-        QTest::newRow("underscore one char") << "и_ан" << "Иван" << true;
-        QTest::newRow("too short") << "и__ан" << "Иван" << false;
-        QTest::newRow("contains") << "%доц%" << "старший доцент" << true;
-        QTest::newRow("not prefix") << "ван%" << "Иван" << false;
-        QTest::newRow("empty pattern") << "" << "" << true;
-        QTest::newRow("percent only") << "%" << "" << true;
-        QTest::newRow("backtracking") << "%a%b%c" << "aXbYaZbc" << true;
-        QTest::newRow("literal quote") << "%' OR 1=1 --%" << "x' OR 1=1 --y" << true;
+        QTest::newRow("cyrillic lower") << "ив%"
+                                        << "Иванов Иван" << true;
+        QTest::newRow("cyrillic upper") << "ИВАН%"
+                                        << "иванов" << true;
+        QTest::newRow("yo") << "%ЁЛ%"
+                            << "Ёлкин" << true;
+        QTest::newRow("yo is not ye") << "ел%"
+                                      << "Ёлкин" << false;
+        QTest::newRow("latin") << "%ABC%"
+                               << "xxabcxx" << true;
+        QTest::newRow("underscore") << "и_ан%"
+                                    << "Иван" << true;
+        QTest::newRow("underscore one char") << "и_ан"
+                                             << "Иван" << true;
+        QTest::newRow("too short") << "и__ан"
+                                   << "Иван" << false;
+        QTest::newRow("contains") << "%доц%"
+                                  << "старший доцент" << true;
+        QTest::newRow("not prefix") << "ван%"
+                                    << "Иван" << false;
+        QTest::newRow("empty pattern") << ""
+                                       << "" << true;
+        QTest::newRow("percent only") << "%"
+                                      << "" << true;
+        QTest::newRow("backtracking") << "%a%b%c"
+                                      << "aXbYaZbc" << true;
+        QTest::newRow("literal quote") << "%' OR 1=1 --%"
+                                       << "x' OR 1=1 --y" << true;
     }
     void likeIgnoresCase()
     {
@@ -223,7 +246,8 @@ private slots:
     void likeAndOrderInStatements()
     {
         const QString file = TestSupport::makeDatabase(db(QStringLiteral("order.mdb")), 0);
-        const char *names[] = {"жуков", "Ёлкин", "Егоров", "абрамов", "Борисов", "Иванов", "иван", "Abramov", "Яковлев"};
+        const char *names[] = {"жуков",  "Ёлкин", "Егоров",  "абрамов", "Борисов",
+                               "Иванов", "иван",  "Abramov", "Яковлев"};
         for (const char *n : names)
             TestSupport::exec(file, QStringLiteral("INSERT INTO ZARNE (NAME) VALUES ('%1')").arg(QString::fromUtf8(n)));
         CvantorZARNESet set;
@@ -249,9 +273,9 @@ private slots:
     void namePrefixGivesTheRowsOfTheStatement_data()
     {
         QTest::addColumn<QString>("text");
-        for (const char *t : {"Ив", "ив", "ИВАН", "Иван", "Иванов", "Иванова", "Ё", "ё", "Е", "е", "Ёл", "ел", "ЕЖ",
-                              "ab", "AB", "Abramov", "abramova", "0", "007", "0071", "àB", "ß", "x", "Ив ", "Ив%а",
-                              "_в", "Ив_ан", "ивушкин"})
+        for (const char *t : {"Ив", "ив", "ИВАН", "Иван", "Иванов", "Иванова", "Ё",        "ё",      "Е",   "е",
+                              "Ёл", "ел", "ЕЖ",   "ab",   "AB",     "Abramov", "abramova", "0",      "007", "0071",
+                              "àB", "ß",  "x",    "Ив ",  "Ив%а",   "_в",      "Ив_ан",    "ивушкин"})
             QTest::newRow(t) << QString::fromUtf8(t);
     }
     void namePrefixGivesTheRowsOfTheStatement()
@@ -267,13 +291,14 @@ private slots:
         QVERIFY(exec(QStringLiteral("CREATE TABLE ZARNE (NAME TEXT, KAFEDRA TEXT, FAK TEXT, WORK TEXT, ZVANIE TEXT,"
                                     " DATA_BORN TEXT, ADUCATION TEXT, TELEPHONE TEXT, ID INTEGER PRIMARY KEY,"
                                     " EMAIL TEXT, URL TEXT, COMMENT TEXT, PREDMET TEXT)")));
-        const char *names[] = {"Иванов", "иванова", "ИВАНОВ", "Иван", "Ёлкин", "ёлкина", "Елкин", "Еж", "Abramov",
-                               "abr", "ABRAMOVA", "Ab", "007", "0071", "", "Иванов", "Ив%ан", "Ив_ан", "Ивушкин",
-                               "ÀBC", "àbc", "Straße", "Ив ан", "x"};
+        const char *names[] = {"Иванов",  "иванова", "ИВАНОВ",   "Иван", "Ёлкин", "ёлкина", "Елкин", "Еж",
+                               "Abramov", "abr",     "ABRAMOVA", "Ab",   "007",   "0071",   "",      "Иванов",
+                               "Ив%ан",   "Ив_ан",   "Ивушкин",  "ÀBC",  "àbc",   "Straße", "Ив ан", "x"};
         int id = 0;
         for (const char *n : names)
             QVERIFY(exec(QStringLiteral("INSERT INTO ZARNE (ID, NAME, FAK) VALUES (%1, '%2', 'ф')")
-                             .arg(++id).arg(QString::fromUtf8(n))));
+                             .arg(++id)
+                             .arg(QString::fromUtf8(n))));
         QVERIFY(exec(QStringLiteral("INSERT INTO ZARNE (ID, FAK) VALUES (%1, 'ф')").arg(++id))); // a NULL name
 
         DirectoryRows rows;

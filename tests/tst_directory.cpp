@@ -19,10 +19,24 @@ constexpr int Records = 32766;
 
 // Names that put the ordering to the test: the same name several times, names
 // equal but for letter case, Ё beside Е, Latin beside Cyrillic, empty and NULL.
-const char *const TrickyNames[] = {
-    "Иванов Иван Иванович", "Иванов Иван Иванович", "иванов иван иванович", "ИВАНОВ ИВАН ИВАНОВИЧ",
-    "Иванов Иван Иванович", "Ёлкин Пётр", "Елкин Пётр", "ёлкин пётр", "Ivanov Ivan", "ivanov ivan",
-    "Ив", "ив", "Ива", "", "Яковлев", "Abramov", "100% Иванов", "Ив_анов"};
+const char *const TrickyNames[] = {"Иванов Иван Иванович",
+                                   "Иванов Иван Иванович",
+                                   "иванов иван иванович",
+                                   "ИВАНОВ ИВАН ИВАНОВИЧ",
+                                   "Иванов Иван Иванович",
+                                   "Ёлкин Пётр",
+                                   "Елкин Пётр",
+                                   "ёлкин пётр",
+                                   "Ivanov Ivan",
+                                   "ivanov ivan",
+                                   "Ив",
+                                   "ив",
+                                   "Ива",
+                                   "",
+                                   "Яковлев",
+                                   "Abramov",
+                                   "100% Иванов",
+                                   "Ив_анов"};
 constexpr int NullNames = 3;
 
 // IDs of the rows a statement gives, in its order, asked with the program's LIKE
@@ -97,8 +111,9 @@ class TestDirectory : public QObject
             const int tricky = int(std::size(TrickyNames)) + NullNames;
             TestSupport::makeDatabase(path, Records - tricky);
             for (const char *n : TrickyNames)
-                QVERIFY(TestSupport::exec(path, QStringLiteral("INSERT INTO ZARNE (NAME, FAK) VALUES ('%1', 'ФИТ')")
-                                                    .arg(QString::fromUtf8(n))));
+                QVERIFY(TestSupport::exec(
+                    path,
+                    QStringLiteral("INSERT INTO ZARNE (NAME, FAK) VALUES ('%1', 'ФИТ')").arg(QString::fromUtf8(n))));
             for (int i = 0; i < NullNames; ++i)
                 QVERIFY(TestSupport::exec(path, QStringLiteral("INSERT INTO ZARNE (FAK) VALUES ('ФИТ')")));
             m_path = path;
@@ -248,8 +263,8 @@ private slots:
     {
         auto w = open();
         w->closeDatabase();
-        QVERIFY(TestSupport::exec(m_path, QStringLiteral("UPDATE ZARNE SET NAME = 'Аааа Снаружи' WHERE ID = %1")
-                                              .arg(m_all.last())));
+        QVERIFY(TestSupport::exec(
+            m_path, QStringLiteral("UPDATE ZARNE SET NAME = 'Аааа Снаружи' WHERE ID = %1").arg(m_all.last())));
         QVERIFY(TestSupport::exec(m_path, QStringLiteral("DELETE FROM ZARNE WHERE ID = %1").arg(m_all.first())));
         const QStringList expected = ids(m_path, QString());
         w->command(Cmd::ShowAll);

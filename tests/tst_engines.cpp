@@ -2,9 +2,9 @@
 #include "ServerDirectory.h"
 #include "TestSupport.h"
 #include "data/CvantorZARNESet.h"
-#include "data/ServerStore.h"
 #include "data/DataSourceError.h"
 #include "data/DirectoryRows.h"
+#include "data/ServerStore.h"
 #include "data/SqlFunctions.h"
 #include "data/WriteTransaction.h"
 
@@ -27,7 +27,7 @@ class TestEngines : public QObject
     PgCluster m_cluster;
     QString m_template; // the directory every test starts from
     int m_databases = 0;
-    QString m_file;     // the current test's copy, on either engine
+    QString m_file; // the current test's copy, on either engine
     QString m_database;
 
     // A fresh copy of the directory for one test, and a store on it.
@@ -43,8 +43,8 @@ class TestEngines : public QObject
         } else {
             m_database = QStringLiteral("vz%1").arg(++m_databases);
             QString error;
-            if (!m_cluster.createDatabase(m_database) ||
-                !ServerDirectory::copyFile(source, m_cluster.uri(m_database), &error))
+            if (!m_cluster.createDatabase(m_database)
+                || !ServerDirectory::copyFile(source, m_cluster.uri(m_database), &error))
                 qFatal("cannot put the directory on the server: %s %s", qPrintable(m_cluster.error()),
                        qPrintable(error));
             // A row's new version goes to the end of the table: the server's
@@ -245,7 +245,8 @@ private slots:
             row("nothing") << engine << name << QStringList{QStringLiteral("щщщ%")};
             row("two fields") << engine << QList<int>{DirectoryStore::NAME, DirectoryStore::FAK}
                               << QStringList{QStringLiteral("%а%"), QStringLiteral("%ф%")};
-            row("NULL never matches") << engine << QList<int>{DirectoryStore::COMMENT} << QStringList{QStringLiteral("%")};
+            row("NULL never matches") << engine << QList<int>{DirectoryStore::COMMENT}
+                                      << QStringList{QStringLiteral("%")};
         }
     }
     void sameSelections()
@@ -287,9 +288,9 @@ private slots:
             names << QString::fromUtf8(rows.value(r, DirectoryStore::NAME));
             ids << QString::number(rows.ids[size_t(r)]);
         }
-        const QStringList expected = reference(
-            QStringLiteral("SELECT NAME, ID FROM ZARNE WHERE NAME LIKE ? ORDER BY NAME COLLATE VZRU, ID"),
-            {QStringLiteral("иВ%")}, big);
+        const QStringList expected =
+            reference(QStringLiteral("SELECT NAME, ID FROM ZARNE WHERE NAME LIKE ? ORDER BY NAME COLLATE VZRU, ID"),
+                      {QStringLiteral("иВ%")}, big);
         QVERIFY(expected.size() > 100);
         QStringList expectedNames, expectedIds;
         for (const QString &row : expected) {
@@ -335,7 +336,8 @@ private slots:
         QCOMPARE(inMemory, stored);
         QCOMPARE(stored.size(), 299);
         QVERIFY(stored.first().startsWith(QLatin1String("<null>|")));
-        QStringList changed = reference(QStringLiteral("SELECT * FROM ZARNE WHERE ID = 20")).value(0).split(QLatin1Char('|'));
+        QStringList changed =
+            reference(QStringLiteral("SELECT * FROM ZARNE WHERE ID = 20")).value(0).split(QLatin1Char('|'));
         changed[DirectoryStore::COMMENT] = odd;
         QVERIFY(stored.contains(changed.join(QLatin1Char('|'))));
         QCOMPARE(stored.filter(QStringLiteral("Аааа Первый")).size(), 1);
@@ -351,14 +353,20 @@ private slots:
         QTest::addColumn<QString>("storedNow");
         using R = DirectoryStore::Outcome;
         const QString phone = QStringLiteral("(495) 000-00-00");
-        QTest::newRow("file: nobody else writes") << "file" << "" << "не то" << int(R::Stored) << "новое";
-        QTest::newRow("server: unchanged") << "server" << "" << phone << int(R::Stored) << "новое";
-        QTest::newRow("server: NULL is empty") << "server" << "UPDATE zarne SET telephone = NULL WHERE id = 40" << ""
-                                               << int(R::Stored) << "новое";
-        QTest::newRow("server: changed meanwhile") << "server" << "UPDATE zarne SET telephone = 'чужое' WHERE id = 40"
-                                                   << phone << int(R::ChangedMeanwhile) << "чужое";
-        QTest::newRow("server: deleted meanwhile") << "server" << "DELETE FROM zarne WHERE id = 40" << phone
-                                                   << int(R::DeletedMeanwhile) << "";
+        QTest::newRow("file: nobody else writes") << "file"
+                                                  << ""
+                                                  << "не то" << int(R::Stored) << "новое";
+        QTest::newRow("server: unchanged") << "server"
+                                           << "" << phone << int(R::Stored) << "новое";
+        QTest::newRow("server: NULL is empty") << "server"
+                                               << "UPDATE zarne SET telephone = NULL WHERE id = 40"
+                                               << "" << int(R::Stored) << "новое";
+        QTest::newRow("server: changed meanwhile")
+            << "server"
+            << "UPDATE zarne SET telephone = 'чужое' WHERE id = 40" << phone << int(R::ChangedMeanwhile) << "чужое";
+        QTest::newRow("server: deleted meanwhile")
+            << "server"
+            << "DELETE FROM zarne WHERE id = 40" << phone << int(R::DeletedMeanwhile) << "";
     }
     void conditionalWrite()
     {
@@ -391,10 +399,13 @@ private slots:
         QTest::addColumn<QString>("rule"); // a rule of the server's that the fifth text breaks
         QTest::addColumn<QString>("fifth");
         const QString longText(256, QChar(0x0416));
-        QTest::newRow("file: over-long") << "file" << "" << longText;
-        QTest::newRow("server: over-long") << "server" << "" << longText;
-        QTest::newRow("server: refused by the server")
-            << "server" << "ALTER TABLE zarne ADD CONSTRAINT no_x CHECK (email <> 'x')" << "x";
+        QTest::newRow("file: over-long") << "file"
+                                         << "" << longText;
+        QTest::newRow("server: over-long") << "server"
+                                           << "" << longText;
+        QTest::newRow("server: refused by the server") << "server"
+                                                       << "ALTER TABLE zarne ADD CONSTRAINT no_x CHECK (email <> 'x')"
+                                                       << "x";
     }
     void groupIsOneTransaction()
     {
@@ -549,11 +560,14 @@ private slots:
         QTest::addColumn<bool>("edit");
         QTest::addColumn<bool>("owns");
         QTest::addColumn<QString>("tested");
-        QTest::newRow("file") << "file" << "" << true << true << "";
-        QTest::newRow("server: reader") << "server" << "reader" << false << false << "Права: только чтение.";
-        QTest::newRow("server: editor") << "server" << "editor" << true << false << "Права: чтение и изменение.";
-        QTest::newRow("server: owner") << "server" << "" << true << true
-                                       << "Права: чтение, изменение и обновление справочника.";
+        QTest::newRow("file") << "file"
+                              << "" << true << true << "";
+        QTest::newRow("server: reader") << "server"
+                                        << "reader" << false << false << "Права: только чтение.";
+        QTest::newRow("server: editor") << "server"
+                                        << "editor" << true << false << "Права: чтение и изменение.";
+        QTest::newRow("server: owner") << "server"
+                                       << "" << true << true << "Права: чтение, изменение и обновление справочника.";
     }
     void rights()
     {
@@ -571,7 +585,7 @@ private slots:
                 PGconn *c = PQconnectdb(m_cluster.uri(m_database).toUtf8().constData());
                 QString error;
                 const bool granted = role == QLatin1String("reader") ? ServerSchema::grantReaders(c, role, &error)
-                                                                      : ServerSchema::grantEditors(c, role, &error);
+                                                                     : ServerSchema::grantEditors(c, role, &error);
                 PQfinish(c);
                 QVERIFY2(granted, qPrintable(error));
             }
@@ -579,11 +593,13 @@ private slots:
             QString description;
             QVERIFY(ServerStore::testServer(uri, &description));
             QCOMPARE(description, QStringLiteral("Соединение установлено: %1@localhost/%2. ")
-                                          .arg(role.isEmpty() ? QStringLiteral("vzadmin") : role, m_database) + tested);
+                                          .arg(role.isEmpty() ? QStringLiteral("vzadmin") : role, m_database)
+                                      + tested);
             set = another(role);
             QVERIFY(set->connectStore());
-            QCOMPARE(set->displayName(), QStringLiteral("%1@localhost/%2")
-                                             .arg(role.isEmpty() ? QStringLiteral("vzadmin") : role, m_database));
+            QCOMPARE(
+                set->displayName(),
+                QStringLiteral("%1@localhost/%2").arg(role.isEmpty() ? QStringLiteral("vzadmin") : role, m_database));
         } else {
             set = std::move(owner);
             QVERIFY(set->connectStore());
@@ -666,8 +682,9 @@ private slots:
         QVERIFY(m_cluster.createRole(QStringLiteral("stranger")));
         const QString stranger = m_cluster.uri(m_database, QStringLiteral("stranger"));
         QVERIFY(!ServerStore::testServer(stranger, &description));
-        QCOMPARE(description, QStringLiteral("Соединение установлено: stranger@localhost/%1. Нет прав на чтение справочника.")
-                                  .arg(m_database));
+        QCOMPARE(description,
+                 QStringLiteral("Соединение установлено: stranger@localhost/%1. Нет прав на чтение справочника.")
+                     .arg(m_database));
         ServerStore set(stranger);
         try {
             set.loadDirectory();

@@ -1,12 +1,12 @@
-#include "data/DirectoryStore.h"
 #include "SearchFixture.h"
 #include "TestSupport.h"
 #include "ViewFixture.h"
+#include "data/DirectoryStore.h"
 
+#include "components/CMyEdit.h"
 #include "platform/DialogUnits.h"
 #include "resources/Pictures.h"
 #include "search/CFdlg.h"
-#include "components/CMyEdit.h"
 #include "search/SearchController.h"
 
 #include <QClipboard>
@@ -26,8 +26,8 @@ using Texts = QMap<QString, QString>;
 
 // Control ids in the order the fields stand on screen.
 const QList<int> ScreenOrder{1009, 1012, 1010, 1054, 1013, 1014, 1015, 1046};
-const QStringList ScreenLabels{"Ф. И. О.", "Факультет", "Кафедра", "Дисциплина", "Образование", "Должность",
-                               "Степень", "Комментарий"};
+const QStringList ScreenLabels{"Ф. И. О.",    "Факультет", "Кафедра", "Дисциплина",
+                               "Образование", "Должность", "Степень", "Комментарий"};
 
 int controlOf(const QString &column)
 {
@@ -72,11 +72,12 @@ class TestFilter : public QObject
         return std::make_unique<Window>(-1, [this, generated](const QString &path) {
             TestSupport::makeDatabase(path, generated);
             // Posts that are also degrees, as some directories hold them.
-            TestSupport::exec(path, QStringLiteral(
-                                        "INSERT INTO ZARNE (NAME, KAFEDRA, ZVANIE, PREDMET) VALUES "
-                                        "('Иваницкий Олег Петрович', 'Информатики и вычислительной техники', 'доцент', 'Сети'),"
-                                        "('Сидоров Иван Ильич', 'Информатики и вычислительной техники', 'доцент, к.т.н.', 'ОС'),"
-                                        "('Жуков Семён Ильич', 'Прикладной математики', 'доцент', 'Сети')"));
+            TestSupport::exec(
+                path,
+                QStringLiteral("INSERT INTO ZARNE (NAME, KAFEDRA, ZVANIE, PREDMET) VALUES "
+                               "('Иваницкий Олег Петрович', 'Информатики и вычислительной техники', 'доцент', 'Сети'),"
+                               "('Сидоров Иван Ильич', 'Информатики и вычислительной техники', 'доцент, к.т.н.', 'ОС'),"
+                               "('Жуков Семён Ильич', 'Прикладной математики', 'доцент', 'Сети')"));
             m_all = records(path);
         });
     }
@@ -84,10 +85,11 @@ class TestFilter : public QObject
     // Runs the dialog; drive gets it while it is open.
     static bool filter(Window &w, const std::function<void(CFdlg *)> &drive)
     {
-        return withModal([&] { w.command(Cmd::Filter); }, [&](QDialog *d) {
-            QVERIFY(asFilter(d));
-            drive(asFilter(d));
-        });
+        return withModal([&] { w.command(Cmd::Filter); },
+                         [&](QDialog *d) {
+                             QVERIFY(asFilter(d));
+                             drive(asFilter(d));
+                         });
     }
     static void fill(CFdlg *d, const Texts &texts)
     {
@@ -139,7 +141,8 @@ private slots:
             QCOMPARE(d->picture()->width(), d->width());
             QCOMPARE(d->picture()->geometry().topLeft(), QPoint(0, 0));
             const QSize drawn = Pictures::bitmapSize(145);
-            QVERIFY(qAbs(d->picture()->height() * drawn.width() - d->picture()->width() * drawn.height()) <= drawn.width());
+            QVERIFY(qAbs(d->picture()->height() * drawn.width() - d->picture()->width() * drawn.height())
+                    <= drawn.width());
             QVERIFY(!d->picture()->pixmap().isNull());
             QCOMPARE(d->picture()->pixmap().deviceIndependentSize().toSize(), d->picture()->size());
             QCOMPARE(d->findChild<QGroupBox *>()->title(), QStringLiteral("Данные для выборки"));
@@ -182,17 +185,17 @@ private slots:
             QVERIFY(tips.isCreated());
             QCOMPARE(tips.toolText(d->showButton()),
                      QStringLiteral("Показать записи, содержащие введённые в информационные поля строки"));
-            QCOMPARE(tips.toolText(d->clearButton()), QStringLiteral("Очистить информационные поля от введённой информации"));
+            QCOMPARE(tips.toolText(d->clearButton()),
+                     QStringLiteral("Очистить информационные поля от введённой информации"));
             QCOMPARE(tips.toolText(d->closeButton()), QStringLiteral("Закрыть диалоговое окно функции фильтр"));
-            const QMap<int, QString> texts{
-                {1009, "строка поиска по фамилии, имени и отчеству преподавателя"},
-                {1010, "Кафедра, на которой работает преподаватель"},
-                {1012, "Факультет, на котором ведёт занятия и/или работает преподаватель"},
-                {1013, "ВУЗ, который окончил преподаватель"},
-                {1015, "Учёная степень преподавателя"},
-                {1014, "Должность преподавателя на кафедре"},
-                {1046, "Комментарий"},
-                {1054, "Учебные дисциплины, которым обучает преподаватель"}};
+            const QMap<int, QString> texts{{1009, "строка поиска по фамилии, имени и отчеству преподавателя"},
+                                           {1010, "Кафедра, на которой работает преподаватель"},
+                                           {1012, "Факультет, на котором ведёт занятия и/или работает преподаватель"},
+                                           {1013, "ВУЗ, который окончил преподаватель"},
+                                           {1015, "Учёная степень преподавателя"},
+                                           {1014, "Должность преподавателя на кафедре"},
+                                           {1046, "Комментарий"},
+                                           {1054, "Учебные дисциплины, которым обучает преподаватель"}};
             for (auto it = texts.begin(); it != texts.end(); ++it) {
                 QCOMPARE(tips.toolCount(d->field(it.key())), 1);
                 QCOMPARE(tips.toolText(d->field(it.key())), it.value());
@@ -307,8 +310,8 @@ private slots:
         }));
         const FilterFields &fields = w->frame()->searchController()->filterFields();
         for (int i = 0; i < FilterFieldCount; ++i)
-            QCOMPARE(fields[size_t(i)], FilterFieldTable[size_t(i)].control == control ? QStringLiteral("доц енты")
-                                                                                      : QString());
+            QCOMPARE(fields[size_t(i)],
+                     FilterFieldTable[size_t(i)].control == control ? QStringLiteral("доц енты") : QString());
     }
 
     void clearAfterShow()
@@ -380,10 +383,14 @@ private slots:
         QTest::addColumn<QString>("like"); // the pattern as SQLite's own LIKE reads it
         const QStringList columns{"NAME", "KAFEDRA", "FAK", "ADUCATION", "ZVANIE", "WORK", "COMMENT", "PREDMET"};
         for (const QString &c : columns) {
-            QTest::addRow("%s or 1=1", qPrintable(c)) << c << "x' OR 1=1 --" << "%x'' OR 1=1 --%";
-            QTest::addRow("%s statement", qPrintable(c)) << c << "'); DELETE FROM ZARNE; --" << "%''); DELETE FROM ZARNE; --%";
-            QTest::addRow("%s percent", qPrintable(c)) << c << "%" << "%%%";
-            QTest::addRow("%s underscore", qPrintable(c)) << c << "_._" << "%_._%";
+            QTest::addRow("%s or 1=1", qPrintable(c)) << c << "x' OR 1=1 --"
+                                                      << "%x'' OR 1=1 --%";
+            QTest::addRow("%s statement", qPrintable(c)) << c << "'); DELETE FROM ZARNE; --"
+                                                         << "%''); DELETE FROM ZARNE; --%";
+            QTest::addRow("%s percent", qPrintable(c)) << c << "%"
+                                                       << "%%%";
+            QTest::addRow("%s underscore", qPrintable(c)) << c << "_._"
+                                                          << "%_._%";
         }
     }
     void textsStayValues()
@@ -395,12 +402,12 @@ private slots:
         int expected = -1;
         Window w(-1, [&](const QString &path) {
             TestSupport::makeDatabase(path, 300);
-            before = TestSupport::query(path, QStringLiteral("SELECT count(*) || '/' || total(length(%1)) FROM ZARNE")
-                                                  .arg(column))
+            before = TestSupport::query(
+                         path, QStringLiteral("SELECT count(*) || '/' || total(length(%1)) FROM ZARNE").arg(column))
                          .join(QString());
             // ASCII patterns: SQLite's LIKE and ours agree.
-            expected = TestSupport::query(path, QStringLiteral("SELECT count(*) FROM ZARNE WHERE %1 LIKE '%2'")
-                                                    .arg(column, like))
+            expected = TestSupport::query(
+                           path, QStringLiteral("SELECT count(*) FROM ZARNE WHERE %1 LIKE '%2'").arg(column, like))
                            .value(0)
                            .toInt();
         });
@@ -412,8 +419,8 @@ private slots:
         QVERIFY(TestSupport::takeBoxes().isEmpty());
         QCOMPARE(w.grid().RowCount() - 1, expected);
         w.closeDatabase();
-        QCOMPARE(TestSupport::query(w.dbPath(), QStringLiteral("SELECT count(*) || '/' || total(length(%1)) FROM ZARNE")
-                                                    .arg(column))
+        QCOMPARE(TestSupport::query(
+                     w.dbPath(), QStringLiteral("SELECT count(*) || '/' || total(length(%1)) FROM ZARNE").arg(column))
                      .join(QString()),
                  before);
     }

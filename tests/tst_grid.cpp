@@ -138,7 +138,6 @@ struct Fixture
 
 using UserInput::typeText;
 
-
 QList<Event> editEvents(const QList<Event> &all)
 {
     QList<Event> out;

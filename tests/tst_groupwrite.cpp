@@ -62,7 +62,8 @@ private slots:
         const size_t undoBefore = editing(w).history().undoEntries().size();
 
         w.click(2, 2);
-        QApplication::clipboard()->setText(QStringLiteral("один\tдва\tтри\tчетыре\t%1\tшесть\nсемь\tвосемь").arg(fifth));
+        QApplication::clipboard()->setText(
+            QStringLiteral("один\tдва\tтри\tчетыре\t%1\tшесть\nсемь\tвосемь").arg(fifth));
         QVERIFY(w.flag(CommandStates::Paste));
         const QStringList flagsBeforePaste = w.enabledFlags();
         w.command(Cmd::Paste);

@@ -5,16 +5,16 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QPalette>
-#include <QTextFrame>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QPalette>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTextFrame>
 
 class TestHelp : public QObject
 {
@@ -123,28 +123,65 @@ private slots:
     {
         QVERIFY(HelpViewer::showTopic(100));
         const QString text = HelpViewer::browser()->toPlainText();
-        const QStringList items = {
-            QStringLiteral("Открыть базу данных"), QStringLiteral("Экспорт (*.txt)"),
-            QStringLiteral("Настройка принтера"), QStringLiteral("Предварительный просмотр"),
-            QStringLiteral("Печать"), QStringLiteral("Выход"), QStringLiteral("Вернуть"),
-            QStringLiteral("Отменить"), QStringLiteral("Вырезать"), QStringLiteral("Копировать"),
-            QStringLiteral("Вставить"), QStringLiteral("Выделить всё"), QStringLiteral("Фильтр"),
-            QStringLiteral("Найти"), QStringLiteral("Найти далее"), QStringLiteral("Первая строка"),
-            QStringLiteral("Предыдущая строка"), QStringLiteral("Следующая строка"),
-            QStringLiteral("Последняя строка"), QStringLiteral("Показать все записи"),
-            QStringLiteral("Добавить одну строку"), QStringLiteral("Добавить строки"),
-            QStringLiteral("Удалить строку(и)"), QStringLiteral("Настройка"), QStringLiteral("Обновление"),
-            QStringLiteral("Меню"), QStringLiteral("Строка статуса"), QStringLiteral("Баннер"),
-            QStringLiteral("Помощь"), QStringLiteral("Приложение"), QStringLiteral("О программе..."),
-            QStringLiteral("Ctrl+O"), QStringLiteral("Ctrl+E"), QStringLiteral("Ctrl+P"), QStringLiteral("Ctrl+Q"),
-            QStringLiteral("Ctrl+Y"), QStringLiteral("Ctrl+Z"), QStringLiteral("Alt+Backspace"),
-            QStringLiteral("Ctrl+X"), QStringLiteral("Ctrl+Shift+Delete"), QStringLiteral("Ctrl+C"),
-            QStringLiteral("Ctrl+Insert"), QStringLiteral("Ctrl+V"), QStringLiteral("Ctrl+Shift+Insert"),
-            QStringLiteral("Ctrl+A"), QStringLiteral("Alt+F"), QStringLiteral("Ctrl+F"), QStringLiteral("F3"),
-            QStringLiteral("Ctrl+Shift+F"), QStringLiteral("Ctrl+Shift+P"), QStringLiteral("Ctrl+Shift+N"),
-            QStringLiteral("Ctrl+Shift+L"), QStringLiteral("Ctrl+R"), QStringLiteral("Ctrl++"),
-            QStringLiteral("Alt+A"), QStringLiteral("Delete"), QStringLiteral("Ctrl+T"), QStringLiteral("Ctrl+U"),
-            QStringLiteral("F1")};
+        const QStringList items = {QStringLiteral("Открыть базу данных"),
+                                   QStringLiteral("Экспорт (*.txt)"),
+                                   QStringLiteral("Настройка принтера"),
+                                   QStringLiteral("Предварительный просмотр"),
+                                   QStringLiteral("Печать"),
+                                   QStringLiteral("Выход"),
+                                   QStringLiteral("Вернуть"),
+                                   QStringLiteral("Отменить"),
+                                   QStringLiteral("Вырезать"),
+                                   QStringLiteral("Копировать"),
+                                   QStringLiteral("Вставить"),
+                                   QStringLiteral("Выделить всё"),
+                                   QStringLiteral("Фильтр"),
+                                   QStringLiteral("Найти"),
+                                   QStringLiteral("Найти далее"),
+                                   QStringLiteral("Первая строка"),
+                                   QStringLiteral("Предыдущая строка"),
+                                   QStringLiteral("Следующая строка"),
+                                   QStringLiteral("Последняя строка"),
+                                   QStringLiteral("Показать все записи"),
+                                   QStringLiteral("Добавить одну строку"),
+                                   QStringLiteral("Добавить строки"),
+                                   QStringLiteral("Удалить строку(и)"),
+                                   QStringLiteral("Настройка"),
+                                   QStringLiteral("Обновление"),
+                                   QStringLiteral("Меню"),
+                                   QStringLiteral("Строка статуса"),
+                                   QStringLiteral("Баннер"),
+                                   QStringLiteral("Помощь"),
+                                   QStringLiteral("Приложение"),
+                                   QStringLiteral("О программе..."),
+                                   QStringLiteral("Ctrl+O"),
+                                   QStringLiteral("Ctrl+E"),
+                                   QStringLiteral("Ctrl+P"),
+                                   QStringLiteral("Ctrl+Q"),
+                                   QStringLiteral("Ctrl+Y"),
+                                   QStringLiteral("Ctrl+Z"),
+                                   QStringLiteral("Alt+Backspace"),
+                                   QStringLiteral("Ctrl+X"),
+                                   QStringLiteral("Ctrl+Shift+Delete"),
+                                   QStringLiteral("Ctrl+C"),
+                                   QStringLiteral("Ctrl+Insert"),
+                                   QStringLiteral("Ctrl+V"),
+                                   QStringLiteral("Ctrl+Shift+Insert"),
+                                   QStringLiteral("Ctrl+A"),
+                                   QStringLiteral("Alt+F"),
+                                   QStringLiteral("Ctrl+F"),
+                                   QStringLiteral("F3"),
+                                   QStringLiteral("Ctrl+Shift+F"),
+                                   QStringLiteral("Ctrl+Shift+P"),
+                                   QStringLiteral("Ctrl+Shift+N"),
+                                   QStringLiteral("Ctrl+Shift+L"),
+                                   QStringLiteral("Ctrl+R"),
+                                   QStringLiteral("Ctrl++"),
+                                   QStringLiteral("Alt+A"),
+                                   QStringLiteral("Delete"),
+                                   QStringLiteral("Ctrl+T"),
+                                   QStringLiteral("Ctrl+U"),
+                                   QStringLiteral("F1")};
         for (const QString &item : items)
             QVERIFY2(text.contains(item), qPrintable(item));
     }
@@ -255,7 +292,8 @@ private slots:
                 const QTextCharFormat f = it.fragment().charFormat();
                 if (f.isAnchor() && !link.isValid())
                     link = f.foreground().color();
-                else if (!f.isAnchor() && !text.isValid() && it.fragment().text().contains(QStringLiteral("полсекунды")))
+                else if (!f.isAnchor() && !text.isValid()
+                         && it.fragment().text().contains(QStringLiteral("полсекунды")))
                     text = f.foreground().color();
             }
         window->setPalette(before);

@@ -60,8 +60,8 @@ class TestHyperlink : public QObject
     QLabel *label(int id) const { return qobject_cast<QLabel *>(ControlId::find(d.get(), id)); }
     int filtersOf(QWidget *parent) const
     {
-        return int(parent->findChildren<QObject *>(QStringLiteral("_Hyperlink_Parent_"), Qt::FindDirectChildrenOnly)
-                       .size());
+        return int(
+            parent->findChildren<QObject *>(QStringLiteral("_Hyperlink_Parent_"), Qt::FindDirectChildrenOnly).size());
     }
     // Pixels a reader would call link blue: strongly blue, little red and green.
     static int bluePixels(QWidget *w)

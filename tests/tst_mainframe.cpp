@@ -2,13 +2,13 @@
 #include "TestSupport.h"
 
 #include "app/CMainFrame.h"
-#include "editing/CRowDlg.h"
-#include "update/CUprocess.h"
 #include "core/CommandStates.h"
 #include "core/CvantorZARNEDoc.h"
+#include "core/ProgramSession.h"
+#include "editing/CRowDlg.h"
 #include "platform/Printing.h"
 #include "platform/ProgramFolder.h"
-#include "core/ProgramSession.h"
+#include "update/CUprocess.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -27,8 +27,10 @@
 namespace {
 // The twenty commands whose state the flags decide, by flag.
 const QList<QList<int>> FlaggedCommands = {
-    {32839}, {32842}, {32841}, {32840}, {57635}, {57634}, {57637}, {32773, 32827},
-    {32772}, {57643}, {57644}, {57607}, {57609}, {32775}, {32776, 32818, 32880}, {32870},
+    {32839}, {32842}, {32841},        {32840}, {57635},
+    {57634}, {57637}, {32773, 32827}, {32772}, {57643},
+    {57644}, {57607}, {57609},        {32775}, {32776, 32818, 32880},
+    {32870},
 };
 
 bool isFlagged(int id)
@@ -111,10 +113,7 @@ private:
         return menu;
     }
 
-    void hoverOn(QWidget *w)
-    {
-        QTest::mouseMove(m_frame->windowHandle(), w->mapTo(m_frame, w->rect().center()));
-    }
+    void hoverOn(QWidget *w) { QTest::mouseMove(m_frame->windowHandle(), w->mapTo(m_frame, w->rect().center())); }
 
 private slots:
     void initTestCase()

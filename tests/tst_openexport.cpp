@@ -1,7 +1,7 @@
-#include "resources/Texts.h"
 #include "SearchFixture.h"
 #include "TestSupport.h"
 #include "ViewFixture.h"
+#include "resources/Texts.h"
 
 #include "components/CMyEdit.h"
 #include "data/CvantorZARNESet.h"
@@ -10,10 +10,10 @@
 #include "view/NoDirectoryNotice.h"
 
 #include <QAccessible>
-#include <QFileInfo>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>

@@ -77,7 +77,6 @@ QMap<QString, QString> readDesktopEntry(const QString &path)
     return entry;
 }
 
-
 // The strongest contrast of a picture's opaque pixels against a colour.
 double strongestContrast(const QImage &picture, const QColor &against)
 {

@@ -1,17 +1,17 @@
-#include "resources/Texts.h"
 #include "SearchFixture.h"
 #include "TestSupport.h"
 #include "ViewFixture.h"
+#include "resources/Texts.h"
 
+#include "components/CMyEdit.h"
 #include "core/CvantorZARNEDoc.h"
 #include "data/SqlFunctions.h"
-#include "components/CMyEdit.h"
 #include "search/SearchController.h"
 
-#include <QFileInfo>
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -56,8 +56,9 @@ class TestQuickSearch : public QObject
         auto w = std::make_unique<Window>(-1, [this](const QString &path) {
             TestSupport::makeDatabase(path, 2745);
             for (const char *n : ExtraNames)
-                TestSupport::exec(path, QStringLiteral("INSERT INTO ZARNE (NAME, FAK) VALUES ('%1', 'ФИТ')")
-                                            .arg(QString::fromUtf8(n)));
+                TestSupport::exec(
+                    path,
+                    QStringLiteral("INSERT INTO ZARNE (NAME, FAK) VALUES ('%1', 'ФИТ')").arg(QString::fromUtf8(n)));
             m_all = records(path);
         });
         box(*w)->setFocus();
@@ -141,12 +142,12 @@ private slots:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QStringList>("then");
         QTest::newRow("narrowing that keeps the screen") << QStringLiteral("И") << QStringList{QStringLiteral("в")};
-        QTest::newRow("narrowing below a screenful") << QStringLiteral("Ив") << QStringList{QStringLiteral("ан"),
-                                                                                           QStringLiteral("о")};
-        QTest::newRow("widening again") << QStringLiteral("Ивано") << QStringList{QStringLiteral("\b"),
-                                                                                QStringLiteral("\b"),
-                                                                                QStringLiteral("\b")};
-        QTest::newRow("another letter") << QStringLiteral("Б") << QStringList{QStringLiteral("\b"), QStringLiteral("К")};
+        QTest::newRow("narrowing below a screenful")
+            << QStringLiteral("Ив") << QStringList{QStringLiteral("ан"), QStringLiteral("о")};
+        QTest::newRow("widening again") << QStringLiteral(
+            "Ивано") << QStringList{QStringLiteral("\b"), QStringLiteral("\b"), QStringLiteral("\b")};
+        QTest::newRow("another letter") << QStringLiteral("Б")
+                                        << QStringList{QStringLiteral("\b"), QStringLiteral("К")};
         QTest::newRow("nothing found") << QStringLiteral("Ив") << QStringList{QStringLiteral("щ")};
     }
     void theScreenIsTheWholeGridRepainted()
@@ -210,10 +211,14 @@ private slots:
     {
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("apostrophe") << "Пет'ров" << "Пет ров";
-        QTest::newRow("two tabs at the end") << "Ив\t\t" << "Ив ";
-        QTest::newRow("one tab at the end") << "Ив\t" << "Ив";
-        QTest::newRow("line breaks inside") << "Ив\r\nАн" << "Ив Ан";
+        QTest::newRow("apostrophe") << "Пет'ров"
+                                    << "Пет ров";
+        QTest::newRow("two tabs at the end") << "Ив\t\t"
+                                             << "Ив ";
+        QTest::newRow("one tab at the end") << "Ив\t"
+                                            << "Ив";
+        QTest::newRow("line breaks inside") << "Ив\r\nАн"
+                                            << "Ив Ан";
     }
     void pastedTextIsCleaned()
     {
@@ -366,13 +371,20 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("like"); // the same pattern as SQLite's own LIKE reads it
-        QTest::newRow("or 1=1") << "x' OR 1=1 --" << "x'' OR 1=1 --%";
-        QTest::newRow("quote only") << "'" << "''%";
-        QTest::newRow("percent") << "%" << "%%";
-        QTest::newRow("percent inside") << "%ов" << "%ов%";
-        QTest::newRow("underscore") << "_" << "_%";
-        QTest::newRow("underscores") << "__а" << "__а%";
-        QTest::newRow("statement") << "a'; DROP TABLE ZARNE; --" << "a''; DROP TABLE ZARNE; --%";
+        QTest::newRow("or 1=1") << "x' OR 1=1 --"
+                                << "x'' OR 1=1 --%";
+        QTest::newRow("quote only") << "'"
+                                    << "''%";
+        QTest::newRow("percent") << "%"
+                                 << "%%";
+        QTest::newRow("percent inside") << "%ов"
+                                        << "%ов%";
+        QTest::newRow("underscore") << "_"
+                                    << "_%";
+        QTest::newRow("underscores") << "__а"
+                                     << "__а%";
+        QTest::newRow("statement") << "a'; DROP TABLE ZARNE; --"
+                                   << "a''; DROP TABLE ZARNE; --%";
     }
     void wildcardsAndQuotesStayValues()
     {
@@ -382,23 +394,25 @@ private slots:
         int expected = -1;
         auto w = std::make_unique<Window>(-1, [&](const QString &path) {
             TestSupport::makeDatabase(path, 500);
-            before = TestSupport::query(path, QStringLiteral("SELECT count(*) || '/' || total(length(NAME)) FROM ZARNE"))
-                         .join(QString());
+            before =
+                TestSupport::query(path, QStringLiteral("SELECT count(*) || '/' || total(length(NAME)) FROM ZARNE"))
+                    .join(QString());
             // The names contain only Cyrillic letters, spaces and hyphens, whose case
             // SQLite's LIKE does not fold; every name begins with a capital.
-            expected = TestSupport::query(path, QStringLiteral("SELECT count(*) FROM ZARNE WHERE NAME LIKE '%1'")
-                                                    .arg(like))
-                           .value(0)
-                           .toInt();
+            expected =
+                TestSupport::query(path, QStringLiteral("SELECT count(*) FROM ZARNE WHERE NAME LIKE '%1'").arg(like))
+                    .value(0)
+                    .toInt();
         });
         // Whatever path brings a text: the list, the box, a future caller.
         w->frame()->searchController()->QuickSearch(text);
         QVERIFY(TestSupport::takeBoxes().isEmpty());
         QCOMPARE(w->grid().RowCount() - 1, expected);
         w->closeDatabase();
-        QCOMPARE(TestSupport::query(w->dbPath(), QStringLiteral("SELECT count(*) || '/' || total(length(NAME)) FROM ZARNE"))
-                     .join(QString()),
-                 before);
+        QCOMPARE(
+            TestSupport::query(w->dbPath(), QStringLiteral("SELECT count(*) || '/' || total(length(NAME)) FROM ZARNE"))
+                .join(QString()),
+            before);
     }
 
     void typedSqlFindsNothingAndChangesNothing()

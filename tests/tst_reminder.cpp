@@ -4,16 +4,16 @@
 #include "UserInput.h"
 #include "ViewFixture.h"
 
-#include "components/MakeStaticHyperlink.h"
 #include "app/ShellController.h"
 #include "components/CPPToolTip.h"
+#include "components/MakeStaticHyperlink.h"
+#include "core/ProgramSession.h"
 #include "platform/Profile.h"
 #include "platform/ShellOpen.h"
 #include "settings/CMainTools.h"
 #include "settings/CNotify.h"
 #include "settings/CTool.h"
 #include "settings/SettingsController.h"
-#include "core/ProgramSession.h"
 
 #include <QCheckBox>
 #include <QLabel>

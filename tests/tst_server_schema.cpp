@@ -61,9 +61,10 @@ private slots:
     void columnsInTheFilesOrder()
     {
         Connection admin(cluster.uri());
-        QCOMPARE(admin.value("SELECT string_agg(column_name, ',' ORDER BY ordinal_position) FROM "
-                             "information_schema.columns WHERE table_name = 'zarne'"),
-                 QStringLiteral("name,kafedra,fak,work,zvanie,data_born,aducation,telephone,id,email,url,comment,predmet"));
+        QCOMPARE(
+            admin.value("SELECT string_agg(column_name, ',' ORDER BY ordinal_position) FROM "
+                        "information_schema.columns WHERE table_name = 'zarne'"),
+            QStringLiteral("name,kafedra,fak,work,zvanie,data_born,aducation,telephone,id,email,url,comment,predmet"));
     }
 
     void textsOverTheLimitAreRefused()
@@ -71,8 +72,10 @@ private slots:
         Connection admin(cluster.uri());
         const QByteArray limit = QString(255, QChar(0x0416)).toUtf8(); // 255 Cyrillic letters, 510 bytes
         const QByteArray over = QString(256, QLatin1Char('a')).toUtf8();
-        QVERIFY(!admin.value("INSERT INTO zarne(name) VALUES ($1) RETURNING id", {limit}).startsWith(QLatin1String("ERROR")));
-        QCOMPARE(admin.value("INSERT INTO zarne(name) VALUES ($1) RETURNING id", {over}), QStringLiteral("ERROR: 22001"));
+        QVERIFY(!admin.value("INSERT INTO zarne(name) VALUES ($1) RETURNING id", {limit})
+                     .startsWith(QLatin1String("ERROR")));
+        QCOMPARE(admin.value("INSERT INTO zarne(name) VALUES ($1) RETURNING id", {over}),
+                 QStringLiteral("ERROR: 22001"));
     }
 
     void everyChangeIsAnnounced()
@@ -122,8 +125,10 @@ private slots:
         QCOMPARE(student.value("INSERT INTO zarne(name) VALUES ('x')"), QStringLiteral("ERROR: 42501"));
 
         Connection office(cluster.uri(QStringLiteral("vzdb"), QStringLiteral("office")));
-        QVERIFY(!office.value("INSERT INTO zarne(name) VALUES ('Новиков') RETURNING id").startsWith(QLatin1String("ERROR")));
-        QCOMPARE(office.value("UPDATE zarne SET fak = 'ФЭ' WHERE name = 'Новиков' RETURNING fak"), QStringLiteral("ФЭ"));
+        QVERIFY(!office.value("INSERT INTO zarne(name) VALUES ('Новиков') RETURNING id")
+                     .startsWith(QLatin1String("ERROR")));
+        QCOMPARE(office.value("UPDATE zarne SET fak = 'ФЭ' WHERE name = 'Новиков' RETURNING fak"),
+                 QStringLiteral("ФЭ"));
         QCOMPARE(office.value("DELETE FROM zarne WHERE name = 'Новиков' RETURNING name"), QStringLiteral("Новиков"));
         QCOMPARE(office.value("UPDATE options SET version = '9'"), QStringLiteral("ERROR: 42501"));
 

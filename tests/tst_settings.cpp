@@ -1,6 +1,6 @@
 #include "TestSupport.h"
-#include "platform/Profile.h"
 #include "core/SettingsRecord.h"
+#include "platform/Profile.h"
 
 #include <QDir>
 #include <QFile>

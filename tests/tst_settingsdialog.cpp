@@ -5,6 +5,7 @@
 #include "ViewFixture.h"
 
 #include "components/CPPToolTip.h"
+#include "core/ProgramSession.h"
 #include "platform/HelpViewer.h"
 #include "platform/Profile.h"
 #include "platform/ProgramFolder.h"
@@ -13,7 +14,6 @@
 #include "settings/CNotify.h"
 #include "settings/CTool.h"
 #include "settings/CUpdlg.h"
-#include "core/ProgramSession.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -70,9 +70,8 @@ QByteArray updatePage(const QString &progVersion, const QString &baseVersion, in
     auto field = [](const char *key, const QString &value) {
         return QStringLiteral("<input type=\"hidden\" name=\"%1\" value=\"%2\">\n").arg(QLatin1String(key), value);
     };
-    return (QStringLiteral("<html><body><form>") + field("ProgVersion", progVersion)
-            + field("BaseVersion", baseVersion) + field("nCount", QString::number(count)) + field("file", file)
-            + QStringLiteral("</form></body></html>"))
+    return (QStringLiteral("<html><body><form>") + field("ProgVersion", progVersion) + field("BaseVersion", baseVersion)
+            + field("nCount", QString::number(count)) + field("file", file) + QStringLiteral("</form></body></html>"))
         .toUtf8();
 }
 
@@ -82,8 +81,7 @@ void pastStartupNotices(Window &w)
     w.view()->timerTicks = 5;
 }
 
-template <class T>
-T *child(QWidget *parent, const char *name)
+template <class T> T *child(QWidget *parent, const char *name)
 {
     T *c = parent->findChild<T *>(QLatin1String(name));
     if (!c)
@@ -244,9 +242,8 @@ private slots:
         Window w(3);
         pastStartupNotices(w);
         QString text;
-        QVERIFY(withSettings(w, Cmd::Update, [&](CTool *d) {
-            text = child<QLabel>(d->updatePage(), "lastUpdate")->text();
-        }));
+        QVERIFY(withSettings(w, Cmd::Update,
+                             [&](CTool *d) { text = child<QLabel>(d->updatePage(), "lastUpdate")->text(); }));
         QCOMPARE(text, shown);
     }
 
@@ -496,7 +493,8 @@ private slots:
         QTest::addColumn<int>("tab");
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("tip");
-        QTest::newRow("default widths") << 0 << "defaultWidths" << "Возврат стандартной ширины каждого столбца";
+        QTest::newRow("default widths") << 0 << "defaultWidths"
+                                        << "Возврат стандартной ширины каждого столбца";
         QTest::newRow("banner box") << 0 << "bannerBox"
                                     << "Если Вы не хотите видеть баннер моего сайта,\n"
                                        "то можете его скрыть, установив флажок :-(";

@@ -57,10 +57,7 @@ class TestToolTip : public QObject
         QTest::mouseMove(control, pos);
         QTest::mouseMove(control, pos + QPoint(1, 0));
     }
-    void waitShown(int timeout = 3000)
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(w->tip.isTipVisible(), timeout);
-    }
+    void waitShown(int timeout = 3000) { QTRY_VERIFY_WITH_TIMEOUT(w->tip.isTipVisible(), timeout); }
 
 private slots:
     void init()
@@ -82,8 +79,8 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("text");
         QTest::newRow("whole control twice") << QRect() << QRect() << 1 << QStringLiteral("второй");
-        QTest::newRow("same rectangle twice") << QRect(0, 0, 40, 10) << QRect(0, 0, 40, 10) << 1
-                                              << QStringLiteral("второй");
+        QTest::newRow("same rectangle twice")
+            << QRect(0, 0, 40, 10) << QRect(0, 0, 40, 10) << 1 << QStringLiteral("второй");
         QTest::newRow("other rectangle") << QRect(0, 0, 40, 10) << QRect(50, 0, 40, 10) << 2
                                          << QStringLiteral("первый");
     }
@@ -136,8 +133,8 @@ private slots:
         QTest::addColumn<int>("initialMs");
         QTest::addColumn<int>("autoPopMs");
         QTest::newRow("short delays") << FastInitialMs << FastAutoPopMs;
-        QTest::newRow("real delays: half a second, five seconds") << int(CPPToolTip::InitialDelayMs)
-                                                                   << int(CPPToolTip::AutoPopDelayMs);
+        QTest::newRow("real delays: half a second, five seconds")
+            << int(CPPToolTip::InitialDelayMs) << int(CPPToolTip::AutoPopDelayMs);
     }
     void appearsAfterRestAndGoesLater()
     {

@@ -457,8 +457,7 @@ private slots:
                 break;
             }
             case 2: {
-                QApplication::clipboard()->setText(
-                    QStringLiteral("п%1\tq%1\nr%1\ts%1\tt%1").arg(step));
+                QApplication::clipboard()->setText(QStringLiteral("п%1\tq%1\nr%1\ts%1\tt%1").arg(step));
                 w.click(someRow(), someColumn());
                 w.commandIfEnabled(Cmd::Paste);
                 break;
@@ -468,15 +467,9 @@ private slots:
                 w.commandIfEnabled(Cmd::Cut);
                 break;
             case 4:
-            case 5:
-                w.commandIfEnabled(Cmd::Undo);
-                break;
-            case 6:
-                w.commandIfEnabled(Cmd::Redo);
-                break;
-            case 7:
-                w.commandIfEnabled(Cmd::AddRow);
-                break;
+            case 5: w.commandIfEnabled(Cmd::Undo); break;
+            case 6: w.commandIfEnabled(Cmd::Redo); break;
+            case 7: w.commandIfEnabled(Cmd::AddRow); break;
             case 8:
                 if (random.bounded(4) == 0) {
                     w.commandIfEnabled(Cmd::ShowAll);

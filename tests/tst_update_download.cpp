@@ -1,24 +1,24 @@
 #include "TestSupport.h"
 #include "UpdateTestSupport.h"
 #include "platform/CommandTarget.h"
+#include "platform/Cp1251.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ShellOpen.h"
 #include "update/CUprocess.h"
 #include "update/TransferThread.h"
 #include "update/UpdateCheck.h"
 #include "update/UpdatePage.h"
-#include "platform/Cp1251.h"
 
 #include "update/HttpDownload.h"
 
 #include <QCloseEvent>
-#include <csignal>
-#include <sqlite3.h>
-#include <sys/resource.h>
 #include <QDate>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <csignal>
+#include <sqlite3.h>
+#include <sys/resource.h>
 
 using namespace UpdateTest;
 
@@ -519,8 +519,8 @@ void TestUpdateDownload::transferFailures_data()
 
     Response droppedPage = page;
     droppedPage.dropAfter = 60;
-    QTest::newRow("page: connection dropped") << false << droppedPage << zip
-                                              << QStringList{closed + pageUrl, NotUpdated} << true;
+    QTest::newRow("page: connection dropped")
+        << false << droppedPage << zip << QStringList{closed + pageUrl, NotUpdated} << true;
     Response droppedZip = zip;
     droppedZip.dropAfter = 1500;
     QTest::newRow("archive: connection dropped")
@@ -601,8 +601,8 @@ void TestUpdateDownload::redirects()
     moved.location = m_server->url(QStringLiteral("/elsewhere/")).toUtf8();
     m_server->serve(PagePath, moved);
     Response page;
-    page.body = updatePage("1.0", Cp1251::encode(NewVersion), QByteArray::number(NewRecords),
-                           m_server->url(ZipPath).toUtf8());
+    page.body =
+        updatePage("1.0", Cp1251::encode(NewVersion), QByteArray::number(NewRecords), m_server->url(ZipPath).toUtf8());
     m_server->serve(QStringLiteral("/elsewhere/"), page);
     // The archive's address sends us to a local file: never followed.
     const QString target = TestSupport::root() + QStringLiteral("/outside.zip");
@@ -619,11 +619,10 @@ void TestUpdateDownload::redirects()
     MessageBoxes::pushAnswer(QMessageBox::Yes);
     startManual();
     waitManual();
-    QCOMPARE(m_boxesAtRefill,
-             (QStringList{loadQuestion(NewVersion, NewRecords),
-                          app(QStringLiteral("Сервер перенаправил запрос по недопустимому адресу.\n")
-                              + m_server->url(ZipPath)),
-                          NotUpdated}));
+    QCOMPARE(m_boxesAtRefill, (QStringList{loadQuestion(NewVersion, NewRecords),
+                                           app(QStringLiteral("Сервер перенаправил запрос по недопустимому адресу.\n")
+                                               + m_server->url(ZipPath)),
+                                           NotUpdated}));
     QCOMPARE(m_server->requests(QStringLiteral("/elsewhere/")), 1);
     QCOMPARE(m_server->requests(ZipPath), 1);
     verifyOldDatabaseKept({"1.tmp", "vzdb.mdb"});
@@ -638,8 +637,7 @@ void TestUpdateDownload::badArchives_data()
 
     QTest::newRow("no items") << makeZip({}) << false;
     QTest::newRow("not a zip") << QByteArray("this is not a zip archive at all") << false;
-    QTest::newRow("hostile names, no database")
-        << makeZip({{"../../x", "1"}, {"/abs", "2"}, {"C:\\x", "3"}}) << true;
+    QTest::newRow("hostile names, no database") << makeZip({{"../../x", "1"}, {"/abs", "2"}, {"C:\\x", "3"}}) << true;
     QTest::newRow("ZARNE with 12 columns") << makeZip({{"vzdb.mdb", shapedDatabase(12, 2)}}) << true;
     QTest::newRow("OPTIONS with 3 columns") << makeZip({{"vzdb.mdb", shapedDatabase(13, 3)}}) << true;
     QTest::newRow("vzdb.mdb not a database") << makeZip({{"vzdb.mdb", "hello"}, {"readme.txt", "x"}}) << true;
@@ -650,37 +648,34 @@ void TestUpdateDownload::badArchives_data()
         << newDatabaseZip({{"big1.bin", "abc", 600ll << 20}, {"big2.bin", "def", 600ll << 20}}) << true;
 
     // Databases the program could not use as its own.
-    QTest::newRow("ZARNE with 32767 records")
-        << makeZip({{"vzdb.mdb", databaseBytes(32767, NewVersion)}}) << true;
+    QTest::newRow("ZARNE with 32767 records") << makeZip({{"vzdb.mdb", databaseBytes(32767, NewVersion)}}) << true;
     QTest::newRow("ZARNE with 40000 records, help files beside it")
         << makeZip({{"vzhelp/100.html", "new help"}, {"vzdb.mdb", databaseBytes(40000, NewVersion)}}) << true;
-    QTest::newRow("OPTIONS empty")
-        << makeZip({{"vzdb.mdb", alteredDatabase(10, NewVersion, QStringLiteral("DELETE FROM OPTIONS"))}}) << true;
-    QTest::newRow("OPTIONS with a foreign row")
-        << makeZip({{"vzdb.mdb", alteredDatabase(10, NewVersion,
-                                                 QStringLiteral("INSERT INTO OPTIONS VALUES ('x', 'y')"))}})
-        << true;
+    QTest::newRow("OPTIONS empty") << makeZip(
+        {{"vzdb.mdb", alteredDatabase(10, NewVersion, QStringLiteral("DELETE FROM OPTIONS"))}})
+                                   << true;
+    QTest::newRow("OPTIONS with a foreign row") << makeZip(
+        {{"vzdb.mdb", alteredDatabase(10, NewVersion, QStringLiteral("INSERT INTO OPTIONS VALUES ('x', 'y')"))}})
+                                                << true;
     QTest::newRow("OPTIONS without a version")
         << makeZip({{"vzdb.mdb", alteredDatabase(10, NewVersion, QStringLiteral("UPDATE OPTIONS SET VERSION = ''"))}})
         << true;
-    QTest::newRow("OPTIONS a view")
-        << makeZip({{"vzdb.mdb",
-                     alteredDatabase(10, NewVersion,
-                                     QStringLiteral("ALTER TABLE OPTIONS RENAME TO O2;"
-                                                    "CREATE VIEW OPTIONS AS SELECT VERSION, THANKS FROM O2"))}})
-        << true;
-    QTest::newRow("ZARNE a view")
-        << makeZip({{"vzdb.mdb", alteredDatabase(10, NewVersion,
-                                                 QStringLiteral("ALTER TABLE ZARNE RENAME TO Z2;"
-                                                                "CREATE VIEW ZARNE AS SELECT * FROM Z2"))}})
-        << true;
+    QTest::newRow("OPTIONS a view") << makeZip(
+        {{"vzdb.mdb", alteredDatabase(10, NewVersion,
+                                      QStringLiteral("ALTER TABLE OPTIONS RENAME TO O2;"
+                                                     "CREATE VIEW OPTIONS AS SELECT VERSION, THANKS FROM O2"))}})
+                                    << true;
+    QTest::newRow("ZARNE a view") << makeZip(
+        {{"vzdb.mdb", alteredDatabase(10, NewVersion,
+                                      QStringLiteral("ALTER TABLE ZARNE RENAME TO Z2;"
+                                                     "CREATE VIEW ZARNE AS SELECT * FROM Z2"))}})
+                                  << true;
     QTest::newRow("ZARNE columns renamed")
         << makeZip({{"vzdb.mdb", alteredDatabase(10, NewVersion,
                                                  QStringLiteral("ALTER TABLE ZARNE RENAME COLUMN FAK TO FACULTY"))}})
         << true;
     QTest::newRow("vzdb.mdb empty") << makeZip({{"vzdb.mdb", ""}}) << true;
-    QTest::newRow("a journal for the new database")
-        << newDatabaseZip({{"vzdb.mdb-journal", "not yours"}}) << true;
+    QTest::newRow("a journal for the new database") << newDatabaseZip({{"vzdb.mdb-journal", "not yours"}}) << true;
 
     QByteArray corrupt = newDatabaseZip();
     // Damage the compressed data of the database item.
@@ -733,8 +728,7 @@ void TestUpdateDownload::hostileNamesStayInside()
     QVERIFY(!QFile::exists(TestSupport::root() + QStringLiteral("/x")));
     QVERIFY(!QFile::exists(TestSupport::root() + QStringLiteral("/y")));
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/vz-escape")));
-    QCOMPARE(listFiles(folder()),
-             (QStringList{"abs", "sub/", "sub/y", "tmp/", "tmp/vz-escape", "vzdb.mdb", "x"}));
+    QCOMPARE(listFiles(folder()), (QStringList{"abs", "sub/", "sub/y", "tmp/", "tmp/vz-escape", "vzdb.mdb", "x"}));
     QCOMPARE(m_session.localBaseVersion(), NewVersion);
 }
 
@@ -924,7 +918,9 @@ void TestUpdateDownload::failedArchiveCopyStopsUpdate()
     const qint64 limit = 256 * 1024;
     QVERIFY(m_oldBytes.size() > limit && zip.size() < limit / 2);
 
-    struct rlimit saved{};
+    struct rlimit saved
+    {
+    };
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto previous = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = saved;

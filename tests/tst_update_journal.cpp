@@ -149,8 +149,9 @@ private slots:
         QVERIFY(m_new != m_old);
         QCOMPARE(m_new.value(QStringLiteral("vzhelp/105.html")), QByteArray("new 105"));
         QVERIFY(!m_new.contains(QStringLiteral("vzdb.mdb-journal")));
-        QCOMPARE(TestSupport::query(m_folder + QStringLiteral("/vzdb.mdb"), QStringLiteral("SELECT VERSION FROM OPTIONS")),
-                 QStringList{QStringLiteral("3.1")});
+        QCOMPARE(
+            TestSupport::query(m_folder + QStringLiteral("/vzdb.mdb"), QStringLiteral("SELECT VERSION FROM OPTIONS")),
+            QStringList{QStringLiteral("3.1")});
         makeOldSet();
         QVERIFY(!runChild(QStringLiteral("install-rollback"), -1));
         QCOMPARE(whichSet(), QStringLiteral("old"));
@@ -245,7 +246,8 @@ private slots:
 
         const QString home = TestSupport::root() + QStringLiteral("/home");
         QDir().mkpath(home + QStringLiteral("/runtime"));
-        QFile::setPermissions(home + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(home + QStringLiteral("/runtime"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
@@ -258,11 +260,11 @@ private slots:
         // Recovered once the database is open: the exclusive lock keeps others out.
         // A program built with the sanitizers, on a machine busy with the other
         // tests, may take a while to get there.
-        QTRY_VERIFY_WITH_TIMEOUT(TestSupport::query(m_folder + QStringLiteral("/vzdb.mdb"),
-                                                    QStringLiteral("SELECT VERSION FROM OPTIONS"))
-                                         .value(0)
-                                         .startsWith(QLatin1String("<error")),
-                                 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            TestSupport::query(m_folder + QStringLiteral("/vzdb.mdb"), QStringLiteral("SELECT VERSION FROM OPTIONS"))
+                .value(0)
+                .startsWith(QLatin1String("<error")),
+            60000);
         p.kill();
         p.waitForFinished();
         m_old.remove(QStringLiteral("vzdb.mdb-journal"));

@@ -112,13 +112,13 @@ void TestUpdatePage::parsePage_data()
     QTest::addColumn<QString>("file");
 
     const QString url = QString::fromLatin1(ArchiveUrl);
-    QTest::newRow("example page") << updatePage("2.5", "3.1 [2700]", "2700", ArchiveUrl) << true << 2.5
-                                  << "3.1 [2700]" << 2700 << url;
-    QTest::newRow("fields side by side")
-        << QByteArray("<input type=\"hidden\" name=\"ProgVersion\" value=\"1.5\"><input type=\"hidden\" "
-                      "name=\"BaseVersion\" value=\"4\"><input type=\"hidden\" name=\"nCount\" value=\"3\">"
-                      "<input type=\"hidden\" name=\"file\" value=\"https://h/a.zip\">")
-        << true << 1.5 << "4" << 3 << "https://h/a.zip";
+    QTest::newRow("example page") << updatePage("2.5", "3.1 [2700]", "2700", ArchiveUrl) << true << 2.5 << "3.1 [2700]"
+                                  << 2700 << url;
+    QTest::newRow("fields side by side") << QByteArray(
+        "<input type=\"hidden\" name=\"ProgVersion\" value=\"1.5\"><input type=\"hidden\" "
+        "name=\"BaseVersion\" value=\"4\"><input type=\"hidden\" name=\"nCount\" value=\"3\">"
+        "<input type=\"hidden\" name=\"file\" value=\"https://h/a.zip\">")
+                                         << true << 1.5 << "4" << 3 << "https://h/a.zip";
 
     QByteArray noCount = updatePage("2.5", "3.1 [2700]", "2700", ArchiveUrl);
     noCount.replace("name=\"nCount\"", "name=\"Count\"");
@@ -144,44 +144,42 @@ void TestUpdatePage::parsePage_data()
     QTest::newRow("upper-case attributes not found") << upper << false << KeptProg << KeptBase << KeptCount << KeptFile;
     QByteArray spaced = updatePage("2.5", "3.1", "10", ArchiveUrl);
     spaced.replace("name=\"ProgVersion\"", "name = \"ProgVersion\"");
-    QTest::newRow("spaces around '=' not found")
-        << spaced << false << KeptProg << KeptBase << KeptCount << KeptFile;
+    QTest::newRow("spaces around '=' not found") << spaced << false << KeptProg << KeptBase << KeptCount << KeptFile;
 
     QTest::newRow("NUL byte loses the rest of its chunk")
         << QByteArray("<html>" + QByteArray(1, '\0') + "xx" + updatePage("2.5", "3.1", "10", ArchiveUrl)) << false
         << KeptProg << KeptBase << KeptCount << KeptFile;
-    QTest::newRow("NUL byte in an earlier chunk")
-        << QByteArray("<html>" + QByteArray(1, '\0') + QByteArray(600, ' ') + updatePage("2.5", "3.1", "10", ArchiveUrl))
-        << true << 2.5 << "3.1" << 10 << url;
+    QTest::newRow("NUL byte in an earlier chunk") << QByteArray("<html>" + QByteArray(1, '\0') + QByteArray(600, ' ')
+                                                                + updatePage("2.5", "3.1", "10", ArchiveUrl))
+                                                  << true << 2.5 << "3.1" << 10 << url;
     QTest::newRow("empty file") << QByteArray() << false << KeptProg << KeptBase << KeptCount << KeptFile;
 
-    QTest::newRow("fields out of order")
-        << QByteArray("<input type=\"hidden\" name=\"BaseVersion\" value=\"3.1\">"
-                      "<input type=\"hidden\" name=\"ProgVersion\" value=\"2.5\">"
-                      "<input type=\"hidden\" name=\"nCount\" value=\"10\">"
-                      "<input type=\"hidden\" name=\"file\" value=\"http://h/a.zip\">")
-        << false << 2.5 << KeptBase << KeptCount << KeptFile;
+    QTest::newRow("fields out of order") << QByteArray("<input type=\"hidden\" name=\"BaseVersion\" value=\"3.1\">"
+                                                       "<input type=\"hidden\" name=\"ProgVersion\" value=\"2.5\">"
+                                                       "<input type=\"hidden\" name=\"nCount\" value=\"10\">"
+                                                       "<input type=\"hidden\" name=\"file\" value=\"http://h/a.zip\">")
+                                         << false << 2.5 << KeptBase << KeptCount << KeptFile;
 
     QTest::newRow("numbers: white space, sign, exponent, trailing text")
         << updatePage(" \t+1.5e1x", "3.1", " 12abc", ArchiveUrl) << true << 15.0 << "3.1" << 12 << url;
-    QTest::newRow("no number reads as 0") << updatePage("abc", "3.1", "10", ArchiveUrl) << true << 0.0 << "3.1" << 10
-                                          << url;
-    QTest::newRow("negative count is invalid") << updatePage("2.5", "3.1", "-12", ArchiveUrl) << false << 2.5 << "3.1"
-                                               << -12 << url;
-    QTest::newRow("zero count is invalid") << updatePage("2.5", "3.1", "0", ArchiveUrl) << false << 2.5 << "3.1" << 0
-                                           << url;
+    QTest::newRow("no number reads as 0")
+        << updatePage("abc", "3.1", "10", ArchiveUrl) << true << 0.0 << "3.1" << 10 << url;
+    QTest::newRow("negative count is invalid")
+        << updatePage("2.5", "3.1", "-12", ArchiveUrl) << false << 2.5 << "3.1" << -12 << url;
+    QTest::newRow("zero count is invalid")
+        << updatePage("2.5", "3.1", "0", ArchiveUrl) << false << 2.5 << "3.1" << 0 << url;
     QTest::newRow("negative program version is invalid")
         << updatePage("-1", "3.1", "10", ArchiveUrl) << false << -1.0 << "3.1" << 10 << url;
-    QTest::newRow("empty base version is invalid") << updatePage("2.5", "", "10", ArchiveUrl) << false << 2.5 << ""
-                                                   << 10 << url;
+    QTest::newRow("empty base version is invalid")
+        << updatePage("2.5", "", "10", ArchiveUrl) << false << 2.5 << "" << 10 << url;
     QTest::newRow("count beyond the integer range")
         << updatePage("2.5", "3.1", "99999999999999", ArchiveUrl) << true << 2.5 << "3.1" << INT_MAX << url;
     QTest::newRow("base version in the program's code page")
         << updatePage("2.5", cp1251("3.1 [весна]"), "10", ArchiveUrl) << true << 2.5 << "3.1 [весна]" << 10 << url;
-    QTest::newRow("file: address is invalid") << updatePage("2.5", "3.1", "10", "file:///etc/passwd") << false << 2.5
-                                              << "3.1" << 10 << "file:///etc/passwd";
-    QTest::newRow("ftp address is invalid") << updatePage("2.5", "3.1", "10", "ftp://h/a.zip") << false << 2.5
-                                            << "3.1" << 10 << "ftp://h/a.zip";
+    QTest::newRow("file: address is invalid")
+        << updatePage("2.5", "3.1", "10", "file:///etc/passwd") << false << 2.5 << "3.1" << 10 << "file:///etc/passwd";
+    QTest::newRow("ftp address is invalid")
+        << updatePage("2.5", "3.1", "10", "ftp://h/a.zip") << false << 2.5 << "3.1" << 10 << "ftp://h/a.zip";
     QTest::newRow("https address") << updatePage("2.5", "3.1", "10", "https://h/a.zip") << true << 2.5 << "3.1" << 10
                                    << "https://h/a.zip";
 }
@@ -225,19 +223,31 @@ void TestUpdatePage::newerBase_data()
     QTest::addColumn<QString>("local");
     QTest::addColumn<bool>("newer");
 
-    QTest::newRow("3.1 [2700] over 3.0 [2600]") << "3.1 [2700]" << "3.0 [2600]" << true;
-    QTest::newRow("2.10 is not over 2.9 (text)") << "2.10" << "2.9" << false;
-    QTest::newRow("3.0 over 2.9") << "3.0" << "2.9" << true;
-    QTest::newRow("equal") << "3.0 [2600]" << "3.0 [2600]" << false;
-    QTest::newRow("anything over empty") << "1" << "" << true;
-    QTest::newRow("empty never newer") << "" << "" << false;
-    QTest::newRow("empty under anything") << "" << "1" << false;
-    QTest::newRow("a proper beginning is smaller") << "3.0" << "3.0 [1]" << false;
-    QTest::newRow("longer is greater") << "3.0 [1]" << "3.0" << true;
+    QTest::newRow("3.1 [2700] over 3.0 [2600]") << "3.1 [2700]"
+                                                << "3.0 [2600]" << true;
+    QTest::newRow("2.10 is not over 2.9 (text)") << "2.10"
+                                                 << "2.9" << false;
+    QTest::newRow("3.0 over 2.9") << "3.0"
+                                  << "2.9" << true;
+    QTest::newRow("equal") << "3.0 [2600]"
+                           << "3.0 [2600]" << false;
+    QTest::newRow("anything over empty") << "1"
+                                         << "" << true;
+    QTest::newRow("empty never newer") << ""
+                                       << "" << false;
+    QTest::newRow("empty under anything") << ""
+                                          << "1" << false;
+    QTest::newRow("a proper beginning is smaller") << "3.0"
+                                                   << "3.0 [1]" << false;
+    QTest::newRow("longer is greater") << "3.0 [1]"
+                                       << "3.0" << true;
     // In the program's code page ё (0xB8) comes before я (0xFF), unlike in Unicode.
-    QTest::newRow("code page order, ё under я") << "ё" << "я" << false;
-    QTest::newRow("code page order, я over Ё") << "я" << "Ё" << true;
-    QTest::newRow("upper-case under lower-case") << "B" << "a" << false;
+    QTest::newRow("code page order, ё under я") << "ё"
+                                                << "я" << false;
+    QTest::newRow("code page order, я over Ё") << "я"
+                                               << "Ё" << true;
+    QTest::newRow("upper-case under lower-case") << "B"
+                                                 << "a" << false;
 }
 
 void TestUpdatePage::newerBase()
@@ -292,17 +302,16 @@ void TestUpdatePage::automaticCheckQuestions_data()
     QTest::newRow("program 1.00: no program question")
         << updatePage("1.00", "3.1 [2700]", "2700", ArchiveUrl) << "3.0 [2600]" << 1 << QList<int>{0}
         << QStringList{baseQuestion(base, 2700)} << false;
-    QTest::newRow("program 1.01 asks")
-        << updatePage("1.01", "3.0", "10", ArchiveUrl) << "3.0" << 1 << QList<int>{0}
-        << QStringList{programQuestion("1.01")} << false;
-    QTest::newRow("program question off") << updatePage("2.5", "3.0", "10", ArchiveUrl) << "3.0" << 0 << QList<int>{}
-                                          << QStringList{} << false;
-    QTest::newRow("2.10 is not newer than 2.9") << updatePage("1.0", "2.10", "10", ArchiveUrl) << "2.9" << 1
-                                                << QList<int>{} << QStringList{} << false;
-    QTest::newRow("3.0 is newer than 2.9") << updatePage("1.0", "3.0", "10", ArchiveUrl) << "2.9" << 1
-                                           << QList<int>{0} << QStringList{baseQuestion("3.0", 10)} << false;
-    QTest::newRow("equal versions: no question") << updatePage("1.0", "3.0", "10", ArchiveUrl) << "3.0" << 1
-                                                 << QList<int>{} << QStringList{} << false;
+    QTest::newRow("program 1.01 asks") << updatePage("1.01", "3.0", "10", ArchiveUrl) << "3.0" << 1 << QList<int>{0}
+                                       << QStringList{programQuestion("1.01")} << false;
+    QTest::newRow("program question off")
+        << updatePage("2.5", "3.0", "10", ArchiveUrl) << "3.0" << 0 << QList<int>{} << QStringList{} << false;
+    QTest::newRow("2.10 is not newer than 2.9")
+        << updatePage("1.0", "2.10", "10", ArchiveUrl) << "2.9" << 1 << QList<int>{} << QStringList{} << false;
+    QTest::newRow("3.0 is newer than 2.9") << updatePage("1.0", "3.0", "10", ArchiveUrl) << "2.9" << 1 << QList<int>{0}
+                                           << QStringList{baseQuestion("3.0", 10)} << false;
+    QTest::newRow("equal versions: no question")
+        << updatePage("1.0", "3.0", "10", ArchiveUrl) << "3.0" << 1 << QList<int>{} << QStringList{} << false;
     QByteArray noCount = updatePage("2.5", "3.1 [2700]", "2700", ArchiveUrl);
     noCount.replace("name=\"nCount\"", "name=\"Count\"");
     QTest::newRow("nCount missing: count 0 in the question")
@@ -484,8 +493,24 @@ void TestUpdatePage::fuzzParser()
         "<input type=\"hidden\" name=\"BaseVersion\" value=\"",
         "<input type=\"hidden\" name=\"nCount\" value=\"",
         "<input type=\"hidden\" name=\"file\" value=\"",
-        "\"", "\">", QByteArray(1, '\0'), "1.5", "-", "+", "e", "e+999", "99999999999999999999", ".", " ",
-        "http://h/a.zip", "https://", "file:", "\xff\xfe", "\xd0", "<", ">",
+        "\"",
+        "\">",
+        QByteArray(1, '\0'),
+        "1.5",
+        "-",
+        "+",
+        "e",
+        "e+999",
+        "99999999999999999999",
+        ".",
+        " ",
+        "http://h/a.zip",
+        "https://",
+        "file:",
+        "\xff\xfe",
+        "\xd0",
+        "<",
+        ">",
     };
     for (int iteration = 0; iteration < 20000; ++iteration) {
         QByteArray page;

@@ -83,15 +83,16 @@ private slots:
         QTest::newRow("no records") << 0 << v << QString() << QStringList() << QStringLiteral("нет записей");
         QTest::newRow("32767 records") << 32767 << v << QString() << QStringList()
                                        << QStringLiteral("не менее 32767 записей");
-        QTest::newRow("ZARNE a view")
-            << 10 << v << QStringLiteral("ALTER TABLE ZARNE RENAME TO Z2; CREATE VIEW ZARNE AS SELECT * FROM Z2")
-            << QStringList() << QStringLiteral("ZARNE не таблица");
+        QTest::newRow("ZARNE a view") << 10 << v
+                                      << QStringLiteral(
+                                             "ALTER TABLE ZARNE RENAME TO Z2; CREATE VIEW ZARNE AS SELECT * FROM Z2")
+                                      << QStringList() << QStringLiteral("ZARNE не таблица");
         QTest::newRow("OPTIONS empty") << 10 << v << QStringLiteral("DELETE FROM OPTIONS") << QStringList()
                                        << QStringLiteral("таблица OPTIONS пуста");
         QTest::newRow("OPTIONS with two rows") << 10 << v << QStringLiteral("INSERT INTO OPTIONS VALUES ('a', 'b')")
                                                << QStringList() << QStringLiteral("больше одной строки");
-        QTest::newRow("no version") << 10 << v << QStringLiteral("UPDATE OPTIONS SET VERSION = NULL")
-                                    << QStringList() << QStringLiteral("не указана версия");
+        QTest::newRow("no version") << 10 << v << QStringLiteral("UPDATE OPTIONS SET VERSION = NULL") << QStringList()
+                                    << QStringLiteral("не указана версия");
         QTest::newRow("a version with a double quote")
             << 10 << QStringLiteral("3.1 \"весна\"") << QString() << QStringList() << QStringLiteral("двойную кавычку");
         QTest::newRow("a version outside Windows-1251")
@@ -128,7 +129,7 @@ private slots:
         const QString site = TestSupport::root() + QStringLiteral("/refused-site");
         QDir(site).removeRecursively();
 
-        QStringList args{QStringLiteral("--db"), db, QStringLiteral("--program-version"), QStringLiteral("1.00"),
+        QStringList args{QStringLiteral("--db"),       db,  QStringLiteral("--program-version"), QStringLiteral("1.00"),
                          QStringLiteral("--site-dir"), site};
         args << extraArgs;
         const Run r = publish(args);
@@ -174,9 +175,8 @@ private slots:
                                QStringLiteral("--site-dir"), site, QStringLiteral("--base-url"), server.base() + u'/',
                                QStringLiteral("--help-dir"), helpDir});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-        QCOMPARE(filesUnder(site),
-                 (QStringList{QStringLiteral("programs/vantor_ZARNE/index.html"),
-                              QStringLiteral("programs/vantor_ZARNE/vzdb.zip")}));
+        QCOMPARE(filesUnder(site), (QStringList{QStringLiteral("programs/vantor_ZARNE/index.html"),
+                                                QStringLiteral("programs/vantor_ZARNE/vzdb.zip")}));
 
         // The four fields, in order, byte for byte, in Windows-1251.
         const QByteArray page = fileBytes(site + QStringLiteral("/programs/vantor_ZARNE/index.html"));
@@ -198,9 +198,8 @@ private slots:
         MessageBoxes::clear();
         MessageBoxes::pushAnswer(QMessageBox::No);  // the program page
         MessageBoxes::pushAnswer(QMessageBox::Yes); // the database
-        ViewFixture::Window w(-1, [](const QString &path) {
-            TestSupport::makeDatabase(path, 20, QStringLiteral("3.0 [20]"));
-        });
+        ViewFixture::Window w(
+            -1, [](const QString &path) { TestSupport::makeDatabase(path, 20, QStringLiteral("3.0 [20]")); });
         QCOMPARE(w.grid().RowCount(), 21);
 
         QTRY_COMPARE_WITH_TIMEOUT(w.session().localBaseVersion(), version, 20000);

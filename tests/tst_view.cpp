@@ -1,6 +1,6 @@
-#include "resources/Texts.h"
 #include "TestSupport.h"
 #include "ViewFixture.h"
+#include "resources/Texts.h"
 
 #include "app/CMainFrame.h"
 #include "core/CvantorZARNEDoc.h"
@@ -13,12 +13,12 @@
 #include "view/PrintRun.h"
 
 #include <QAccessible>
-#include <QFileInfo>
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPrintPreviewDialog>
@@ -462,8 +462,8 @@ private slots:
         auto boxes = MessageBoxes::takeShown();
         // First why the file choice opens: the program's database is not in its folder.
         QCOMPARE(boxes.size(), 2);
-        QCOMPARE(boxes[0].text, Texts::DatabaseFileMissing.arg(QStringLiteral("vzdb.mdb"),
-                                                               QFileInfo(w.dbPath()).absolutePath()));
+        QCOMPARE(boxes[0].text,
+                 Texts::DatabaseFileMissing.arg(QStringLiteral("vzdb.mdb"), QFileInfo(w.dbPath()).absolutePath()));
         boxes.removeFirst();
         QCOMPARE(boxes[0].caption, QStringLiteral("vantor ZARNE"));
         QCOMPARE(boxes[0].text, QStringLiteral("Выбранный файл не является базой данных по умолчанию (vzdb.mdb). "
@@ -472,7 +472,8 @@ private slots:
         QCOMPARE(boxes[0].icon, QMessageBox::NoIcon);
         QCOMPARE(w.grid().RowCount(), 8);
         QCOMPARE(QFile::exists(w.dbPath()), makeDefault);
-        QCOMPARE(fileStore(w.view()->store()).GetDatabaseName() + QStringLiteral(".mdb"), makeDefault ? w.dbPath() : other);
+        QCOMPARE(fileStore(w.view()->store()).GetDatabaseName() + QStringLiteral(".mdb"),
+                 makeDefault ? w.dbPath() : other);
     }
 
     void declinedPickLeavesNoConnection()

@@ -9,8 +9,8 @@
 struct SampleOptions
 {
     int records = 2745;
-    QString version;  // default "3.0 [N]"
-    QString thanks;   // default: a few contributor names
+    QString version; // default "3.0 [N]"
+    QString thanks;  // default: a few contributor names
     uint64_t seed = 1;
     bool thanksSet = false;
     bool versionSet = false;

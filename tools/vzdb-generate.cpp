@@ -12,8 +12,7 @@ int main(int argc, char *argv[])
     QString out;
     const QStringList args = app.arguments();
     auto usage = [] {
-        std::fputs("usage: vzdb-generate --records N --out FILE [--version TEXT] [--thanks TEXT] [--seed S]\n",
-                   stderr);
+        std::fputs("usage: vzdb-generate --records N --out FILE [--version TEXT] [--thanks TEXT] [--seed S]\n", stderr);
         return 2;
     };
     for (int i = 1; i < args.size(); ++i) {

@@ -7,9 +7,9 @@
 // is test-installed into a scratch folder before anything is published; a
 // database the program would refuse is refused here, with the reason.
 #include "data/CvantorZARNESet.h"
+#include "data/DatabaseCheck.h"
 #include "platform/Cp1251.h"
 #include "platform/Profile.h"
-#include "data/DatabaseCheck.h"
 #include "update/DatabaseInstaller.h"
 #include "update/UpdatePageData.h"
 

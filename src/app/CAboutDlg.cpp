@@ -3,13 +3,13 @@
 #include "platform/DialogFlags.h"
 
 #include "components/MakeStaticHyperlink.h"
+#include "core/ProgramSession.h"
 #include "platform/HelpViewer.h"
 #include "platform/Profile.h"
 #include "platform/ShellOpen.h"
+#include "resources/AboutTexts.h"
 #include "resources/Pictures.h"
 #include "resources/Texts.h"
-#include "core/ProgramSession.h"
-#include "resources/AboutTexts.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -32,8 +32,8 @@ const QString InstitutionName = AboutTexts::University;
 // The one contributor thanked by name, in the dative.
 const QString SpecialThanksTo = AboutTexts::SpecialThanks;
 
-constexpr int LineWidth = 42;     // characters of the source text per line of the list
-constexpr int LongestWord = 19;   // longer words are left out of the list
+constexpr int LineWidth = 42;   // characters of the source text per line of the list
+constexpr int LongestWord = 19; // longer words are left out of the list
 
 // The header picture at the top left of a band as wide as the dialog; the band goes
 // on with the colours of the picture's right edge.
@@ -76,8 +76,7 @@ QLabel *pictureLabel(int id, QWidget *parent)
 
 } // namespace
 
-CAboutDlg::CAboutDlg(ProgramSession &session, QWidget *parent)
-    : QDialog(parent, DialogWindowFlags), m_session(session)
+CAboutDlg::CAboutDlg(ProgramSession &session, QWidget *parent) : QDialog(parent, DialogWindowFlags), m_session(session)
 {
     setObjectName(QStringLiteral("aboutBox"));
     setWindowTitle(Caption);
@@ -172,7 +171,7 @@ CAboutDlg::CAboutDlg(ProgramSession &session, QWidget *parent)
     for (const QString &line : m_text.split(QStringLiteral("\r\n")))
         widest = qMax(widest, fm.horizontalAdvance(line));
     const int chrome = 2 * m_edit->frameWidth() + 2 * int(m_edit->document()->documentMargin())
-                     + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + fm.averageCharWidth();
+                       + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + fm.averageCharWidth();
     m_edit->setMinimumWidth(qMax(Pictures::bitmapSize(HeaderPicture).width() - 2 * margin, widest + chrome));
     m_edit->setMinimumHeight(fm.lineSpacing() * 10 + 2 * m_edit->frameWidth());
 }
@@ -209,8 +208,7 @@ QString CAboutDlg::AboutText(const QString &thanksText)
     QString text = AboutTexts::TitleStart + QStringLiteral("\r\n") + InstitutionName;
     text += AboutTexts::TitleEnd;
     text += AboutTexts::NoWarranty;
-    text += AboutTexts::ThanksIntro + SpecialThanksTo
-          + QStringLiteral("\r\n");
+    text += AboutTexts::ThanksIntro + SpecialThanksTo + QStringLiteral("\r\n");
     text += ContributorList(thanksText);
     return text;
 }
@@ -249,17 +247,12 @@ QString CAboutDlg::ContributorList(const QString &thanksText)
 bool CAboutDlg::OnCommand(int id)
 {
     switch (id) {
-    case SiteLink:
-        ShellOpen::open(Profile::referralAddress());
-        return true;
-    case AuthorLink:
-        HelpViewer::showTopic(AuthorHelpTopic, this);
-        return true;
+    case SiteLink: ShellOpen::open(Profile::referralAddress()); return true;
+    case AuthorLink: HelpViewer::showTopic(AuthorHelpTopic, this); return true;
     case CloseButton:
         UpdateData(true);
         accept();
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }

@@ -263,22 +263,14 @@ bool CMainFrame::OnCommand(int id)
     emit commandIssued(id);
     bool handled = true;
     switch (id) {
-    case Cmd::AppExit:
-        close();
-        break;
-    case Cmd::ViewToolbar:
-        m_commandBar->setVisible(m_commandBar->isHidden());
-        break;
-    case Cmd::ViewStatusBar:
-        statusBar()->setVisible(statusBar()->isHidden());
-        break;
+    case Cmd::AppExit: close(); break;
+    case Cmd::ViewToolbar: m_commandBar->setVisible(m_commandBar->isHidden()); break;
+    case Cmd::ViewStatusBar: statusBar()->setVisible(statusBar()->isHidden()); break;
     case Cmd::PrintSetup:
         if (Printing::available(this))
             Printing::pageSetup(this);
         break;
-    default:
-        handled = m_view && m_view->OnCommand(id);
-        break;
+    default: handled = m_view && m_view->OnCommand(id); break;
     }
     // A command may have changed what the check marks show.
     UpdateCommandStates();

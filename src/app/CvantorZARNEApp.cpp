@@ -1,12 +1,12 @@
 #include "CvantorZARNEApp.h"
 
 #include "CMainFrame.h"
-#include "core/CvantorZARNEDoc.h"
 #include "SingleInstance.h"
+#include "core/CvantorZARNEDoc.h"
 #include "core/ProgramSession.h"
 #include "platform/ProgramFolder.h"
-#include "update/DatabaseInstaller.h"
 #include "resources/Pictures.h"
+#include "update/DatabaseInstaller.h"
 #include "view/CvantorZARNEView.h"
 
 #include <QApplication>

@@ -2,9 +2,9 @@
 
 #include "CAboutDlg.h"
 #include "CStart.h"
+#include "core/ProgramSession.h"
 #include "platform/HelpViewer.h"
 #include "resources/CommandIds.h"
-#include "core/ProgramSession.h"
 #include "settings/SettingsController.h"
 #include "view/ViewAccess.h"
 
@@ -15,7 +15,10 @@
 #include <QTimer>
 
 ShellController::ShellController(ProgramSession &session, ViewAccess &view, QObject *parent)
-    : QObject(parent), m_session(session), m_view(view), m_settings(new SettingsController(session, view, this))
+    : QObject(parent)
+    , m_session(session)
+    , m_view(view)
+    , m_settings(new SettingsController(session, view, this))
 {
     setObjectName(QStringLiteral("shellController"));
 }
@@ -33,17 +36,10 @@ CStart *ShellController::splash() const
 bool ShellController::OnCommand(int id)
 {
     switch (id) {
-    case Cmd::AppAbout:
-        OnAppAbout();
-        return true;
-    case Cmd::Help:
-        OnHelp();
-        return true;
-    case Cmd::HelpApp:
-        OnHelpApp();
-        return true;
-    default:
-        return m_settings->OnCommand(id);
+    case Cmd::AppAbout: OnAppAbout(); return true;
+    case Cmd::Help: OnHelp(); return true;
+    case Cmd::HelpApp: OnHelpApp(); return true;
+    default: return m_settings->OnCommand(id);
     }
 }
 

@@ -199,7 +199,8 @@ bool SingleInstance::acquire()
     // A half-written note is emptied again; if even that fails, the note is only
     // a note: the lock stands either way.
     if (::ftruncate(fd, 0) == 0 && ::write(fd, holder.constData(), size_t(holder.size())) != holder.size())
-        [[maybe_unused]] const int emptied = ::ftruncate(fd, 0);
+        [[maybe_unused]]
+        const int emptied = ::ftruncate(fd, 0);
 
     // The lock is ours, so a socket left under any of the names is a dead copy's.
     const QStringList names = serverNames();

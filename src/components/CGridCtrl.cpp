@@ -20,8 +20,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPagedPaintDevice>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
@@ -747,8 +747,8 @@ bool CGridCtrl::SaveAsText(const QString &path, const QString &separator, TextEn
     case GridTextExport::Result::Written: return true;
     case GridTextExport::Result::NotCreated:
         MessageBoxes::appBox(this,
-                             GridTexts::ExportNotCreated
-                                 .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), result.reason),
+                             GridTexts::ExportNotCreated.arg(
+                                 QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), result.reason),
                              QMessageBox::Warning);
         return false;
     case GridTextExport::Result::NotWritten: break;

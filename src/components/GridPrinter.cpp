@@ -323,8 +323,7 @@ void GridPrinter::printPage(QPainter *painter, QPagedPaintDevice *printer, int p
     painter->setFont(font);
     painter->setPen(QColor(0x55, 0x5B, 0x66));
     const QRect footer(0, int(pageHeight) - pl.footerHeight, width, pl.footerHeight);
-    painter->drawText(footer, Qt::AlignHCenter | Qt::AlignBottom,
-                      GridTexts::PageOfPages.arg(page).arg(pl.pageCount));
+    painter->drawText(footer, Qt::AlignHCenter | Qt::AlignBottom, GridTexts::PageOfPages.arg(page).arg(pl.pageCount));
     painter->restore();
 }
 

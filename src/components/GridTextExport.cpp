@@ -45,8 +45,7 @@ QString creationFailure(const QString &path, const QString &systemText)
     if (file.exists() && !file.isWritable())
         return GridTexts::ExportFileReadOnly;
     if (!folder.isWritable())
-        return GridTexts::ExportNoWriteRight
-            .arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
+        return GridTexts::ExportNoWriteRight.arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
     return GridTexts::ExportSystemError.arg(systemText);
 }
 

@@ -16,8 +16,8 @@ namespace Hyperlink {
 inline const QColor LinkColor(0, 0, 192);
 
 // Names of the dynamic properties that hold the state.
-inline constexpr const char *OriginalProc = "_Hyperlink_Original_Proc_";     // parent and link: adapted
-inline constexpr const char *OriginalFont = "_Hyperlink_Original_Font_";     // link: its plain font
-inline constexpr const char *UnderlineFont = "_Hyperlink_Underline_Font_";   // link: the underlined copy
-inline constexpr const char *FromStatic = "_Hyperlink_From_Static_";         // link: 1
+inline constexpr const char *OriginalProc = "_Hyperlink_Original_Proc_";   // parent and link: adapted
+inline constexpr const char *OriginalFont = "_Hyperlink_Original_Font_";   // link: its plain font
+inline constexpr const char *UnderlineFont = "_Hyperlink_Underline_Font_"; // link: the underlined copy
+inline constexpr const char *FromStatic = "_Hyperlink_From_Static_";       // link: 1
 } // namespace Hyperlink

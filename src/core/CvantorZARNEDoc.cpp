@@ -32,8 +32,7 @@ QString CvantorZARNEDoc::chooseDatabaseFile(const QString &failedFile) const
         MessageBoxes::appBox(m_dialogParent, Texts::DatabaseFileMissing.arg(
                                                  failed.fileName(), QDir::toNativeSeparators(failed.absolutePath())));
     return MessageBoxes::openFileName(m_dialogParent, Texts::ChooseDatabaseCaption,
-                                      QFileInfo(failedFile).absolutePath(),
-                                      Texts::DatabaseFileFilter);
+                                      QFileInfo(failedFile).absolutePath(), Texts::DatabaseFileFilter);
 }
 
 void CvantorZARNEDoc::SetTitle(const QString &title)

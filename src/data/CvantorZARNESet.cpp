@@ -2,10 +2,10 @@
 
 #include "DataSourceError.h"
 #include "Schema.h"
-#include "resources/DataTexts.h"
 #include "SqlFunctions.h"
 #include "Sqlite.h"
 #include "platform/ProgramFolder.h"
+#include "resources/DataTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,24 +32,16 @@ QString describe(int rc)
         return DataTexts::FileMoved;
     switch (rc & 0xFF) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return DataTexts::Busy;
-    case SQLITE_READONLY:
-        return DataTexts::ReadOnly;
+    case SQLITE_LOCKED: return DataTexts::Busy;
+    case SQLITE_READONLY: return DataTexts::ReadOnly;
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        return DataTexts::Corrupt;
-    case SQLITE_CANTOPEN:
-        return DataTexts::CannotOpen;
-    case SQLITE_FULL:
-        return DataTexts::DiskFull;
-    case SQLITE_IOERR:
-        return DataTexts::InputOutput;
+    case SQLITE_NOTADB: return DataTexts::Corrupt;
+    case SQLITE_CANTOPEN: return DataTexts::CannotOpen;
+    case SQLITE_FULL: return DataTexts::DiskFull;
+    case SQLITE_IOERR: return DataTexts::InputOutput;
     case SQLITE_PERM:
-    case SQLITE_AUTH:
-        return DataTexts::NoAccess;
-    default:
-        return DataTexts::Failed;
+    case SQLITE_AUTH: return DataTexts::NoAccess;
+    default: return DataTexts::Failed;
     }
 }
 
@@ -108,8 +100,8 @@ CvantorZARNESet::FileState CvantorZARNESet::tryConnect(const QString &file)
     // and a file that is not there is never created.
     const QFile::Permissions writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     const int mode = (fi.permissions() & writeBits) ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
-    int rc = sqlite3_open_v2(QFile::encodeName(fi.absoluteFilePath()).constData(), &db, mode | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(QFile::encodeName(fi.absoluteFilePath()).constData(), &db, mode | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(db);
         if ((rc & 0xFF) == SQLITE_CANTOPEN && !fi.isReadable())
@@ -142,9 +134,9 @@ CvantorZARNESet::FileState CvantorZARNESet::tryConnect(const QString &file)
         // The engine's own words (in English) only where ours say nothing more
         // than that something failed.
         const QString said = describe(rc);
-        throw DataSourceError(said + QLatin1Char('\n') + fi.absoluteFilePath()
-                              + (said == describe(SQLITE_ERROR) ? QStringLiteral("\n(") + detail + QLatin1Char(')')
-                                                                : QString()));
+        throw DataSourceError(
+            said + QLatin1Char('\n') + fi.absoluteFilePath()
+            + (said == describe(SQLITE_ERROR) ? QStringLiteral("\n(") + detail + QLatin1Char(')') : QString()));
     }
     sqlite3_busy_timeout(db, 0);
     SqlFunctions::install(db);
@@ -210,7 +202,7 @@ bool CvantorZARNESet::IsConnectedToBasePath() const
         return false;
     struct stat info;
     return ::stat(QFile::encodeName(m_file).constData(), &info) == 0 && quint64(info.st_dev) == m_fileDevice
-        && quint64(info.st_ino) == m_fileInode;
+           && quint64(info.st_ino) == m_fileInode;
 }
 
 sqlite3_stmt *CvantorZARNESet::statement(const QByteArray &sql)
@@ -222,8 +214,8 @@ sqlite3_stmt *CvantorZARNESet::statement(const QByteArray &sql)
         }
     }
     sqlite3_stmt *stmt = nullptr;
-    const int rc = sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
-                                      nullptr);
+    const int rc =
+        sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
         raise(rc, QString());
@@ -339,8 +331,8 @@ bool CvantorZARNESet::writesStoredAsGiven(sqlite3_stmt *rows)
         const char *declared = sqlite3_column_decltype(rows, c);
         const QByteArray type = QByteArray(declared ? declared : "").toUpper();
         const bool textOrNone = !type.contains("INT")
-            && (type.contains("CHAR") || type.contains("CLOB") || type.contains("TEXT") || type.contains("BLOB")
-                || type.isEmpty());
+                                && (type.contains("CHAR") || type.contains("CLOB") || type.contains("TEXT")
+                                    || type.contains("BLOB") || type.isEmpty());
         if (!textOrNone)
             return false;
     }
@@ -594,8 +586,7 @@ void CvantorZARNESet::MoveLast()
     if (!cursorOpen())
         return;
     moved();
-    while (fetchNext()) {
-    }
+    while (fetchNext()) {}
     if (m_rows.count > 0) {
         m_pos = m_rows.count - 1;
         m_eof = m_bof = false;
@@ -665,8 +656,7 @@ QString CvantorZARNESet::textByName(const char *column) const
 void CvantorZARNESet::refuseOverLong(const QString &text)
 {
     if (text.size() > MaxTextLength)
-        throw DataSourceError(DataTexts::TextTooLong
-                                  .arg(MaxTextLength));
+        throw DataSourceError(DataTexts::TextTooLong.arg(MaxTextLength));
 }
 
 int CvantorZARNESet::expectedColumns(const QString &statement)
@@ -721,8 +711,7 @@ int CvantorZARNESet::WriteField(const QString &text, int gridColumn, bool isNew)
     if (isNew) {
         m_directory.drop(); // a record the copy does not have
         m_knownCount = -1;
-    }
-    else if (field >= 0)
+    } else if (field >= 0)
         fieldWritten(current, field, value, changesBefore);
 
     if (isNew) {

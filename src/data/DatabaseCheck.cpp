@@ -2,8 +2,8 @@
 
 #include "DirectoryStore.h"
 #include "Schema.h"
-#include "resources/DataTexts.h"
 #include "Sqlite.h"
+#include "resources/DataTexts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -110,9 +110,8 @@ DatabaseCheck DatabaseCheck::of(const QString &file)
             return refused(DataTexts::CheckZarneUnreadable);
         result.records = sqlite3_column_int(st.get(), 0);
         if (result.records >= DirectoryStore::RecordLimit)
-            return refused(DataTexts::CheckOverLimit
-                               .arg(DirectoryStore::RecordLimit)
-                               .arg(DirectoryStore::RecordLimit - 1));
+            return refused(
+                DataTexts::CheckOverLimit.arg(DirectoryStore::RecordLimit).arg(DirectoryStore::RecordLimit - 1));
     }
 
     const QString options = kindOf(db, "OPTIONS");
@@ -137,8 +136,7 @@ DatabaseCheck DatabaseCheck::of(const QString &file)
             ++rows;
         }
         if (rows != 1)
-            return refused(rows == 0 ? DataTexts::CheckOptionsEmpty
-                                     : DataTexts::CheckOptionsRows);
+            return refused(rows == 0 ? DataTexts::CheckOptionsEmpty : DataTexts::CheckOptionsRows);
         if (result.version.trimmed().isEmpty())
             return refused(DataTexts::CheckNoVersion);
     }

@@ -106,8 +106,8 @@ bool checkRecord(const Table &t, int row, QString *error)
     const QByteArrayView id = t.value(row, IdColumn);
     const long long value = t.isNull(row, IdColumn) ? 0 : id.toLongLong(&ok);
     if (!ok || value < INT_MIN || value > INT_MAX) {
-        *error = CopyTexts::RecordWithoutId
-                     .arg(t.isNull(row, IdColumn) ? QStringLiteral("NULL") : QString::fromUtf8(id));
+        *error =
+            CopyTexts::RecordWithoutId.arg(t.isNull(row, IdColumn) ? QStringLiteral("NULL") : QString::fromUtf8(id));
         return false;
     }
     for (int c = 0; c < t.columns(); ++c) {
@@ -115,8 +115,7 @@ bool checkRecord(const Table &t, int row, QString *error)
             continue;
         const int n = characters(t.value(row, c));
         if (n > CvantorZARNESet::MaxTextLength) {
-            *error = CopyTexts::FieldTooLong
-                         .arg(value)
+            *error = CopyTexts::FieldTooLong.arg(value)
                          .arg(QLatin1String(Schema::ZarneColumns[c]))
                          .arg(n)
                          .arg(CvantorZARNESet::MaxTextLength);
@@ -273,9 +272,7 @@ bool writeRows(FileConnection &c, const Directory &d, const Options &options, QS
                                       int(z.value(r, col).size()), SQLITE_STATIC);
             }
             if (sqlite3_step(st.get()) != SQLITE_DONE) {
-                *error = sqliteError(
-                    c.db(),
-                    CopyTexts::RecordNotWritten.arg(QString::fromUtf8(z.value(r, IdColumn))));
+                *error = sqliteError(c.db(), CopyTexts::RecordNotWritten.arg(QString::fromUtf8(z.value(r, IdColumn))));
                 return false;
             }
             sqlite3_reset(st.get());
@@ -387,8 +384,7 @@ public:
         }
         m_conn = PQconnectdb(uri.toUtf8().constData());
         if (PQstatus(m_conn) != CONNECTION_OK) {
-            *error = CopyTexts::ServerUnreachable
-                         .arg(shown(uri), m_conn ? message() : LibPq::missingReason());
+            *error = CopyTexts::ServerUnreachable.arg(shown(uri), m_conn ? message() : LibPq::missingReason());
             return false;
         }
         // The server's notices (a trigger "does not exist, skipping" while the schema
@@ -446,8 +442,7 @@ bool readServer(const QString &uri, Directory &d, QString *error)
         return false;
     QString why;
     if (!ServerSchema::exists(c.get(), &why)) {
-        *error = why.isEmpty() ? CopyTexts::ServerNoTables.arg(shown(uri))
-                               : CopyTexts::ServerRefused.arg(why);
+        *error = why.isEmpty() ? CopyTexts::ServerNoTables.arg(shown(uri)) : CopyTexts::ServerRefused.arg(why);
         return false;
     }
     const QByteArray zarne = selectZarne();

@@ -28,8 +28,7 @@ const Library &library()
         if (loaded->load()) {
             lib.handle = loaded;
         } else {
-            lib.error = ServerDataTexts::NoLibPq
-                            .arg(loaded->errorString());
+            lib.error = ServerDataTexts::NoLibPq.arg(loaded->errorString());
             delete loaded;
         }
     });

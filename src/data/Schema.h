@@ -11,9 +11,9 @@ namespace Schema {
 
 inline constexpr int ZarneColumnCount = 13;
 inline constexpr int OptionsColumnCount = 2;
-inline constexpr const char *ZarneColumns[ZarneColumnCount] = {
-    "NAME", "KAFEDRA", "FAK", "WORK", "ZVANIE", "DATA_BORN", "ADUCATION",
-    "TELEPHONE", "ID", "EMAIL", "URL", "COMMENT", "PREDMET"};
+inline constexpr const char *ZarneColumns[ZarneColumnCount] = {"NAME",      "KAFEDRA",   "FAK",       "WORK", "ZVANIE",
+                                                               "DATA_BORN", "ADUCATION", "TELEPHONE", "ID",   "EMAIL",
+                                                               "URL",       "COMMENT",   "PREDMET"};
 
 // Creates both tables and the index on NAME in an empty database.
 bool create(sqlite3 *db, QString *error = nullptr);

@@ -33,8 +33,7 @@ QString describeState(const QByteArray &state, bool reading)
     if (state == "55P03")
         return ServerConnection::recordHeldText();
     if (state == "57014")
-        return reading ? ServerDataTexts::ReadTimedOut
-                       : ServerDataTexts::WriteTimedOut;
+        return reading ? ServerDataTexts::ReadTimedOut : ServerDataTexts::WriteTimedOut;
     if (state == "40001" || state == "40P01")
         return ServerDataTexts::BusyRetry;
     if (state.startsWith("08") || state.startsWith("57P"))

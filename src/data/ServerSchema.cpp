@@ -28,8 +28,8 @@ bool grant(pg_conn *conn, const QString &role, const char *zarneRights, QString 
     const QByteArray who = quotedRole(conn, role, error);
     if (who.isEmpty())
         return false;
-    const QByteArray sql = "GRANT USAGE ON SCHEMA public TO " + who + ";" + "GRANT " + zarneRights +
-                           " ON TABLE zarne TO " + who + ";" + "GRANT SELECT ON TABLE options TO " + who + ";";
+    const QByteArray sql = "GRANT USAGE ON SCHEMA public TO " + who + ";" + "GRANT " + zarneRights
+                           + " ON TABLE zarne TO " + who + ";" + "GRANT SELECT ON TABLE options TO " + who + ";";
     return runStatement(conn, sql.constData(), error);
 }
 

@@ -121,8 +121,7 @@ QString shapeProblem(ServerConnection &c)
         problems << ServerDataTexts::ShapeOptionsRow;
     if (problems.isEmpty())
         return {};
-    return ServerDataTexts::WrongShape
-        .arg(problems.join(QStringLiteral("; ")));
+    return ServerDataTexts::WrongShape.arg(problems.join(QStringLiteral("; ")));
 }
 
 struct ServerRights
@@ -157,8 +156,7 @@ ServerRights readRights(ServerConnection &c)
 void refuseOverLong(const QString &text)
 {
     if (text.size() > DirectoryStore::MaxTextLength)
-        throw DataSourceError(ServerDataTexts::TextTooLong
-                                  .arg(DirectoryStore::MaxTextLength));
+        throw DataSourceError(ServerDataTexts::TextTooLong.arg(DirectoryStore::MaxTextLength));
 }
 
 int changeableField(int gridColumn)
@@ -565,9 +563,8 @@ void ServerStore::commitGroup()
             return;
         }
         restoreAfterRollback();
-        throw DataSourceError(outcome == CommitOutcome::Aborted
-                                  ? ServerDataTexts::CommitLostNotStored
-                                  : ServerDataTexts::CommitLostUnknown);
+        throw DataSourceError(outcome == CommitOutcome::Aborted ? ServerDataTexts::CommitLostNotStored
+                                                                : ServerDataTexts::CommitLostUnknown);
     }
     if (!stored) {
         restoreAfterRollback();

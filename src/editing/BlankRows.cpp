@@ -6,8 +6,8 @@
 #include "EditSupport.h"
 #include "components/CGridCtrl.h"
 #include "core/ProgramSession.h"
-#include "platform/ClipboardText.h"
 #include "data/DataSourceError.h"
+#include "platform/ClipboardText.h"
 #include "platform/MessageBoxes.h"
 
 #include <QList>
@@ -93,7 +93,8 @@ void BlankRows::DeleteSelectedRows()
     };
     QList<Entry> entries;
     const int lastColumn = grid.ColumnCount() - 1;
-    for (CCellID c = grid.NextSelectedCell(CCellID()); c.IsValid(); c = grid.NextSelectedCell(CCellID(c.row, lastColumn)))
+    for (CCellID c = grid.NextSelectedCell(CCellID()); c.IsValid();
+         c = grid.NextSelectedCell(CCellID(c.row, lastColumn)))
         if (c.row >= 1)
             entries.append({c.row, grid.CellText(c.row, 1).toInt()});
     const int n = int(entries.size());
@@ -105,7 +106,8 @@ void BlankRows::DeleteSelectedRows()
         if (e.id > 0)
             ++records;
     if (records > 0
-        && !MessageBoxes::question(m_view.widget(), EditTexts::DeleteCaption, EditTexts::DeleteRowsQuestion.arg(records)))
+        && !MessageBoxes::question(m_view.widget(), EditTexts::DeleteCaption,
+                                   EditTexts::DeleteRowsQuestion.arg(records)))
         return;
     // The question is answered with the ordinary pointer; the work waits.
     WaitCursor wait;

@@ -3,12 +3,12 @@
 #include "platform/DialogFlags.h"
 
 #include "EditSupport.h"
+#include "core/ProgramSession.h"
 #include "platform/CommandTarget.h"
 #include "platform/DialogUnits.h"
 #include "platform/MessageBoxes.h"
-#include "core/ProgramSession.h"
-#include "resources/Texts.h"
 #include "resources/EditTexts.h"
+#include "resources/Texts.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -17,8 +17,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
-CRowDlg::CRowDlg(ProgramSession &session, QWidget *parent)
-    : QDialog(parent, DialogWindowFlags), m_session(session)
+CRowDlg::CRowDlg(ProgramSession &session, QWidget *parent) : QDialog(parent, DialogWindowFlags), m_session(session)
 {
     setObjectName(QStringLiteral("CRowDlg"));
     setWindowTitle(EditTexts::RowsDialogCaption);

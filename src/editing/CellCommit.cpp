@@ -6,17 +6,20 @@
 #include "GroupWrite.h"
 #include "UndoStack.h"
 #include "components/CGridCtrl.h"
+#include "core/CleaningRule.h"
 #include "core/ProgramSession.h"
 #include "data/DataSourceError.h"
 #include "platform/MessageBoxes.h"
-#include "core/CleaningRule.h"
 #include "resources/EditTexts.h"
 #include "resources/ServerTexts.h"
 
 using namespace EditSupport;
 
 CellCommit::CellCommit(ProgramSession &session, ViewAccess &view, GroupWrite &group, UndoStack &history)
-    : m_session(session), m_view(view), m_group(group), m_history(history)
+    : m_session(session)
+    , m_view(view)
+    , m_group(group)
+    , m_history(history)
 {
 }
 

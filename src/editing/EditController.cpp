@@ -30,8 +30,11 @@ QLineEdit *quickSearchEdit(ViewAccess &view)
 } // namespace
 
 EditController::EditController(ProgramSession &session, ViewAccess &view, QObject *parent)
-    : QObject(parent), m_session(session), m_view(view), m_commit(session, view, m_group, m_history),
-      m_blankRows(session, view)
+    : QObject(parent)
+    , m_session(session)
+    , m_view(view)
+    , m_commit(session, view, m_group, m_history)
+    , m_blankRows(session, view)
 {
     CGridCtrl &grid = view.grid();
     connect(&grid, &CGridCtrl::editStarting, this, [this](int row, int col, bool *refuse) {
@@ -251,10 +254,9 @@ void EditController::historyStep(UndoStack::Direction direction)
     m_view.SetStatusLine(skipped ? (undo ? EditTexts::UndoSkipped : EditTexts::RedoSkipped).arg(skipped)
                                  : Texts::Ready);
     if (m_changedMeanwhile > 0)
-        MessageBoxes::errorBox(
-            m_view.widget(), EditTexts::NotStoredCaption,
-            ServerTexts::HistoryChangedMeanwhile.arg(m_changedMeanwhile)
-                .arg(undo ? ServerTexts::NotUndone : ServerTexts::NotRedone));
+        MessageBoxes::errorBox(m_view.widget(), EditTexts::NotStoredCaption,
+                               ServerTexts::HistoryChangedMeanwhile.arg(m_changedMeanwhile)
+                                   .arg(undo ? ServerTexts::NotUndone : ServerTexts::NotRedone));
 }
 
 bool EditController::restoreEntry(const UndoEntry &e, UndoEntry &back)

@@ -51,9 +51,9 @@ VZ_CP1251_BLOCK_TARGET inline int encode(const unsigned char *s, int n, char *&o
     const int all = n == 16 ? 0xFFFF : (1 << n) - 1;
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
     if constexpr (Stops) {
-        const __m128i stop =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
-                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8(separator))));
+        const __m128i stop = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8(separator))));
         if (_mm_movemask_epi8(stop) & all)
             return -1;
     }

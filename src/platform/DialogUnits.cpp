@@ -21,7 +21,8 @@ QSize baseUnits(const QWidget *w)
         return lastUnits;
     const QFontMetrics fm(font);
     // Average width of the Latin alphabet, as the classic dialog-unit definition uses.
-    const int avg = (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
+    const int avg =
+        (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
     lastUnits = QSize(qMax(1, avg), qMax(1, fm.height()));
     lastFont = font;
     lastDpiX = dpiX;

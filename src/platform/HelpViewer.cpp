@@ -7,10 +7,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QPointer>
 #include <QScreen>
-#include <QEvent>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -87,8 +87,7 @@ protected:
 class HelpWindow : public QWidget
 {
 public:
-    explicit HelpWindow(QWidget *parent)
-        : QWidget(parent, Qt::Window)
+    explicit HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     {
         setObjectName(QStringLiteral("HelpViewer"));
         // The program ends with its main window, whatever help is open.
@@ -114,12 +113,12 @@ public:
                                 &QTextBrowser::backward);
         m_back->setShortcut(QKeySequence::Back);
         m_back->setEnabled(false);
-        m_forward = bar->addAction(style()->standardIcon(QStyle::SP_ArrowForward), HelpTexts::HelpForward,
-                                   m_browser, &QTextBrowser::forward);
+        m_forward = bar->addAction(style()->standardIcon(QStyle::SP_ArrowForward), HelpTexts::HelpForward, m_browser,
+                                   &QTextBrowser::forward);
         m_forward->setShortcut(QKeySequence::Forward);
         m_forward->setEnabled(false);
-        QAction *contents = bar->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon),
-                                           HelpTexts::HelpContents, this, [this] { openTopic(100); });
+        QAction *contents = bar->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), HelpTexts::HelpContents, this,
+                                           [this] { openTopic(100); });
         contents->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Home));
         m_back->setObjectName(QStringLiteral("HelpBack"));
         m_forward->setObjectName(QStringLiteral("HelpForward"));
@@ -171,8 +170,7 @@ private:
     void updateTitle()
     {
         const QString title = m_browser->documentTitle();
-        setWindowTitle(title.isEmpty() ? HelpTexts::HelpTitle
-                                       : HelpTexts::HelpTopicTitle.arg(title));
+        setWindowTitle(title.isEmpty() ? HelpTexts::HelpTitle : HelpTexts::HelpTopicTitle.arg(title));
     }
 
     QTextBrowser *m_browser;

@@ -14,8 +14,10 @@ inline const QString AuthorLabel = QStringLiteral("Автор программы
 inline const QString Copyright = QStringLiteral("© 2007, все права защищены");
 inline const QString TitleStart = QStringLiteral("Справочник по преподавателям");
 inline const QString TitleEnd = QStringLiteral("\r\n(технического университета)");
-inline const QString NoWarranty = QStringLiteral("\r\n\r\nДостоверность любой предоставленной\r\nданной программой информации\r\nне гарантируется!");
-inline const QString ThanksIntro = QStringLiteral("\r\n\r\nАвтор программы выражает благодарность:\r\nотдельное спасибо: ");
+inline const QString NoWarranty =
+    QStringLiteral("\r\n\r\nДостоверность любой предоставленной\r\nданной программой информации\r\nне гарантируется!");
+inline const QString ThanksIntro =
+    QStringLiteral("\r\n\r\nАвтор программы выражает благодарность:\r\nотдельное спасибо: ");
 inline const QString ContributorsIntro = QStringLiteral("\r\n\r\nспасибо за помощь в пополнении базы данных:");
 
 } // namespace AboutTexts

@@ -7,7 +7,8 @@
 namespace CopyTexts {
 
 inline const QString RecordWithoutId = QStringLiteral("в таблице ZARNE есть запись без допустимого ID (%1)");
-inline const QString FieldTooLong = QStringLiteral("в записи с ID %1 поле %2 длиной %3 символов, допустимо не более %4");
+inline const QString FieldTooLong =
+    QStringLiteral("в записи с ID %1 поле %2 длиной %3 символов, допустимо не более %4");
 inline const QString FileNotOpened = QStringLiteral("файл %1 не открывается");
 inline const QString TableUnreadable = QStringLiteral("таблица %1 не читается");
 inline const QString FileMissing = QStringLiteral("файл %1 не найден");
@@ -32,7 +33,9 @@ inline const QString TablesNotCreated = QStringLiteral("таблицы спра�
 inline const QString ReadNotGranted = QStringLiteral("роли %1 не дано право чтения: %2");
 inline const QString EditNotGranted = QStringLiteral("роли %1 не дано право изменения: %2");
 inline const QString ServerAddressPlaceholder = QStringLiteral("(адрес сервера)");
-inline const QString PasswordInAddress = QStringLiteral("адрес сервера содержит пароль; пароль указывают в файле паролей libpq (~/.pgpass) или в файле служб (~/.pg_service.conf), а не в адресе");
+inline const QString PasswordInAddress =
+    QStringLiteral("адрес сервера содержит пароль; пароль указывают в файле паролей libpq (~/.pgpass) или в файле "
+                   "служб (~/.pg_service.conf), а не в адресе");
 inline const QString RightsOnServerOnly = QStringLiteral("права ролям даются только на сервере, а не в файле");
 
 } // namespace CopyTexts

@@ -8,9 +8,12 @@
 namespace DataTexts {
 
 // --- the database file ---
-inline const QString FileMoved = QStringLiteral("Файл базы данных был удалён, перемещён или заменён во время работы программы: изменения не могут быть записаны. Выберите \"Показать все записи\", чтобы подключиться к базе данных заново.");
+inline const QString FileMoved =
+    QStringLiteral("Файл базы данных был удалён, перемещён или заменён во время работы программы: изменения не могут "
+                   "быть записаны. Выберите \"Показать все записи\", чтобы подключиться к базе данных заново.");
 inline const QString Busy = QStringLiteral("База данных занята: файл открыт другой программой.");
-inline const QString ReadOnly = QStringLiteral("База данных открыта только для чтения: изменения не могут быть записаны.");
+inline const QString ReadOnly =
+    QStringLiteral("База данных открыта только для чтения: изменения не могут быть записаны.");
 inline const QString Corrupt = QStringLiteral("Файл базы данных повреждён или не является базой данных.");
 inline const QString CannotOpen = QStringLiteral("Не удаётся открыть файл базы данных.");
 inline const QString DiskFull = QStringLiteral("Недостаточно места на диске для записи в базу данных.");
@@ -32,17 +35,22 @@ inline const QString CheckNotADatabase = QStringLiteral("файл не явля�
 inline const QString CheckCannotOpen = QStringLiteral("файл базы данных не открывается");
 inline const QString CheckCorrupt = QStringLiteral("файл базы данных повреждён");
 inline const QString CheckNoZarne = QStringLiteral("нет таблицы ZARNE");
-inline const QString CheckZarneIsView = QStringLiteral("ZARNE не таблица, а представление: записи в нём нельзя изменять");
+inline const QString CheckZarneIsView =
+    QStringLiteral("ZARNE не таблица, а представление: записи в нём нельзя изменять");
 inline const QString CheckZarneColumnCount = QStringLiteral("в таблице ZARNE %1 столбцов вместо %2");
-inline const QString CheckZarneColumnNames = QStringLiteral("столбцы таблицы ZARNE названы или расположены не так, как нужно программе");
-inline const QString CheckIdNotKey = QStringLiteral("столбец ID таблицы ZARNE не является ключом, который назначает база данных");
+inline const QString CheckZarneColumnNames =
+    QStringLiteral("столбцы таблицы ZARNE названы или расположены не так, как нужно программе");
+inline const QString CheckIdNotKey =
+    QStringLiteral("столбец ID таблицы ZARNE не является ключом, который назначает база данных");
 inline const QString CheckZarneUnreadable = QStringLiteral("таблица ZARNE не читается");
 inline const QString CheckNoOptions = QStringLiteral("нет таблицы OPTIONS");
 inline const QString CheckOptionsIsView = QStringLiteral("OPTIONS не таблица, а представление");
-inline const QString CheckOptionsColumns = QStringLiteral("таблица OPTIONS должна состоять из столбцов VERSION и THANKS");
+inline const QString CheckOptionsColumns =
+    QStringLiteral("таблица OPTIONS должна состоять из столбцов VERSION и THANKS");
 inline const QString CheckOptionsEmpty = QStringLiteral("таблица OPTIONS пуста");
 inline const QString CheckOptionsRows = QStringLiteral("в таблице OPTIONS больше одной строки");
 inline const QString CheckNoVersion = QStringLiteral("в таблице OPTIONS не указана версия базы данных");
-inline const QString CheckOverLimit = QStringLiteral("в таблице ZARNE не менее %1 записей, программа показывает не более %2");
+inline const QString CheckOverLimit =
+    QStringLiteral("в таблице ZARNE не менее %1 записей, программа показывает не более %2");
 
 } // namespace DataTexts

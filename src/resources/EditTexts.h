@@ -17,7 +17,8 @@ inline const QString NotStored = QStringLiteral("Изменение не зап�
 inline const QString BlankLimitOne = QStringLiteral("Достигнут предел числа пустых строк (100).");
 inline const QString BlankLimitMany = QStringLiteral("Достигнут предел числа пустых строк (100)");
 inline const QString BlankRowAdded = QStringLiteral("Пустая строка добавлена. Введите в неё данные для записи в БД");
-inline const QString BlankRowsAdded = QStringLiteral("добавлено пустых строк: %1, введите в них данные для записи в БД");
+inline const QString BlankRowsAdded =
+    QStringLiteral("добавлено пустых строк: %1, введите в них данные для записи в БД");
 
 inline const QString DeleteCaption = QStringLiteral("Подтверждение удаления строк");
 inline const QString DeleteRowsQuestion =

@@ -3,8 +3,8 @@
 #include "CommandIds.h"
 #include "PaletteIconEngine.h"
 
-#include <QCryptographicHash>
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>

@@ -7,8 +7,9 @@
 namespace UpdateTexts {
 // the update check
 inline const QString ProgramFoundCaption = QStringLiteral("Найдено обновление программы");
-inline const QString ProgramFoundText = QStringLiteral("Вышла новая версия программы vantor ZARNE: %1\nДанная версия: %2"
-                                                       "\n\nПерейти на веб-страницу программы?");
+inline const QString ProgramFoundText =
+    QStringLiteral("Вышла новая версия программы vantor ZARNE: %1\nДанная версия: %2"
+                   "\n\nПерейти на веб-страницу программы?");
 inline const QString BaseFoundCaption = QStringLiteral("Найдено обновление базы данных");
 inline const QString BaseFoundText = QStringLiteral("Найден новый файл базы данных:\nверсия: %1\nчисло записей: %2"
                                                     "\n\nЗагрузить этот файл?");
@@ -32,8 +33,9 @@ inline const QString FileFoundText = QStringLiteral("Найден следующ
                                                     "\n\nЗаменить этим файлом\nимеющуюся на компьютере БД?");
 inline const QString UnpackFailed = QStringLiteral("Не удалось распаковать архив");
 inline const QString UpdateFailed = QStringLiteral("Не удалось завершить обновление!");
-inline const QString ArchiveCopyFailed = QStringLiteral("Не удалось сохранить копию прежней базы данных в папке archive: %1.\n"
-                                                        "Обновление остановлено, прежняя база данных сохранена.");
+inline const QString ArchiveCopyFailed =
+    QStringLiteral("Не удалось сохранить копию прежней базы данных в папке archive: %1.\n"
+                   "Обновление остановлено, прежняя база данных сохранена.");
 inline const QString UpdatedTo = QStringLiteral("База данных была успешно обновлена до версии ");
 
 // file errors of the temporary file
@@ -62,18 +64,13 @@ inline QString writeErrorReason(int err)
 {
     switch (err) {
     case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("недостаточно места на диске");
-    case EFBIG:
-        return QStringLiteral("превышен допустимый размер файла");
+    case EDQUOT: return QStringLiteral("недостаточно места на диске");
+    case EFBIG: return QStringLiteral("превышен допустимый размер файла");
     case EACCES:
     case EPERM:
-    case EROFS:
-        return QStringLiteral("нет прав на запись");
-    case EIO:
-        return QStringLiteral("ошибка ввода-вывода диска");
-    default:
-        return QStringLiteral("ошибка записи (код %1)").arg(err);
+    case EROFS: return QStringLiteral("нет прав на запись");
+    case EIO: return QStringLiteral("ошибка ввода-вывода диска");
+    default: return QStringLiteral("ошибка записи (код %1)").arg(err);
     }
 }
 } // namespace UpdateTexts

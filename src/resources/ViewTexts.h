@@ -13,7 +13,8 @@ inline const QString ShowAllItem = QStringLiteral("Показать все за�
 inline const QString GridName = QStringLiteral("Таблица преподавателей");
 inline const QString SelectionStarted = QStringLiteral("Выделение начато со строки %1");
 inline const QString CountTip = QStringLiteral("Число показанных записей\nи общее число записей в базе данных");
-inline const QString QuickSearchTip = QStringLiteral("Строка сортировки записей\nпо первым буквам поля \"Фамилия Имя отчество\"");
+inline const QString QuickSearchTip =
+    QStringLiteral("Строка сортировки записей\nпо первым буквам поля \"Фамилия Имя отчество\"");
 inline const QString FileNotSaved = QStringLiteral("Не удалось сохранить файл!");
 inline const QString PreparingData = QStringLiteral("Идёт подготовка данных");
 inline const QString NotConnectedTitle = QStringLiteral("Связь с базой данных не установлена");
@@ -26,14 +27,17 @@ inline const QString DeselectRowItem = QStringLiteral("Cнять выделен�
 inline const QString RowAndColumn = QStringLiteral("Строка: %1 Колонка: %2");
 inline const QString RowAndHeader = QStringLiteral("Строка: %1 Колонка: 0");
 inline const QString ConnectFailed = QStringLiteral("Не удалось установить соединение с базой данных.\n\n");
-inline const QString MakeDefaultQuestion = QStringLiteral("Выбранный файл не является базой данных по умолчанию (vzdb.mdb). Сделать его таковым?\nВНИМАНИЕ: если файл vzdb.mdb уже существует, он будет перезаписан.");
+inline const QString MakeDefaultQuestion =
+    QStringLiteral("Выбранный файл не является базой данных по умолчанию (vzdb.mdb). Сделать его таковым?\nВНИМАНИЕ: "
+                   "если файл vzdb.mdb уже существует, он будет перезаписан.");
 
 // --- opening, export and printing ---
 inline const QString OpenCaption = QStringLiteral("Открыть");
 inline const QString OpenFilter = QStringLiteral("База данных Microsoft Access (*.mdb)");
 inline const QString SaveAsCaption = QStringLiteral("Сохранить как");
 inline const QString ExportTextFilter = QStringLiteral("Текст (разделители - запятые) (*.txt);;");
-inline const QString Unencodable = QStringLiteral("Символов, которых нет в кодировке Windows-1251: %1.\nВ файле они заменены знаком \"?\".");
+inline const QString Unencodable =
+    QStringLiteral("Символов, которых нет в кодировке Windows-1251: %1.\nВ файле они заменены знаком \"?\".");
 inline const QString NothingToPrint = QStringLiteral("Нет строк для печати!");
 inline const QString PreviewCaption = QStringLiteral("Предварительный просмотр");
 

@@ -8,7 +8,8 @@ namespace WebTexts {
 
 inline const QString PageNotFound = QStringLiteral("Страница не найдена.");
 inline const QString RecordNotFound = QStringLiteral("Запись не найдена.");
-inline const QString ReadOnlyMethods = QStringLiteral("Справочник открыт только для чтения: поддерживаются лишь запросы GET и HEAD.");
+inline const QString ReadOnlyMethods =
+    QStringLiteral("Справочник открыт только для чтения: поддерживаются лишь запросы GET и HEAD.");
 inline const QString BadRequest = QStringLiteral("Неверный запрос.");
 inline const QString RequestTooLong = QStringLiteral("Слишком длинный запрос.");
 inline const QString QueryTooLong = QStringLiteral("Введите не более %1 символов.");

@@ -5,9 +5,9 @@
 #include "platform/DialogUnits.h"
 #include "platform/HelpViewer.h"
 #include "resources/CommandIds.h"
+#include "resources/SearchTexts.h"
 #include "resources/Texts.h"
 #include "resources/WindowTexts.h"
-#include "resources/SearchTexts.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -20,8 +20,13 @@ class CDlg2 : public QDialog, public CommandTarget
 public:
     // The help topic on searching, filtering and editing.
     static constexpr int HelpTopic = 101;
-    enum Control { FindTextEdit = 1004, ForwardRadio = 1005, BackwardRadio = 1006, WholeWordCheck = 1007,
-                   MatchCaseCheck = 1008 };
+    enum Control {
+        FindTextEdit = 1004,
+        ForwardRadio = 1005,
+        BackwardRadio = 1006,
+        WholeWordCheck = 1007,
+        MatchCaseCheck = 1008
+    };
 
     CDlg2(FindOptions &options, QWidget *parent);
 

@@ -10,9 +10,9 @@
 #include "platform/HelpViewer.h"
 #include "resources/CommandIds.h"
 #include "resources/Pictures.h"
+#include "resources/SearchTexts.h"
 #include "resources/Texts.h"
 #include "resources/WindowTexts.h"
-#include "resources/SearchTexts.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -103,7 +103,8 @@ CFdlg::CFdlg(FilterFields &fields, ProgramSession &session, QWidget *parent)
         const int i = tableIndex(control);
         const FilterField &f = FilterFieldTable[size_t(i)];
         auto *edit = new CMyEdit(group);
-        edit->setObjectName(QStringLiteral("filter%1").arg(QLatin1String(DirectoryStore::columnName(DirectoryStore::Field(f.field)))));
+        edit->setObjectName(
+            QStringLiteral("filter%1").arg(QLatin1String(DirectoryStore::columnName(DirectoryStore::Field(f.field)))));
         ControlId::set(edit, control);
         edit->setFixedWidth(fieldWidth);
         m_edits[size_t(i)] = edit;

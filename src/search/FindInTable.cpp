@@ -65,7 +65,8 @@ inline bool endsWord(char c)
 } // namespace
 
 CellMatcher::CellMatcher(const QString &text, bool matchCase, bool wholeWord)
-    : m_matchCase(matchCase), m_wholeWord(wholeWord)
+    : m_matchCase(matchCase)
+    , m_wholeWord(wholeWord)
 {
     const QByteArray utf8 = text.toUtf8();
     if (matchCase) {

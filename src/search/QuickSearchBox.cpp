@@ -8,16 +8,18 @@
 #include "data/NamePrefix.h"
 #include "platform/ClipboardText.h"
 #include "platform/MessageBoxes.h"
+#include "resources/SearchTexts.h"
 #include "resources/WindowTexts.h"
 #include "view/ViewAccess.h"
-#include "resources/SearchTexts.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
 
 QuickSearchBox::QuickSearchBox(ProgramSession &session, ViewAccess &view, QObject *parent)
-    : QObject(parent), m_session(session), m_view(view)
+    : QObject(parent)
+    , m_session(session)
+    , m_view(view)
 {
     CMyEdit *box = view.quickSearchBox();
     m_box = box;
@@ -32,8 +34,7 @@ bool QuickSearchBox::ReadSearchText()
     m_searchText = m_view.quickSearchBox()->currentText();
     if (m_searchText.size() <= MaxLength)
         return true;
-    MessageBoxes::appBox(m_view.widget(), SearchTexts::TooLong.arg(MaxLength),
-                         QMessageBox::Warning);
+    MessageBoxes::appBox(m_view.widget(), SearchTexts::TooLong.arg(MaxLength), QMessageBox::Warning);
     return false;
 }
 

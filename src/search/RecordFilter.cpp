@@ -2,7 +2,6 @@
 
 #include "data/DirectoryStore.h"
 
-
 const std::array<FilterField, FilterFieldCount> FilterFieldTable = {{
     {1009, "Ф. И. О.", DirectoryStore::NAME, "строка поиска по фамилии, имени и отчеству преподавателя"},
     {1010, "Кафедра", DirectoryStore::KAFEDRA, "Кафедра, на которой работает преподаватель"},

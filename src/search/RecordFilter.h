@@ -10,9 +10,9 @@
 // are written and the clear button treats them.
 struct FilterField
 {
-    int control;        // control id in the filter dialog
-    const char *label;  // its label
-    int field;          // the directory's field it selects on (DirectoryStore::Field)
+    int control;       // control id in the filter dialog
+    const char *label; // its label
+    int field;         // the directory's field it selects on (DirectoryStore::Field)
     const char *tip;
 };
 

@@ -7,9 +7,9 @@
 #include "core/ProgramSession.h"
 #include "platform/MessageBoxes.h"
 #include "resources/CommandIds.h"
+#include "resources/SearchTexts.h"
 #include "resources/WindowTexts.h"
 #include "view/ViewAccess.h"
-#include "resources/SearchTexts.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -17,7 +17,10 @@
 #include <cmath>
 
 SearchController::SearchController(ProgramSession &session, ViewAccess &view, QObject *parent)
-    : QObject(parent), m_session(session), m_view(view), m_quick(new QuickSearchBox(session, view, this))
+    : QObject(parent)
+    , m_session(session)
+    , m_view(view)
+    , m_quick(new QuickSearchBox(session, view, this))
 {
     setObjectName(QStringLiteral("searchController"));
 }
@@ -27,9 +30,7 @@ SearchController::~SearchController() = default;
 bool SearchController::OnCommand(int id)
 {
     switch (id) {
-    case Cmd::QuickSearchEnter:
-        m_quick->onEnter();
-        return true;
+    case Cmd::QuickSearchEnter: m_quick->onEnter(); return true;
     case Cmd::Find:
         if (m_session.commandStates.on(CommandStates::Find))
             openFindDialog();
@@ -103,8 +104,8 @@ void SearchController::runFind(bool reverse)
     }
     // Asked from the find dialog, the answer belongs to it and it keeps the focus.
     CDlg2 *asking = findDialog() && QApplication::activeWindow() == findDialog() ? findDialog() : nullptr;
-    MessageBoxes::appBox(asking ? static_cast<QWidget *>(asking) : m_view.widget(),
-                         SearchTexts::NothingFound, QMessageBox::Warning);
+    MessageBoxes::appBox(asking ? static_cast<QWidget *>(asking) : m_view.widget(), SearchTexts::NothingFound,
+                         QMessageBox::Warning);
     if (asking)
         asking->takeBackFocus();
 }

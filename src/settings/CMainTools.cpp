@@ -3,8 +3,8 @@
 #include "CNotify.h"
 #include "CServerGroup.h"
 #include "components/MakeStaticHyperlink.h"
-#include "resources/CommandIds.h"
 #include "core/ProgramSession.h"
+#include "resources/CommandIds.h"
 #include "resources/ServerSettingsTexts.h"
 #include "resources/SettingsTexts.h"
 
@@ -16,8 +16,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CMainTools::CMainTools(ProgramSession &session, QWidget *parent)
-    : QWidget(parent), m_session(session), m_tip(this)
+CMainTools::CMainTools(ProgramSession &session, QWidget *parent) : QWidget(parent), m_session(session), m_tip(this)
 {
     setObjectName(QStringLiteral("generalPage"));
 
@@ -89,20 +88,11 @@ void CMainTools::UpdateData(bool saveAndValidate)
 bool CMainTools::OnCommand(int id)
 {
     switch (id) {
-    case BannerBox:
-        OnBannerBox();
-        return true;
-    case ReminderBox:
-        OnReminderBox();
-        return true;
-    case WhatIsItLink:
-        OnWhatIsIt();
-        return true;
-    case DefaultWidthsButton:
-        OnDefaultWidths();
-        return true;
-    default:
-        return false;
+    case BannerBox: OnBannerBox(); return true;
+    case ReminderBox: OnReminderBox(); return true;
+    case WhatIsItLink: OnWhatIsIt(); return true;
+    case DefaultWidthsButton: OnDefaultWidths(); return true;
+    default: return false;
     }
 }
 

@@ -2,11 +2,11 @@
 
 #include "platform/DialogFlags.h"
 
+#include "core/ProgramSession.h"
 #include "platform/CommandTarget.h"
 #include "platform/DialogUnits.h"
-#include "core/ProgramSession.h"
-#include "resources/Texts.h"
 #include "resources/SettingsTexts.h"
+#include "resources/Texts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -15,8 +15,9 @@
 #include <QVBoxLayout>
 
 CNotify::CNotify(ProgramSession &session, QWidget *owner)
-    : QDialog(owner, DialogWindowFlags), m_session(session),
-      m_text(SettingsTexts::Disclaimer)
+    : QDialog(owner, DialogWindowFlags)
+    , m_session(session)
+    , m_text(SettingsTexts::Disclaimer)
 {
     setObjectName(QStringLiteral("reminder"));
     setWindowTitle(SettingsTexts::ReminderCaption);

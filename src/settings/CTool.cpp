@@ -8,8 +8,8 @@
 #include "platform/CommandTarget.h"
 #include "platform/DialogUnits.h"
 #include "resources/CommandIds.h"
-#include "resources/Texts.h"
 #include "resources/SettingsTexts.h"
+#include "resources/Texts.h"
 
 #include <QAction>
 

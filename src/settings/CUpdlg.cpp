@@ -1,12 +1,12 @@
 #include "CUpdlg.h"
 
+#include "core/ProgramSession.h"
 #include "platform/CommandTarget.h"
 #include "resources/Pictures.h"
+#include "resources/SettingsTexts.h"
 #include "resources/Texts.h"
 #include "update/TransferThread.h"
 #include "update/UpdateCheck.h"
-#include "core/ProgramSession.h"
-#include "resources/SettingsTexts.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -37,8 +37,7 @@ QCheckBox *checkBox(QWidget *parent, const QString &text, const char *name, int 
 
 } // namespace
 
-CUpdlg::CUpdlg(ProgramSession &session, QWidget *parent)
-    : QWidget(parent), m_session(session), m_tip(this)
+CUpdlg::CUpdlg(ProgramSession &session, QWidget *parent) : QWidget(parent), m_session(session), m_tip(this)
 {
     setObjectName(QStringLiteral("updatePage"));
 
@@ -73,8 +72,7 @@ CUpdlg::CUpdlg(ProgramSession &session, QWidget *parent)
     groupLayout->addLayout(facts, 1);
 
     m_autoCheck = checkBox(this, SettingsTexts::AutoCheck, "autoCheck", AutoCheckBox);
-    m_checkProgram =
-        checkBox(this, SettingsTexts::CheckProgram, "checkProgramVersion", ProgramVersionBox);
+    m_checkProgram = checkBox(this, SettingsTexts::CheckProgram, "checkProgramVersion", ProgramVersionBox);
     m_archive = checkBox(this, SettingsTexts::ArchiveOld, "archiveOldBase", ArchiveBox);
 
     m_checkNow = new QPushButton(SettingsTexts::CheckNow, this);
@@ -105,8 +103,7 @@ CUpdlg::CUpdlg(ProgramSession &session, QWidget *parent)
     m_tip.AddTool(m_checkProgram, SettingsTexts::CheckProgramTip);
     m_tip.AddTool(m_archive, SettingsTexts::ArchiveOldTip);
     m_tip.AddTool(m_recordCount, SettingsTexts::RecordCountTip);
-    m_tip.AddTool(m_baseVersion,
-                  SettingsTexts::BaseVersionTip);
+    m_tip.AddTool(m_baseVersion, SettingsTexts::BaseVersionTip);
     UpdateData(false);
 }
 
@@ -137,8 +134,8 @@ void CUpdlg::FillFields()
     const SettingsRecord &s = st.settings;
     if (s.lastUpdateYear > 0 && s.lastUpdateMonth >= 1 && s.lastUpdateMonth <= 12 && s.lastUpdateDay >= 0
         && s.lastUpdateDay <= 31)
-        m_lastUpdate->setText(QString::asprintf("%d.%d.%d", int(s.lastUpdateDay), int(s.lastUpdateMonth),
-                                                int(s.lastUpdateYear)));
+        m_lastUpdate->setText(
+            QString::asprintf("%d.%d.%d", int(s.lastUpdateDay), int(s.lastUpdateMonth), int(s.lastUpdateYear)));
     else
         m_lastUpdate->setText(Texts::Unknown);
     m_programVersion->setText(QString::asprintf("%.2f", ProgramVersion));

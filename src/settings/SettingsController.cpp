@@ -11,7 +11,9 @@
 #include <QWidget>
 
 SettingsController::SettingsController(ProgramSession &session, ViewAccess &view, QObject *parent)
-    : QObject(parent), m_session(session), m_view(view)
+    : QObject(parent)
+    , m_session(session)
+    , m_view(view)
 {
     setObjectName(QStringLiteral("settingsController"));
 }
@@ -21,20 +23,11 @@ SettingsController::~SettingsController() = default;
 bool SettingsController::OnCommand(int id)
 {
     switch (id) {
-    case Cmd::Settings:
-        OnSettings(GeneralTab);
-        return true;
-    case Cmd::Update:
-        OnSettings(UpdateTab);
-        return true;
-    case Cmd::Banner:
-        OnBanner();
-        return true;
-    case Ctl::Banner:
-        OnBannerClick();
-        return true;
-    default:
-        return false;
+    case Cmd::Settings: OnSettings(GeneralTab); return true;
+    case Cmd::Update: OnSettings(UpdateTab); return true;
+    case Cmd::Banner: OnBanner(); return true;
+    case Ctl::Banner: OnBannerClick(); return true;
+    default: return false;
     }
 }
 

@@ -4,27 +4,26 @@
 #include "ServerUpdate.h"
 #include "TransferThread.h"
 #include "UpdatePage.h"
-#include "resources/Texts.h"
-#include "resources/ServerSettingsTexts.h"
-#include "resources/UpdateTexts.h"
 #include "core/ProgramSession.h"
-#include "data/DirectoryStore.h"
 #include "data/DataSourceError.h"
+#include "data/DirectoryStore.h"
 #include "platform/CommandTarget.h"
 #include "platform/DialogUnits.h"
 #include "platform/MessageBoxes.h"
 #include "platform/ProgramFolder.h"
-#include "core/ProgramSession.h"
+#include "resources/ServerSettingsTexts.h"
+#include "resources/Texts.h"
+#include "resources/UpdateTexts.h"
 
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QVBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QVBoxLayout>
 
 CUprocess::CUprocess(ProgramSession &session, QWidget *owner) : QDialog(owner), m_session(session)
 {
@@ -185,7 +184,7 @@ QString CUprocess::replaceQuestion() const
     const auto &u = updateState();
     if (ServerUpdate::active(m_session))
         return ServerSettingsTexts::ServerFileFoundText.arg(u.remoteBaseVersion, QString::number(u.remoteRecordCount),
-                                                           m_session.store->displayName());
+                                                            m_session.store->displayName());
     return UpdateTexts::FileFoundText.arg(u.remoteBaseVersion).arg(u.remoteRecordCount);
 }
 
@@ -245,9 +244,7 @@ void CUprocess::RunServerReplacement()
         MessageBoxes::appBox(mainView(), UpdateTexts::UpdatedTo + outcome.check.version);
         QFile::remove(UpdateTempFile());
         return;
-    case ServerUpdate::Outcome::NotInstalled:
-        MessageBoxes::appBox(mainView(), UpdateTexts::UnpackFailed);
-        break;
+    case ServerUpdate::Outcome::NotInstalled: MessageBoxes::appBox(mainView(), UpdateTexts::UnpackFailed); break;
     case ServerUpdate::Outcome::ArchiveCopyFailed:
         MessageBoxes::appBox(mainView(), UpdateTexts::ArchiveCopyFailed.arg(outcome.error));
         break;

@@ -282,8 +282,7 @@ void undo(const QString &folder, const QString &staging, const Journal &j)
             }
         } else if (!it->staged.isEmpty()) {
             // No old file: the target is the new one once its staged file has gone.
-            if (!existsOrLink(staging + QLatin1Char('/') + it->staged) && existsOrLink(target)
-                && !isRealDir(target)) {
+            if (!existsOrLink(staging + QLatin1Char('/') + it->staged) && existsOrLink(target) && !isRealDir(target)) {
                 step();
                 QFile::remove(target);
             }
@@ -291,7 +290,8 @@ void undo(const QString &folder, const QString &staging, const Journal &j)
     }
     for (auto it = j.dirs.crbegin(); it != j.dirs.crend(); ++it) {
         const QString dir = folder + QLatin1Char('/') + *it;
-        if (isRealDir(dir) && QDir(dir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (isRealDir(dir)
+            && QDir(dir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
             step();
             QDir().rmdir(dir);
         }
@@ -341,7 +341,9 @@ QString copyToTemporary(const QString &source, const QString &dir, int *err)
         ::close(in);
         return {};
     }
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(in, &st) == 0)
         ::fchmod(out, st.st_mode & 0777);
     *err = 0;
@@ -573,8 +575,8 @@ QString splitDatabase(const Placement &files, Placement *others)
 // The plan, checked against the folder before anything in it changes: the
 // folders to make, and every file moved into place (what it replaces moved
 // aside first), the database last. False when the items cannot be placed.
-bool planPlacement(const QString &folder, const QStringList &folders, const Placement &others,
-                   const QString &database, Journal *journal)
+bool planPlacement(const QString &folder, const QStringList &folders, const Placement &others, const QString &database,
+                   Journal *journal)
 {
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     QSet<QString> fileTargets;
@@ -744,8 +746,8 @@ void DatabaseInstaller::rollBack()
 void DatabaseInstaller::recoverInterrupted(const QString &programFolder)
 {
     const QString folder = QDir::cleanPath(QFileInfo(programFolder).absoluteFilePath());
-    const QStringList stale = QDir(folder).entryList({StagingPrefix + QLatin1Char('*')},
-                                                     QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList stale =
+        QDir(folder).entryList({StagingPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString &name : stale) {
         const QString staging = folder + QLatin1Char('/') + name;
         if (!isRealDir(staging))

@@ -3,9 +3,9 @@
 #include "GuiThread.h"
 #include "HttpDownload.h"
 #include "UpdatePage.h"
-#include "resources/UpdateTexts.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Profile.h"
+#include "resources/UpdateTexts.h"
 
 #include <QFile>
 #include <QProgressBar>
@@ -51,8 +51,8 @@ public:
         m_busy = totalLength < 0;
         s.setProgressValue(0);
         if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-            *error = UpdateTexts::FileWriteError.arg(QStringLiteral("1.tmp")) + QLatin1Char('\n')
-                     + m_file.errorString();
+            *error =
+                UpdateTexts::FileWriteError.arg(QStringLiteral("1.tmp")) + QLatin1Char('\n') + m_file.errorString();
             return false;
         }
         if (s.fileRequested)
@@ -177,7 +177,8 @@ void TransferShared::postProgress()
         m_posted = false;
         return;
     }
-    QMetaObject::invokeMethod(m_bar, [this] { applyProgress(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_bar, [this] { applyProgress(); }, Qt::QueuedConnection);
 }
 
 void TransferShared::applyProgress()

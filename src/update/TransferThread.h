@@ -2,8 +2,8 @@
 
 #include <QMutex>
 #include <QPointer>
-#include <QWidget>
 #include <QString>
+#include <QWidget>
 #include <atomic>
 
 class QProgressBar;

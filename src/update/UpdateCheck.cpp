@@ -5,13 +5,13 @@
 #include "HttpDownload.h"
 #include "ServerUpdate.h"
 #include "UpdatePage.h"
-#include "resources/UpdateTexts.h"
 #include "core/ProgramSession.h"
 #include "platform/Internet.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Profile.h"
 #include "platform/ShellOpen.h"
 #include "resources/Texts.h"
+#include "resources/UpdateTexts.h"
 
 #include <QFile>
 #include <QThread>

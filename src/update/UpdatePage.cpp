@@ -1,10 +1,10 @@
 #include "UpdatePage.h"
 
 #include "GuiThread.h"
-#include "resources/UpdateTexts.h"
 #include "platform/MessageBoxes.h"
 #include "platform/ProgramFolder.h"
 #include "resources/Texts.h"
+#include "resources/UpdateTexts.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -61,4 +61,3 @@ bool ParseUpdatePage(QString &baseVersion, int &recordCount, QString &fileUrl, d
     file.close();
     return ParseUpdateData(raw, baseVersion, recordCount, fileUrl, progVersion);
 }
-

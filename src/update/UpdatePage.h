@@ -4,8 +4,8 @@
 
 #include <QByteArrayView>
 #include <QPointer>
-#include <QWidget>
 #include <QString>
+#include <QWidget>
 
 // The update information page: four hidden form fields on the program's page
 // announce the newest program version, the newest database version, that

@@ -93,8 +93,7 @@ QByteArray pageText(QByteArrayView raw)
 
 } // namespace
 
-bool ParseUpdateData(QByteArrayView raw, QString &baseVersion, int &recordCount, QString &fileUrl,
-                     double &progVersion)
+bool ParseUpdateData(QByteArrayView raw, QString &baseVersion, int &recordCount, QString &fileUrl, double &progVersion)
 {
     const QByteArray text = pageText(raw);
     int stored = 0;
@@ -108,26 +107,17 @@ bool ParseUpdateData(QByteArrayView raw, QString &baseVersion, int &recordCount,
         const qsizetype quote = text.indexOf('"', start);
         const QByteArrayView value = quote < 0 ? QByteArrayView() : QByteArrayView(text).sliced(start, quote - start);
         switch (stored) {
-        case 0:
-            progVersion = toReal(value);
-            break;
-        case 1:
-            baseVersion = Cp1251::decode(value);
-            break;
-        case 2:
-            recordCount = toInteger(value);
-            break;
-        default:
-            fileUrl = Cp1251::decode(value);
-            break;
+        case 0: progVersion = toReal(value); break;
+        case 1: baseVersion = Cp1251::decode(value); break;
+        case 2: recordCount = toInteger(value); break;
+        default: fileUrl = Cp1251::decode(value); break;
         }
         ++stored;
         if (quote < 0)
             break;
         pos = quote + 1;
     }
-    return stored == 4 && progVersion >= 0 && !baseVersion.isEmpty() && recordCount > 0
-           && IsFollowableAddress(fileUrl);
+    return stored == 4 && progVersion >= 0 && !baseVersion.isEmpty() && recordCount > 0 && IsFollowableAddress(fileUrl);
 }
 
 bool IsNewerProgram(double remoteProgVersion)

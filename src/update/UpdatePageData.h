@@ -10,8 +10,7 @@
 // Reads the four hidden fields of an update page from its raw bytes and stores
 // each value found (a missing field keeps what it had); true for a valid page, as
 // ParseUpdatePage says.
-bool ParseUpdateData(QByteArrayView raw, QString &baseVersion, int &recordCount, QString &fileUrl,
-                     double &progVersion);
+bool ParseUpdateData(QByteArrayView raw, QString &baseVersion, int &recordCount, QString &fileUrl, double &progVersion);
 
 // A program version above our own, compared as real numbers.
 bool IsNewerProgram(double remoteProgVersion);

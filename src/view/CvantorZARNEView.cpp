@@ -2,8 +2,8 @@
 
 #include "DirectoryLoading.h"
 #include "LiveRefresh.h"
-#include "ShownRows.h"
 #include "RowSelection.h"
+#include "ShownRows.h"
 #include "components/CMyEdit.h"
 #include "components/MakeStaticHyperlink.h"
 #include "core/CvantorZARNEDoc.h"
@@ -15,14 +15,14 @@
 #include "platform/Profile.h"
 #include "platform/WaitCursor.h"
 #include "resources/CommandIds.h"
-#include "resources/ViewTexts.h"
 #include "resources/Pictures.h"
 #include "resources/ServerTexts.h"
 #include "resources/Texts.h"
+#include "resources/ViewTexts.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QClipboard>
+#include <QCursor>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -45,9 +45,14 @@ constexpr qint64 CommandProgressDelayMs = 100;
 
 CvantorZARNEView::CvantorZARNEView(ProgramSession &session, CvantorZARNEDoc *doc, QWidget *parent,
                                    StatusLine *statusLine)
-    : QWidget(parent), m_session(session), m_doc(doc), m_statusLine(statusLine), m_grid(nullptr),
-      m_selection(m_grid, session.commandStates, [this](const QString &text) { SetStatusLine(text); }),
-      m_tooltip(this), m_shown(std::make_unique<ShownRows>(*this))
+    : QWidget(parent)
+    , m_session(session)
+    , m_doc(doc)
+    , m_statusLine(statusLine)
+    , m_grid(nullptr)
+    , m_selection(m_grid, session.commandStates, [this](const QString &text) { SetStatusLine(text); })
+    , m_tooltip(this)
+    , m_shown(std::make_unique<ShownRows>(*this))
 {
     setObjectName(QStringLiteral("mainView"));
 
@@ -185,8 +190,7 @@ void CvantorZARNEView::OnInitialUpdate()
     if (st.settings.hideBanner == 0)
         m_tooltip.AddTool(m_banner, Texts::BannerTip.arg(Profile::authorSiteAddress()));
     m_tooltip.AddTool(m_countLabel, ViewTexts::CountTip);
-    m_tooltip.AddTool(m_quickSearch,
-                      ViewTexts::QuickSearchTip);
+    m_tooltip.AddTool(m_quickSearch, ViewTexts::QuickSearchTip);
 
     // From here on, code without a window of its own shows its boxes over the view.
     st.setOwnerWindow(this);
@@ -207,8 +211,7 @@ void CvantorZARNEView::OnInitialUpdate()
         emit splashDone();
         // The cause (a file held by another program, missing rights) and the file,
         // so that the user can do something about it.
-        MessageBoxes::errorBox(this, Texts::ErrorCaption,
-                               ViewTexts::ConnectFailed + error.message());
+        MessageBoxes::errorBox(this, Texts::ErrorCaption, ViewTexts::ConnectFailed + error.message());
         st.setTotalRecordCount(-1);
         store().disconnectStore();
     }
@@ -232,10 +235,7 @@ void CvantorZARNEView::startupDatabaseCheck()
     const QString picked = set.substituteFile();
     if (picked.isEmpty())
         return;
-    const bool yes = MessageBoxes::question(
-        this, Texts::AppTitle,
-        ViewTexts::MakeDefaultQuestion,
-        QMessageBox::NoIcon);
+    const bool yes = MessageBoxes::question(this, Texts::AppTitle, ViewTexts::MakeDefaultQuestion, QMessageBox::NoIcon);
     if (!yes) {
         set.adoptSubstitute();
         return;
@@ -270,9 +270,7 @@ bool CvantorZARNEView::runCommand(int id)
     const int flag = CommandStates::flagForCommand(id);
     auto &flags = m_session.commandStates;
     switch (id) {
-    case Cmd::ShowAll:
-        ShowAll();
-        return true;
+    case Cmd::ShowAll: ShowAll(); return true;
     case Cmd::FirstRow:
     case Cmd::PrevRow:
     case Cmd::NextRow:
@@ -284,25 +282,14 @@ bool CvantorZARNEView::runCommand(int id)
         if (flags.on(CommandStates::Find))
             m_selection.selectAll();
         return true;
-    case Cmd::SelectContextRow:
-        m_selection.toggleRow(m_contextRow);
-        return true;
-    case Cmd::DefaultWidths:
-        DefaultWidths();
-        return true;
+    case Cmd::SelectContextRow: m_selection.toggleRow(m_contextRow); return true;
+    case Cmd::DefaultWidths: DefaultWidths(); return true;
     case Cmd::Print:
     case Cmd::PrintDirect:
-    case Cmd::PrintPreview:
-        OnPrintCommand(id);
-        return true;
-    case Cmd::FileOpen:
-        m_files->openDatabase();
-        return true;
-    case Cmd::Export:
-        m_files->exportText();
-        return true;
-    default:
-        break;
+    case Cmd::PrintPreview: OnPrintCommand(id); return true;
+    case Cmd::FileOpen: m_files->openDatabase(); return true;
+    case Cmd::Export: m_files->exportText(); return true;
+    default: break;
     }
     for (CommandTarget *h : std::as_const(m_handlers))
         if (h->OnCommand(id))
@@ -605,14 +592,6 @@ void CvantorZARNEView::makeRecordRow(int row)
             m_grid.SetCellBackground(row, c, QColor());
 }
 
-
-
-
-
-
-
-
-
 void CvantorZARNEView::onGridRightClick(int row, int col)
 {
     m_contextRow = row;
@@ -622,8 +601,7 @@ void CvantorZARNEView::onGridRightClick(int row, int col)
         m_selectRowAction->setEnabled(true);
         const bool full = IsRowFullySelected(row);
         if (SelectedRowCount() > 0 && RowSelection::ctrlHeld())
-            m_selectRowAction->setText(full ? ViewTexts::RemoveFromSelection
-                                            : ViewTexts::AddToSelection);
+            m_selectRowAction->setText(full ? ViewTexts::RemoveFromSelection : ViewTexts::AddToSelection);
         else
             // The first letter of "Cнять" is a Latin C, as the program has always shown it.
             m_selectRowAction->setText(full ? ViewTexts::DeselectRowItem : Texts::SelectRowItem);

@@ -5,9 +5,9 @@
 #include "HeaderSort.h"
 #include "ProgressStepper.h"
 #include "RowSelection.h"
-#include "ViewPrinter.h"
 #include "StatusLine.h"
 #include "ViewAccess.h"
+#include "ViewPrinter.h"
 #include "components/CGridCtrl.h"
 #include "components/CMyEdit.h"
 #include "components/CPPToolTip.h"
@@ -118,7 +118,7 @@ public:
     // date, and the search or filter the grid shows.
     QString printTitle() const { return m_printer->printTitle(); }
     void PrintTo(QPrinter *printer) { m_printer->PrintTo(printer); } // the begin, page and end hooks
-    bool PreparePrinting() { return m_printer->PreparePrinting(); } // false: nothing to print
+    bool PreparePrinting() { return m_printer->PreparePrinting(); }  // false: nothing to print
     void OnPrintCommand(int id) { m_printer->OnPrintCommand(id); }
 
     // --- parts of the view ---

@@ -48,8 +48,12 @@ constexpr qint64 ProgressPaintMs = 40;
 
 DirectoryLoading::DirectoryLoading(ProgramSession &session, CvantorZARNEDoc &doc, CGridCtrl &grid,
                                    QProgressBar &progress, QLabel &blankCounter, QWidget *boxOwner)
-    : m_session(session), m_doc(doc), m_grid(grid), m_progress(progress), m_blankCounter(blankCounter),
-      m_boxOwner(boxOwner)
+    : m_session(session)
+    , m_doc(doc)
+    , m_grid(grid)
+    , m_progress(progress)
+    , m_blankCounter(blankCounter)
+    , m_boxOwner(boxOwner)
 {
 }
 

@@ -8,15 +8,19 @@
 #include "data/DirectoryStore.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Profile.h"
-#include "resources/WindowTexts.h"
 #include "resources/ViewTexts.h"
+#include "resources/WindowTexts.h"
 
 #include <QFileInfo>
 
 FileCommands::FileCommands(ProgramSession &session, CGridCtrl &grid, DirectoryStore &store, QWidget *owner,
                            std::function<void(const QString &)> statusLine, std::function<void()> showAll)
-    : m_session(session), m_grid(grid), m_store(store), m_owner(owner), m_statusLine(std::move(statusLine)),
-      m_showAll(std::move(showAll))
+    : m_session(session)
+    , m_grid(grid)
+    , m_store(store)
+    , m_owner(owner)
+    , m_statusLine(std::move(statusLine))
+    , m_showAll(std::move(showAll))
 {
 }
 
@@ -48,8 +52,7 @@ void FileCommands::exportText()
         !last.folder.isEmpty() && QFileInfo(last.folder).isDir() ? last.folder : MessageBoxes::userFilesFolder();
     QString kind = last.kind;
     const QString file = MessageBoxes::saveFileName(
-        m_owner, ViewTexts::SaveAsCaption, folder,
-        ViewTexts::ExportTextFilter + csvUtf8, QStringLiteral("txt"),
+        m_owner, ViewTexts::SaveAsCaption, folder, ViewTexts::ExportTextFilter + csvUtf8, QStringLiteral("txt"),
         kind == csvUtf8 ? QStringLiteral("vzdb.csv") : QStringLiteral("vzdb.txt"), &kind);
     if (file.isEmpty())
         return;
@@ -61,8 +64,5 @@ void FileCommands::exportText()
     // The file is in the Windows-1251 code page; what it cannot hold must not
     // vanish unnoticed.
     if (const int replaced = grid.LastUnencodableCount(); replaced > 0)
-        MessageBoxes::appBox(m_owner,
-                             ViewTexts::Unencodable
-                                 .arg(replaced),
-                             QMessageBox::Warning);
+        MessageBoxes::appBox(m_owner, ViewTexts::Unencodable.arg(replaced), QMessageBox::Warning);
 }

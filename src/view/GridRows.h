@@ -1,8 +1,8 @@
 #pragma once
 
+#include "components/GridModel.h"
 #include "data/DirectoryRows.h"
 #include "data/DirectoryStore.h"
-#include "components/GridModel.h"
 
 #include <vector>
 

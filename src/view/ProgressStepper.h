@@ -11,7 +11,10 @@ class ProgressStepper
 {
 public:
     ProgressStepper(QProgressBar *bar, qint64 intervalMs, int stride = 1)
-        : m_bar(bar), m_intervalMs(intervalMs), m_stride(qMax(1, stride)), m_nextPaint(intervalMs)
+        : m_bar(bar)
+        , m_intervalMs(intervalMs)
+        , m_stride(qMax(1, stride))
+        , m_nextPaint(intervalMs)
     {
         m_clock.start();
     }

@@ -9,7 +9,9 @@
 #include <QApplication>
 
 RowSelection::RowSelection(CGridCtrl &grid, CommandStates &flags, std::function<void(const QString &)> statusLine)
-    : m_grid(grid), m_flags(flags), m_statusLine(std::move(statusLine))
+    : m_grid(grid)
+    , m_flags(flags)
+    , m_statusLine(std::move(statusLine))
 {
 }
 
@@ -97,10 +99,8 @@ void RowSelection::SelectionUpdate()
         m_statusLine(ViewTexts::CellsInRow.arg(cells).arg(r));
     else {
         const bool singular = n % 10 == 1 && n % 100 != 11;
-        m_statusLine(ViewTexts::CellsInRows
-                          .arg(cells)
-                          .arg(n)
-                          .arg(singular ? ViewTexts::RowSingular : ViewTexts::RowPlural));
+        m_statusLine(
+            ViewTexts::CellsInRows.arg(cells).arg(n).arg(singular ? ViewTexts::RowSingular : ViewTexts::RowPlural));
     }
 }
 

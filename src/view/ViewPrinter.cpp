@@ -8,14 +8,17 @@
 #include "platform/MessageBoxes.h"
 #include "platform/Printing.h"
 #include "resources/CommandIds.h"
-#include "resources/WindowTexts.h"
 #include "resources/ViewTexts.h"
+#include "resources/WindowTexts.h"
 
 #include <QDate>
 #include <QFileInfo>
 
 ViewPrinter::ViewPrinter(CGridCtrl &grid, CvantorZARNEDoc &doc, QWidget *owner, std::function<QString()> shownSubject)
-    : m_grid(grid), m_doc(doc), m_owner(owner), m_shownSubject(std::move(shownSubject))
+    : m_grid(grid)
+    , m_doc(doc)
+    , m_owner(owner)
+    , m_shownSubject(std::move(shownSubject))
 {
 }
 

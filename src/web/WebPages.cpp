@@ -196,8 +196,7 @@ std::string WebPages::searchPage(const WebSnapshot *s, const QString &text, int 
     out += "\"><button type=\"submit\">Найти</button></div>\n</form>\n";
     if (!message.isEmpty() || !s) {
         out += "<p id=\"count\" class=\"count\" role=\"status\"></p>\n<p class=\"error\" role=\"alert\">";
-        appendQString(out, message.isEmpty() ? WebTexts::NotReady
-                                             : message);
+        appendQString(out, message.isEmpty() ? WebTexts::NotReady : message);
         out += "</p>\n<ol id=\"results\" class=\"cards\"></ol>\n";
         appendTail(out);
         return out;

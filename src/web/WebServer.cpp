@@ -405,8 +405,7 @@ Answer WebServer::Impl::error(http::status status, const QString &message, bool 
         a.type = "application/json; charset=utf-8";
         a.body = std::make_shared<const std::string>(std::move(body));
     } else {
-        const QString title =
-            status == http::status::not_found ? WebTexts::NotFoundTitle : WebTexts::ErrorTitle;
+        const QString title = status == http::status::not_found ? WebTexts::NotFoundTitle : WebTexts::ErrorTitle;
         a.body = std::make_shared<const std::string>(pages.errorPage(title, message));
     }
     return a;

@@ -36,8 +36,8 @@ inline EditController &editing(Window &w)
 // The table's text columns in grid column order (2 to 13).
 inline const QStringList &gridColumnNames()
 {
-    static const QStringList names = {"NAME",   "FAK",       "PREDMET",   "KAFEDRA", "WORK", "ZVANIE",
-                                      "ADUCATION", "DATA_BORN", "TELEPHONE", "EMAIL", "URL",  "COMMENT"};
+    static const QStringList names = {"NAME",      "FAK",       "PREDMET",   "KAFEDRA", "WORK", "ZVANIE",
+                                      "ADUCATION", "DATA_BORN", "TELEPHONE", "EMAIL",   "URL",  "COMMENT"};
     return names;
 }
 
@@ -50,8 +50,8 @@ inline QHash<int, QStringList> storedRecords(Window &w)
     parts << QStringLiteral("ID");
     for (const QString &c : gridColumnNames())
         parts << QStringLiteral("ifnull(%1, '')").arg(c);
-    const QStringList rows =
-        TestSupport::query(w.dbPath(), QStringLiteral("SELECT %1 FROM ZARNE").arg(parts.join(QStringLiteral(" || char(31) || "))));
+    const QStringList rows = TestSupport::query(
+        w.dbPath(), QStringLiteral("SELECT %1 FROM ZARNE").arg(parts.join(QStringLiteral(" || char(31) || "))));
     QHash<int, QStringList> out;
     for (const QString &row : rows) {
         QStringList fields = row.split(QChar(31));
@@ -93,7 +93,8 @@ inline void checkStored(Window &w, const QSet<int> &orphans = {})
                 QVERIFY2(!stored.contains(id), qPrintable(QStringLiteral("record %1 exists again").arg(id)));
                 continue;
             }
-            QVERIFY2(stored.contains(id), qPrintable(QStringLiteral("row %1: record %2 is not in the table").arg(r).arg(id)));
+            QVERIFY2(stored.contains(id),
+                     qPrintable(QStringLiteral("row %1: record %2 is not in the table").arg(r).arg(id)));
             QCOMPARE(gridRow(w, r), stored.take(id));
         } else {
             ++blankRows;
@@ -109,13 +110,12 @@ inline void checkStored(Window &w, const QSet<int> &orphans = {})
     QCOMPARE(w.view()->blankCounter()->isVisible(), blankRows > 0);
 }
 
-#define CHECK_STORED(...)                                                                                            \
-    do {                                                                                                             \
-        EditingHelpers::checkStored(__VA_ARGS__);                                                                    \
-        if (QTest::currentTestFailed())                                                                              \
-            return;                                                                                                  \
+#define CHECK_STORED(...)                                                                                              \
+    do {                                                                                                               \
+        EditingHelpers::checkStored(__VA_ARGS__);                                                                      \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
     } while (0)
-
 
 using UserInput::typeText;
 

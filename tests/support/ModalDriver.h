@@ -15,8 +15,7 @@ namespace ModalDriver {
 // Once a modal dialog of type T is the active modal widget, runs `drive` on it
 // (which must close it). Gives up after `timeoutMs`, so that a dialog that never
 // opens leaves nothing running behind the test.
-template <class T>
-void whenOpen(std::function<void(T *)> drive, int timeoutMs = 10000)
+template <class T> void whenOpen(std::function<void(T *)> drive, int timeoutMs = 10000)
 {
     auto *poll = new QTimer(qApp);
     const QDeadlineTimer deadline(timeoutMs);
@@ -35,8 +34,7 @@ void whenOpen(std::function<void(T *)> drive, int timeoutMs = 10000)
 
 // Records every modal dialog of type T that opens while it lives, closing each at
 // once with reject().
-template <class T>
-class Watch
+template <class T> class Watch
 {
 public:
     Watch()

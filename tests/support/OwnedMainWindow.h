@@ -70,8 +70,8 @@ protected:
     void createParts(const QString &serverUri = QString())
     {
         m_session = std::make_unique<ProgramSession>();
-        m_doc = serverUri.isEmpty() ? std::make_unique<CvantorZARNEDoc>()
-                                     : std::make_unique<CvantorZARNEDoc>(serverUri);
+        m_doc =
+            serverUri.isEmpty() ? std::make_unique<CvantorZARNEDoc>() : std::make_unique<CvantorZARNEDoc>(serverUri);
         m_frame = new CMainFrame(*m_session, m_doc.get());
         m_frame->resize(1280, 800);
         m_frame->createView();

@@ -32,7 +32,8 @@ public:
 
     // A libpq URI of a database of the cluster, as `user` (the superuser when
     // empty), through the socket, or through the loopback port when started with one.
-    QString uri(const QString &database = QStringLiteral("vzdb"), const QString &user = QString(), bool loopback = false) const;
+    QString uri(const QString &database = QStringLiteral("vzdb"), const QString &user = QString(),
+                bool loopback = false) const;
     int port() const { return m_port; }
     QString socketFolder() const;
 

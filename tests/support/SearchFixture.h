@@ -63,8 +63,8 @@ struct Record
     QString operator[](const char *column) const;
 };
 
-inline const char *const Columns[13] = {"NAME", "KAFEDRA", "FAK", "WORK", "ZVANIE", "DATA_BORN", "ADUCATION",
-                                        "TELEPHONE", "ID", "EMAIL", "URL", "COMMENT", "PREDMET"};
+inline const char *const Columns[13] = {"NAME",      "KAFEDRA", "FAK",   "WORK", "ZVANIE",  "DATA_BORN", "ADUCATION",
+                                        "TELEPHONE", "ID",      "EMAIL", "URL",  "COMMENT", "PREDMET"};
 
 inline QString Record::operator[](const char *column) const
 {

@@ -28,7 +28,8 @@ inline bool copyFile(const QString &file, const QString &uri, QString *error)
     }
     PGconn *conn = PQconnectdb(uri.toUtf8().constData());
     bool ok = PQstatus(conn) == CONNECTION_OK;
-    PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn, [](void *, const char *) {}, nullptr);
     // The file's texts are UTF-8, whatever the database keeps them in.
     PQsetClientEncoding(conn, "UTF8");
     auto run = [&](const char *sql) {

@@ -7,8 +7,8 @@
 
 #include "OwnedMainWindow.h"
 #include "PgCluster.h"
-#include "ServerDirectory.h"
 #include "SampleGenerator.h"
+#include "ServerDirectory.h"
 #include "UserInput.h"
 
 #include "app/CMainFrame.h"
@@ -16,9 +16,9 @@
 #include "components/CGridCtrl.h"
 #include "components/CPPToolTip.h"
 #include "core/CvantorZARNEDoc.h"
-#include "data/ServerStore.h"
 #include "core/ProgramSession.h"
 #include "data/ServerSchema.h"
+#include "data/ServerStore.h"
 #include "resources/CommandIds.h"
 #include "view/CvantorZARNEView.h"
 
@@ -87,8 +87,7 @@ private:
 // Makes database `name` of the cluster anew with the server's schema and the
 // rows of a generated directory of `records` records (IDs as generated), the
 // roles Editor and Reader with their rights. False with *error on failure.
-inline bool makeDirectory(PgCluster &cluster, const QString &name, int records, const QString &scratch,
-                          QString *error)
+inline bool makeDirectory(PgCluster &cluster, const QString &name, int records, const QString &scratch, QString *error)
 {
     auto fail = [error](const QString &why) {
         if (error)
@@ -98,9 +97,10 @@ inline bool makeDirectory(PgCluster &cluster, const QString &name, int records, 
     if (!cluster.createDatabase(name))
         return fail(cluster.error());
     for (const char *role : {Editor, Reader})
-        if (!cluster.exec(QStringLiteral("DO $$ BEGIN CREATE ROLE %1 LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END $$")
-                              .arg(QLatin1String(role)),
-                          name))
+        if (!cluster.exec(
+                QStringLiteral("DO $$ BEGIN CREATE ROLE %1 LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END $$")
+                    .arg(QLatin1String(role)),
+                name))
             return fail(cluster.error());
 
     SampleOptions options;

@@ -74,8 +74,8 @@ QStringList shardArguments(const QObject &testObject, int argc, char **argv)
         args << QString::fromLocal8Bit(argv[i]);
     const QStringList shard = qEnvironmentVariable("VZ_TEST_SHARD").split(QLatin1Char('/'));
     // Only when nothing was chosen on the command line: a named function runs as asked.
-    const bool chosen = std::any_of(args.cbegin() + 1, args.cend(),
-                                    [](const QString &a) { return !a.startsWith(QLatin1Char('-')); });
+    const bool chosen =
+        std::any_of(args.cbegin() + 1, args.cend(), [](const QString &a) { return !a.startsWith(QLatin1Char('-')); });
     if (shard.size() != 2 || chosen)
         return args;
     const int index = shard[0].toInt(), count = shard[1].toInt();
@@ -110,8 +110,7 @@ void initApplication()
     CvantorZARNEApp::installTranslations();
 }
 
-QString makeDatabase(const QString &path, int records, const QString &version, const QString &thanks,
-                     bool thanksGiven)
+QString makeDatabase(const QString &path, int records, const QString &version, const QString &thanks, bool thanksGiven)
 {
     SampleOptions o;
     o.records = records;
@@ -139,8 +138,9 @@ QString makeShapedDatabase(const QString &path, int zarneColumns, int optionsCol
                     + (i == 8 ? QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT") : QStringLiteral(" TEXT"));
     QStringList opts;
     for (int i = 0; i < optionsColumns; ++i)
-        opts << (i == 0 ? QStringLiteral("VERSION TEXT") : i == 1 ? QStringLiteral("THANKS TEXT")
-                                                                  : QStringLiteral("EXTRA%1 TEXT").arg(i));
+        opts << (i == 0   ? QStringLiteral("VERSION TEXT")
+                 : i == 1 ? QStringLiteral("THANKS TEXT")
+                          : QStringLiteral("EXTRA%1 TEXT").arg(i));
     sqlite3 *db = nullptr;
     sqlite3_open(QFile::encodeName(path).constData(), &db);
     const QByteArray sql = QStringLiteral("CREATE TABLE ZARNE (%1); CREATE TABLE OPTIONS (%2);"

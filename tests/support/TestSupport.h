@@ -63,13 +63,13 @@ struct Process
 
 } // namespace TestSupport
 
-#define VZ_TEST_MAIN(TestObject)                                                                                    \
-    int main(int argc, char **argv)                                                                                  \
-    {                                                                                                                \
-        TestSupport::Process process;                                                                                \
-        QApplication app(argc, argv);                                                                                \
-        TestSupport::initApplication();                                                                              \
-        TestObject tc;                                                                                               \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                                   \
-        return QTest::qExec(&tc, TestSupport::shardArguments(tc, argc, argv));                                       \
+#define VZ_TEST_MAIN(TestObject)                                                                                       \
+    int main(int argc, char **argv)                                                                                    \
+    {                                                                                                                  \
+        TestSupport::Process process;                                                                                  \
+        QApplication app(argc, argv);                                                                                  \
+        TestSupport::initApplication();                                                                                \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, TestSupport::shardArguments(tc, argc, argv));                                         \
     }

@@ -9,11 +9,11 @@
 #include "StoredSettings.h"
 #include "TestSupport.h"
 #include "core/CvantorZARNEDoc.h"
+#include "core/ProgramSession.h"
 #include "data/CvantorZARNESet.h"
 #include "data/DataSourceError.h"
 #include "resources/CommandIds.h"
 #include "view/CvantorZARNEView.h"
-#include "core/ProgramSession.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -156,8 +156,8 @@ private:
         if (!r.location.isEmpty())
             head += "Location: " + r.location + "\r\n";
         if (r.contentLength)
-            head += "Content-Length: "
-                    + QByteArray::number(r.declaredLength >= 0 ? r.declaredLength : r.body.size()) + "\r\n";
+            head += "Content-Length: " + QByteArray::number(r.declaredLength >= 0 ? r.declaredLength : r.body.size())
+                    + "\r\n";
         head += "\r\n";
         socket->write(head);
         if (r.endless) {
@@ -198,12 +198,20 @@ inline QByteArray updatePage(const QByteArray &prog, const QByteArray &base, con
                              const QByteArray &file)
 {
     return "<html><head><title>vantor ZARNE</title></head><body>\n<form>\n"
-           "<input type=\"hidden\" name=\"ProgVersion\" value=\"" + prog + "\">\n"
-           "<p>Справочник</p>\n"
-           "<input type=\"hidden\" name=\"BaseVersion\" value=\"" + base + "\">\n"
-           "<input type=\"hidden\" name=\"nCount\" value=\"" + count + "\">\n"
-           "<input type=\"hidden\" name=\"file\" value=\"" + file + "\">\n"
-           "</form></body></html>\n";
+           "<input type=\"hidden\" name=\"ProgVersion\" value=\""
+           + prog
+           + "\">\n"
+             "<p>Справочник</p>\n"
+             "<input type=\"hidden\" name=\"BaseVersion\" value=\""
+           + base
+           + "\">\n"
+             "<input type=\"hidden\" name=\"nCount\" value=\""
+           + count
+           + "\">\n"
+             "<input type=\"hidden\" name=\"file\" value=\""
+           + file
+           + "\">\n"
+             "</form></body></html>\n";
 }
 
 // The author's site in the settings file.
@@ -327,7 +335,9 @@ inline void serveDatabaseUpdate(HttpServer &server, int records, const QString &
 class TestView : public CvantorZARNEView
 {
 public:
-    TestView(ProgramSession &session, CvantorZARNEDoc *doc) : CvantorZARNEView(session, doc, nullptr, nullptr), m_doc(doc)
+    TestView(ProgramSession &session, CvantorZARNEDoc *doc)
+        : CvantorZARNEView(session, doc, nullptr, nullptr)
+        , m_doc(doc)
     {
         session.setOwnerWindow(this);
         session.store = &doc->store();
@@ -380,8 +390,8 @@ inline QStringList listFiles(const QString &folder)
 {
     QStringList out;
     QDir dir(folder);
-    const auto entries = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
-                                           QDir::Name);
+    const auto entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
     for (const QFileInfo &fi : entries) {
         if (fi.isDir() && !fi.isSymLink()) {
             const QStringList inner = listFiles(fi.absoluteFilePath());

@@ -5,14 +5,14 @@
 
 #include "app/CMainFrame.h"
 #include "app/ShellController.h"
-#include "search/SearchController.h"
-#include "editing/EditController.h"
-#include "core/CvantorZARNEDoc.h"
 #include "components/CGridCtrl.h"
 #include "components/CPPToolTip.h"
-#include "resources/CommandIds.h"
-#include "view/CvantorZARNEView.h"
+#include "core/CvantorZARNEDoc.h"
 #include "core/ProgramSession.h"
+#include "editing/EditController.h"
+#include "resources/CommandIds.h"
+#include "search/SearchController.h"
+#include "view/CvantorZARNEView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -102,8 +102,8 @@ public:
     {
         if (QAction *a = m_frame->action(id)) {
             if (!a->isEnabled()) {
-                QTest::qFail(qPrintable(QStringLiteral("command %1 (%2) is disabled").arg(id).arg(a->text())),
-                             __FILE__, __LINE__);
+                QTest::qFail(qPrintable(QStringLiteral("command %1 (%2) is disabled").arg(id).arg(a->text())), __FILE__,
+                             __LINE__);
                 return;
             }
             a->trigger();
@@ -131,9 +131,9 @@ public:
     bool flag(CommandStates::Flag f) const { return m_session->commandStates.on(f); }
     QStringList enabledFlags() const
     {
-        static const char *names[] = {"FirstRow", "PrevRow", "NextRow", "LastRow", "Cut", "Copy",
-                                      "Paste", "AddRows", "DeleteRows", "Undo", "Redo", "Print",
-                                      "PrintPreview", "Filter", "Find", "Export"};
+        static const char *names[] = {"FirstRow",     "PrevRow", "NextRow",    "LastRow", "Cut",  "Copy",
+                                      "Paste",        "AddRows", "DeleteRows", "Undo",    "Redo", "Print",
+                                      "PrintPreview", "Filter",  "Find",       "Export"};
         QStringList on;
         for (int f = 0; f < CommandStates::Count; ++f)
             if (m_session->commandStates.on(CommandStates::Flag(f)))

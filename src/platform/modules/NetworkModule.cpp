@@ -122,8 +122,12 @@ class Transfer
 {
 public:
     Transfer(QNetworkReply *reply, int blockSize, const DownloadLimits &limits, DownloadSink &sink, bool (*gone)())
-        : m_reply(reply), m_blockSize(blockSize), m_limits(limits), m_sink(sink), m_gone(gone),
-          m_tooLarge(UpdateTexts::NetTooLarge.arg(megabytes(limits.maxBytes)))
+        : m_reply(reply)
+        , m_blockSize(blockSize)
+        , m_limits(limits)
+        , m_sink(sink)
+        , m_gone(gone)
+        , m_tooLarge(UpdateTexts::NetTooLarge.arg(megabytes(limits.maxBytes)))
     {
     }
 
