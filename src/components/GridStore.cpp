@@ -163,11 +163,38 @@ void GridStore::reorder(int first, const std::vector<int> &order)
 
 void GridStore::replaceRows(const GridRowSource &source)
 {
-    setRowCount(1);
+    // Every row below the header is replaced: the store is laid out afresh in
+    // one block, the header row first (its own texts kept), the new rows in their
+    // order after it.
+    const int rows = source.rowCount();
+    std::vector<GridCell> header(static_cast<size_t>(m_columns));
+    std::vector<char> text;
+    quint16 headerSelected = 0;
+    if (!m_rows.empty()) {
+        const GridCell *h = &cell(0, 0);
+        for (int i = 0; i < m_columns; ++i) {
+            header[size_t(i)] = h[i];
+            if (!h[i].shared && h[i].length > 0) {
+                header[size_t(i)].offset = quint32(text.size());
+                text.insert(text.end(), m_text.data() + h[i].offset, m_text.data() + h[i].offset + h[i].length);
+            }
+        }
+        headerSelected = m_selectedInRow[m_rows[0]];
+    }
+    m_text = std::move(text);
+    m_garbage = 0;
     // No cell refers to the old shared buffer any more.
     m_shared = source.bytes();
-    const int rows = source.rowCount();
-    setRowCount(rows + 1);
+    m_cells.assign(size_t(rows + 1) * size_t(m_columns), GridCell());
+    std::copy(header.begin(), header.end(), m_cells.begin());
+    m_rows.resize(size_t(rows + 1));
+    for (size_t r = 0; r < m_rows.size(); ++r)
+        m_rows[r] = quint32(r);
+    m_freeRows.clear();
+    m_selectedInRow.assign(size_t(rows + 1), 0);
+    m_selectedInRow[0] = headerSelected;
+    m_selectedCells = headerSelected;
+    m_selectedRows = headerSelected ? 1 : 0;
     if (m_columns < 2)
         return;
     std::vector<GridSlice> slices(size_t(m_columns - 1));
