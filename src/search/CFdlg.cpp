@@ -70,70 +70,9 @@ CFdlg::CFdlg(FilterFields &fields, ProgramSession &session, QWidget *parent)
     setWindowTitle(SearchTexts::FilterCaption);
     setModal(true);
 
-    m_picture = new QLabel(this);
-    m_picture->setObjectName(QStringLiteral("filterPicture"));
-    // What the picture says, for those who cannot see it.
-    m_picture->setAccessibleName(WindowTexts::FilterHeading);
-    m_picture->setAccessibleDescription(WindowTexts::FilterInstructions);
-    setAccessibleDescription(WindowTexts::FilterInstructions);
-    // Across the whole width of the dialog; its height follows the picture's own
-    // proportions, so nothing in it is stretched.
-    const int pictureWidth = DialogUnits::toPixelsX(this, 239);
-    const QSize drawn = Pictures::bitmapSize(145);
-    const int pictureHeight = drawn.isEmpty() ? DialogUnits::toPixelsY(this, 67)
-                                              : (pictureWidth * drawn.height() + drawn.width() / 2) / drawn.width();
-    m_picture->setFixedSize(pictureWidth, pictureHeight);
-    if (!drawn.isEmpty()) {
-        // Drawn at least as large as needed, then brought to the exact size.
-        const qreal dpr = devicePixelRatioF();
-        QPixmap header =
-            Pictures::bitmap(145, dpr * pictureWidth / drawn.width())
-                .scaled(QSize(pictureWidth, pictureHeight) * dpr, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        header.setDevicePixelRatio(dpr);
-        m_picture->setPixmap(header);
-    }
-
-    auto *group = new QGroupBox(SearchTexts::FilterGroup, this);
-    group->setObjectName(QStringLiteral("filterGroup"));
-    auto *form = new QFormLayout(group);
-    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    const int fieldWidth = DialogUnits::toPixelsX(this, 138);
-    for (const int control : ScreenOrder) {
-        const int i = tableIndex(control);
-        const FilterField &f = FilterFieldTable[size_t(i)];
-        auto *edit = new CMyEdit(group);
-        edit->setObjectName(
-            QStringLiteral("filter%1").arg(QLatin1String(DirectoryStore::columnName(DirectoryStore::Field(f.field)))));
-        ControlId::set(edit, control);
-        edit->setFixedWidth(fieldWidth);
-        m_edits[size_t(i)] = edit;
-        auto *label = new QLabel(QString::fromUtf8(f.label), group);
-        label->setBuddy(edit);
-        form->addRow(label, edit);
-        connect(edit->lineEdit(), &QLineEdit::textEdited, this, [this, i] { onFieldEdited(i); });
-    }
-
-    m_show = new QPushButton(SearchTexts::FilterShow, this);
-    m_show->setObjectName(QStringLiteral("showButton"));
-    ControlId::set(m_show, ShowButton);
-    m_show->setDefault(true);
-    m_clear = new QPushButton(SearchTexts::FilterClear, this);
-    m_clear->setObjectName(QStringLiteral("clearButton"));
-    ControlId::set(m_clear, ClearButton);
-    m_close = new QPushButton(Texts::CloseButton, this);
-    m_close->setObjectName(QStringLiteral("closeButton"));
-    ControlId::set(m_close, CloseButton);
-    const int buttonWidth = DialogUnits::toPixelsX(this, 50);
-    for (QPushButton *b : {m_show, m_clear, m_close})
-        b->setMinimumWidth(buttonWidth);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(m_show);
-    buttons->addWidget(m_clear);
-    buttons->addStretch();
-    buttons->addWidget(m_close);
-
+    makePicture();
+    QGroupBox *group = makeFields();
+    QHBoxLayout *buttons = makeButtons();
     const int margin = DialogUnits::toPixelsX(this, 6);
     auto *body = new QVBoxLayout;
     body->setContentsMargins(margin, DialogUnits::toPixelsY(this, 4), margin, margin);
@@ -173,6 +112,84 @@ CFdlg::CFdlg(FilterFields &fields, ProgramSession &session, QWidget *parent)
     m_session.setHelpContext(101);
     m_tooltip.Create(this, true);
     registerTips();
+}
+
+// The heading picture across the whole width of the dialog; its height follows the
+// picture's own proportions, so nothing in it is stretched.
+void CFdlg::makePicture()
+{
+    m_picture = new QLabel(this);
+    m_picture->setObjectName(QStringLiteral("filterPicture"));
+    // What the picture says, for those who cannot see it.
+    m_picture->setAccessibleName(WindowTexts::FilterHeading);
+    m_picture->setAccessibleDescription(WindowTexts::FilterInstructions);
+    setAccessibleDescription(WindowTexts::FilterInstructions);
+    const int pictureWidth = DialogUnits::toPixelsX(this, 239);
+    const QSize drawn = Pictures::bitmapSize(145);
+    const int pictureHeight = drawn.isEmpty() ? DialogUnits::toPixelsY(this, 67)
+                                              : (pictureWidth * drawn.height() + drawn.width() / 2) / drawn.width();
+    m_picture->setFixedSize(pictureWidth, pictureHeight);
+    if (!drawn.isEmpty()) {
+        // Drawn at least as large as needed, then brought to the exact size.
+        const qreal dpr = devicePixelRatioF();
+        QPixmap header =
+            Pictures::bitmap(145, dpr * pictureWidth / drawn.width())
+                .scaled(QSize(pictureWidth, pictureHeight) * dpr, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        header.setDevicePixelRatio(dpr);
+        m_picture->setPixmap(header);
+    }
+}
+
+// The eight fields in the screen's order, each with its label.
+QGroupBox *CFdlg::makeFields()
+{
+    auto *group = new QGroupBox(SearchTexts::FilterGroup, this);
+    group->setObjectName(QStringLiteral("filterGroup"));
+    auto *form = new QFormLayout(group);
+    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    const int fieldWidth = DialogUnits::toPixelsX(this, 138);
+    for (const int control : ScreenOrder) {
+        const int i = tableIndex(control);
+        const FilterField &f = FilterFieldTable[size_t(i)];
+        auto *edit = new CMyEdit(group);
+        edit->setObjectName(
+            QStringLiteral("filter%1").arg(QLatin1String(DirectoryStore::columnName(DirectoryStore::Field(f.field)))));
+        ControlId::set(edit, control);
+        edit->setFixedWidth(fieldWidth);
+        m_edits[size_t(i)] = edit;
+        auto *label = new QLabel(QString::fromUtf8(f.label), group);
+        label->setBuddy(edit);
+        form->addRow(label, edit);
+        connect(edit->lineEdit(), &QLineEdit::textEdited, this, [this, i] { onFieldEdited(i); });
+    }
+
+    return group;
+}
+
+QHBoxLayout *CFdlg::makeButtons()
+{
+    m_show = new QPushButton(SearchTexts::FilterShow, this);
+    m_show->setObjectName(QStringLiteral("showButton"));
+    ControlId::set(m_show, ShowButton);
+    m_show->setDefault(true);
+    m_clear = new QPushButton(SearchTexts::FilterClear, this);
+    m_clear->setObjectName(QStringLiteral("clearButton"));
+    ControlId::set(m_clear, ClearButton);
+    m_close = new QPushButton(Texts::CloseButton, this);
+    m_close->setObjectName(QStringLiteral("closeButton"));
+    ControlId::set(m_close, CloseButton);
+    const int buttonWidth = DialogUnits::toPixelsX(this, 50);
+    for (QPushButton *b : {m_show, m_clear, m_close})
+        b->setMinimumWidth(buttonWidth);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_show);
+    buttons->addWidget(m_clear);
+    buttons->addStretch();
+    buttons->addWidget(m_close);
+
+    return buttons;
 }
 
 CFdlg::~CFdlg() = default;

@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <array>
 
+class QGroupBox;
+class QHBoxLayout;
 class ProgramSession;
 
 class CMyEdit;
@@ -48,6 +50,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void makePicture();
+    QGroupBox *makeFields();
+    QHBoxLayout *makeButtons();
     void registerTips();
     void registerTip(QWidget *control, const QString &text);
     void onFieldEdited(int index);
