@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -150,6 +151,47 @@ QString scratchFolder()
 {
     static QTemporaryDir dir;
     return dir.path();
+}
+
+QProcessEnvironment processEnvironment(const QString &exitMode)
+{
+    static const bool made = [] {
+        for (const char *d : {"/config", "/cache", "/data", "/runtime"})
+            QDir().mkpath(scratchFolder() + QLatin1String(d));
+        return QFile::setPermissions(scratchFolder() + QStringLiteral("/runtime"),
+                                     QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }();
+    Q_UNUSED(made);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), scratchFolder() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), scratchFolder() + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), scratchFolder() + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), scratchFolder() + QStringLiteral("/runtime"));
+    env.insert(QStringLiteral("VZ_EXIT_AFTER_FIRST_PAINT"), exitMode);
+    return env;
+}
+
+QByteArray runProcess(const QString &program, const QStringList &args, const QProcessEnvironment &env, bool *ok)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProgram(program);
+    p.setArguments(args);
+    p.start();
+    *ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.readAllStandardOutput();
+}
+
+QString programCopy(const QString &built, int records, const QString &name)
+{
+    const QString folder = scratchFolder() + QLatin1Char('/') + name;
+    QDir().mkpath(folder);
+    const QString program = folder + QStringLiteral("/vantorZARNE");
+    if (!QFile::copy(built, program) || !QFile::copy(database(records), folder + QStringLiteral("/vzdb.mdb")))
+        return {};
+    return program;
 }
 
 QString database(int records)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -34,6 +35,17 @@ QApplication &app();
 QString database(int records);
 // A folder of the process's own that lives as long as the process.
 QString scratchFolder();
+
+// --- whole processes, measured from outside ---
+// The environment a started program runs in: offscreen, with the settings, cache,
+// data and runtime folders of this process's own (made on first use), ending
+// after its first paint as `exitMode` says (VZ_EXIT_AFTER_FIRST_PAINT).
+QProcessEnvironment processEnvironment(const QString &exitMode);
+// Runs a program to its end: its standard output; *ok when it ended normally with 0.
+QByteArray runProcess(const QString &program, const QStringList &args, const QProcessEnvironment &env, bool *ok);
+// A copy of the built executable `built` in a folder of its own (named `name`)
+// beside the directory of `records` records; empty when either cannot be copied.
+QString programCopy(const QString &built, int records, const QString &name);
 
 // A program folder of the process's own (made once) with a copy of the database
 // of `records` records and its own settings; message boxes are answered.

@@ -18,31 +18,6 @@ using namespace BenchSupport;
 
 namespace {
 
-QProcessEnvironment environment(const QString &mode)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), scratchFolder() + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), scratchFolder() + QStringLiteral("/cache"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), scratchFolder() + QStringLiteral("/data"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), scratchFolder() + QStringLiteral("/runtime"));
-    env.insert(QStringLiteral("VZ_EXIT_AFTER_FIRST_PAINT"), mode);
-    return env;
-}
-
-// Runs a program to its end; its standard output.
-QByteArray run(const QString &program, const QStringList &args, const QProcessEnvironment &env, bool *ok)
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setProgram(program);
-    p.setArguments(args);
-    p.start();
-    *ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    return p.readAllStandardOutput();
-}
-
 double number(const QByteArray &out, const char *name)
 {
     const QByteArray key = QByteArray(name) + ' ';
@@ -60,34 +35,23 @@ double monotonicNs()
     return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
 }
 
-// The program in a folder of its own beside its directory of `records` records.
-QString programCopy(const QString &built, int records)
-{
-    const QString folder = scratchFolder() + QStringLiteral("/prog-%1").arg(records);
-    QDir().mkpath(folder);
-    const QString program = folder + QStringLiteral("/vantorZARNE");
-    if (!QFile::copy(built, program) || !QFile::copy(database(records), folder + QStringLiteral("/vzdb.mdb")))
-        return {};
-    return program;
-}
-
 // Exec to the first painted grid, ours and the floor in turn, and the peak memory
 // each of those starts reached.
 void startup(const std::string &suffix, const QString &program, const QString &floorProgram, int records)
 {
     const QStringList floorArgs{database(records)};
-    const QProcessEnvironment env = environment(QStringLiteral("1"));
+    const QProcessEnvironment env = processEnvironment(QStringLiteral("1"));
     bool ok = true;
     Samples oursPeak, floorPeak;
     const auto [ours, floor] = measurePair(
         [&] {
             bool done = false;
-            oursPeak.ms.push_back(number(run(program, {}, env, &done), "peak_rss_kb") / 1024.0);
+            oursPeak.ms.push_back(number(runProcess(program, {}, env, &done), "peak_rss_kb") / 1024.0);
             ok = ok && done;
         },
         [&] {
             bool done = false;
-            floorPeak.ms.push_back(number(run(floorProgram, floorArgs, env, &done), "peak_rss_kb") / 1024.0);
+            floorPeak.ms.push_back(number(runProcess(floorProgram, floorArgs, env, &done), "peak_rss_kb") / 1024.0);
             ok = ok && done;
         });
     if (!ok)
@@ -107,14 +71,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication core(argc, argv);
     const QString here = QCoreApplication::applicationDirPath();
-    for (const char *d : {"/config", "/cache", "/data", "/runtime"})
-        QDir().mkpath(scratchFolder() + QLatin1String(d));
-    QFile::setPermissions(scratchFolder() + QStringLiteral("/runtime"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString built = here + QStringLiteral("/../vantorZARNE");
     const QString floorProgram = here + QStringLiteral("/floor_startup");
-    const QString small = programCopy(built, 2745);
-    const QString large = programCopy(built, 32766);
+    const QString small = programCopy(built, 2745, QStringLiteral("prog-2745"));
+    const QString large = programCopy(built, 32766, QStringLiteral("prog-32766"));
     if (small.isEmpty() || large.isEmpty()) {
         failed("startup", "the program is not built");
         return finish();
@@ -132,12 +92,12 @@ int main(int argc, char **argv)
     // still running when the window closes.
     if (wanted("quit_ms")) {
         bool ok = true;
-        const QProcessEnvironment env = environment(QStringLiteral("quit"));
+        const QProcessEnvironment env = processEnvironment(QStringLiteral("quit"));
         Samples quit;
         const Samples whole = measure(
             [&] {
                 bool done = false;
-                const QByteArray out = run(small, {}, env, &done);
+                const QByteArray out = runProcess(small, {}, env, &done);
                 const double ended = monotonicNs();
                 const double closed = number(out, "closed_ns");
                 ok = ok && done && closed > 0;

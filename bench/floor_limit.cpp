@@ -4,6 +4,8 @@
 // caption, an OK button in Russian); it ends after the box's first paint,
 // reporting as the program does.
 
+#include "FloorExit.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QLibraryInfo>
@@ -17,35 +19,6 @@
 namespace {
 
 constexpr int RecordLimit = 32766;
-
-long peakResidentKb()
-{
-    long kb = 0;
-    if (FILE *f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f))
-            if (std::sscanf(line, "VmHWM: %ld", &kb) == 1)
-                break;
-        std::fclose(f);
-    }
-    return kb;
-}
-
-struct FirstPaint : QObject
-{
-    QWidget *box = nullptr;
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        auto *w = qobject_cast<QWidget *>(o);
-        if (e->type() == QEvent::Paint && w && w->window() == box)
-            QTimer::singleShot(0, [] {
-                std::printf("peak_rss_kb %ld\n", peakResidentKb());
-                std::fflush(stdout);
-                std::_Exit(0);
-            });
-        return false;
-    }
-};
 
 } // namespace
 
@@ -70,8 +43,10 @@ int main(int argc, char **argv)
 
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("vantor ZARNE"),
                     QStringLiteral("Достигнут предел числа записей!"), QMessageBox::Ok);
-    FirstPaint watch;
-    watch.box = &box;
+    FloorExit::AfterFirstPaint watch([&box](QObject *o) {
+        auto *w = qobject_cast<QWidget *>(o);
+        return w && w->window() == &box;
+    });
     app.installEventFilter(&watch);
     return box.exec();
 }

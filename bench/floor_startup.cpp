@@ -3,6 +3,7 @@
 // rowid order, sorts it in memory on keys made once, and ends after its table's
 // first paint with every record, reporting as the program does.
 
+#include "FloorExit.h"
 #include "FloorRows.h"
 
 #include <QAbstractTableModel>
@@ -32,34 +33,6 @@ struct Model : QAbstractTableModel
     }
 };
 
-long peakResidentKb()
-{
-    long kb = 0;
-    if (FILE *f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f))
-            if (std::sscanf(line, "VmHWM: %ld", &kb) == 1)
-                break;
-        std::fclose(f);
-    }
-    return kb;
-}
-
-struct FirstPaint : QObject
-{
-    QWidget *viewport = nullptr;
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        if (o == viewport && e->type() == QEvent::Paint)
-            QTimer::singleShot(0, [] {
-                std::printf("peak_rss_kb %ld\n", peakResidentKb());
-                std::fflush(stdout);
-                std::_Exit(0);
-            });
-        return false;
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -80,9 +53,9 @@ int main(int argc, char **argv)
     Model model(rows);
     table->setModel(&model);
     window.setCentralWidget(table);
-    FirstPaint watch;
-    watch.viewport = table->viewport();
-    table->viewport()->installEventFilter(&watch);
+    QWidget *viewport = table->viewport();
+    FloorExit::AfterFirstPaint watch([viewport](QObject *o) { return o == viewport; });
+    viewport->installEventFilter(&watch);
     window.showMaximized();
     return app.exec();
 }
