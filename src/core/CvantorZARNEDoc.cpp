@@ -15,9 +15,19 @@ CvantorZARNEDoc::CvantorZARNEDoc(const QString &serverUri, QObject *parent) : QO
 {
     // The program's folder becomes the current directory; relative names resolve
     // there.
-    const QString folder = ProgramFolder::path();
-    QDir::setCurrent(folder);
-    m_store = makeDirectoryStore(serverUri, folder + QStringLiteral("vzdb"));
+    QDir::setCurrent(ProgramFolder::path());
+    openStore(serverUri);
+}
+
+void CvantorZARNEDoc::openStore(const QString &serverUri)
+{
+    if (m_store)
+        m_store->disconnectStore();
+    // The old store goes before the new one connects: a file is held by one
+    // connection at a time.
+    m_store.reset();
+    m_serverUri = serverUri.trimmed();
+    m_store = makeDirectoryStore(m_serverUri, ProgramFolder::path() + QStringLiteral("vzdb"));
     m_store->setFileChooser([this](const QString &failedFile) { return chooseDatabaseFile(failedFile); });
 }
 

@@ -63,6 +63,14 @@ public:
     // The directory's store of the document while the view has it, for code that
     // must let go of the database (replacing it).
     DirectoryStore *store = nullptr;
+    // The server address of the directory in use (empty: the file), written by
+    // the view whenever it takes a store.
+    const QString &serverInUse() const { return m_serverInUse; }
+    void setServerInUse(const QString &uri) { m_serverInUse = uri; }
+    // Asks the view to open the directory at `serverUri` (empty: the file) in
+    // place of the one in use, at once; the view has it open (or has said why
+    // not) when this returns.
+    void requestDirectoryAt(const QString &serverUri) { emit directoryRequested(serverUri); }
 
     // The window that owns the boxes and dialogs of code that has no window of its
     // own (the update check, the download); null until the view is up.
@@ -88,6 +96,7 @@ signals:
     void bannerHiddenChanged(int hidden);
     void showAllRequested();
     void commandRequested(int id);
+    void directoryRequested(const QString &serverUri);
 
 private:
     QPointer<QWidget> m_owner;
@@ -99,4 +108,5 @@ private:
     int m_bannerHidden = 0;
     QString m_localBaseVersion;
     QString m_thanksText;
+    QString m_serverInUse;
 };

@@ -32,6 +32,19 @@ inline const QString SavedServer =
 inline const QString SavedFile =
     QStringLiteral("Адрес удалён. Справочник будет открыт из файла vzdb.mdb при следующем запуске программы.");
 
+// Another directory than the one open: at once, or from the next start.
+inline const QString OpenNowQuestion =
+    QStringLiteral("Открыть справочник %1 сейчас?\n\n"
+                   "Показанные записи, пустые строки и история отмены будут сброшены, "
+                   "как при открытии другого файла.\n\n"
+                   "«Нет» — адрес сохранится, и справочник будет открыт %1 при следующем запуске программы.");
+inline const QString FromServer = QStringLiteral("с сервера %1");
+inline const QString FromFile = QStringLiteral("из файла vzdb.mdb");
+inline const QString Opening = QStringLiteral("Открывается справочник...");
+inline const QString OpenedServer = QStringLiteral("Адрес сохранён. Справочник открыт с сервера.");
+inline const QString OpenedFile = QStringLiteral("Адрес удалён. Справочник открыт из файла vzdb.mdb.");
+inline const QString NotOpened = QStringLiteral("Адрес сохранён, но открыть справочник не удалось.");
+
 inline const QString UnsavedQuestion = QStringLiteral("Адрес сервера изменён, но не сохранён:\n%1\n\nСохранить его?");
 
 // the update in server mode

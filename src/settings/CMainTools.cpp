@@ -50,7 +50,7 @@ CMainTools::CMainTools(ProgramSession &session, QWidget *parent) : QWidget(paren
     inner->addSpacing(8);
     inner->addLayout(buttonRow);
 
-    m_server = new CServerGroup(this);
+    m_server = new CServerGroup(m_session, this);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);

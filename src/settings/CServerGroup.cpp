@@ -1,5 +1,6 @@
 #include "CServerGroup.h"
 
+#include "core/ProgramSession.h"
 #include "data/DirectoryCopy.h"
 #include "data/ServerConnection.h"
 #include "data/ServerStore.h"
@@ -19,7 +20,9 @@
 
 namespace T = ServerSettingsTexts;
 
-CServerGroup::CServerGroup(QWidget *parent) : QGroupBox(T::GroupCaption, parent)
+CServerGroup::CServerGroup(ProgramSession &session, QWidget *parent)
+    : QGroupBox(T::GroupCaption, parent)
+    , m_session(session)
 {
     setObjectName(QStringLiteral("serverGroup"));
     auto *caption = new QLabel(T::UriLabel, this);
@@ -133,10 +136,30 @@ void CServerGroup::OnSave()
     const QString uri = m_uri->text().trimmed();
     if (!uri.isEmpty() && !acceptable(uri))
         return;
+    // Another directory than the one open now: at once, or from the next start.
+    const bool inUse = uri == m_session.serverInUse();
+    const bool now =
+        inUse
+        || MessageBoxes::question(this, T::BoxCaption,
+                                  T::OpenNowQuestion.arg(uri.isEmpty() ? T::FromFile : T::FromServer.arg(uri)));
     if (!Profile::setDatabaseServer(uri)) {
         MessageBoxes::appBox(this, Texts::SettingsNotSaved);
         return;
     }
     m_uri->setText(uri);
-    m_status->setText(uri.isEmpty() ? T::SavedFile : T::SavedServer);
+    if (!now) {
+        m_status->setText(uri.isEmpty() ? T::SavedFile : T::SavedServer);
+        return;
+    }
+    if (!inUse) {
+        m_status->setText(T::Opening);
+        m_status->repaint();
+        m_session.requestDirectoryAt(uri);
+        // Why it could not be opened has been said in a box.
+        if (!m_session.databaseReady()) {
+            m_status->setText(T::NotOpened);
+            return;
+        }
+    }
+    m_status->setText(uri.isEmpty() ? T::OpenedFile : T::OpenedServer);
 }

@@ -80,9 +80,7 @@ CvantorZARNEView::CvantorZARNEView(ProgramSession &session, CvantorZARNEDoc *doc
     ControlId::set(m_blankCounter, Ctl::BlankCounter);
     m_blankCounter->hide();
     m_loading.emplace(m_session, *m_doc, m_grid, *m_progress, *m_blankCounter, this);
-    m_files.emplace(
-        m_session, m_grid, m_doc->store(), this, [this](const QString &text) { SetStatusLine(text); },
-        [this] { ShowAll(); });
+    makeFileCommands();
     m_printer.emplace(m_grid, *m_doc, this, [this] { return m_shownSubject; });
 
     m_banner = new QLabel(this);
@@ -114,6 +112,7 @@ CvantorZARNEView::CvantorZARNEView(ProgramSession &session, CvantorZARNEDoc *doc
     // through the session.
     connect(&m_session, &ProgramSession::showAllRequested, this, [this] { OnCommand(Cmd::ShowAll); });
     connect(&m_session, &ProgramSession::commandRequested, this, [this](int id) { OnCommand(id); });
+    connect(&m_session, &ProgramSession::directoryRequested, this, &CvantorZARNEView::openDirectoryAt);
 
     auto &st = m_session;
     st.setHelpContext(100);
@@ -156,6 +155,7 @@ void CvantorZARNEView::OnInitialUpdate()
     auto &st = m_session;
     emit firstUpdateStarting();
     st.store = &m_doc->store();
+    st.setServerInUse(m_doc->serverAddress());
     m_doc->setDialogParent(this);
     st.settings = SettingsRecord();
     const bool settingsRead = st.settings.read();
@@ -196,25 +196,8 @@ void CvantorZARNEView::OnInitialUpdate()
     st.setOwnerWindow(this);
 
     // The first connection, the start-up check and the first loading.
-    try {
-        {
-            WaitCursor wait;
-            store().connectStore();
-        }
-        if (store().isConnected()) {
-            startupDatabaseCheck();
-            ShowAll();
-            st.setDatabaseReady(1);
-        }
+    if (connectAndShow())
         m_timer.start(m_timerPeriodMs, this);
-    } catch (const DataSourceError &error) {
-        emit splashDone();
-        // The cause (a file held by another program, missing rights) and the file,
-        // so that the user can do something about it.
-        MessageBoxes::errorBox(this, Texts::ErrorCaption, ViewTexts::ConnectFailed + error.message());
-        st.setTotalRecordCount(-1);
-        store().disconnectStore();
-    }
     // Where other users write too, their changes are followed as they come.
     if (store().sharedWithOthers())
         startLiveWork();
@@ -225,6 +208,72 @@ void CvantorZARNEView::OnInitialUpdate()
     MakeStaticHyperlink(this, Ctl::Banner);
     m_quickSearch->insertItem(m_quickSearch->count(), QString());
     layoutStrip();
+}
+
+bool CvantorZARNEView::connectAndShow()
+{
+    auto &st = m_session;
+    try {
+        {
+            WaitCursor wait;
+            store().connectStore();
+        }
+        if (store().isConnected()) {
+            startupDatabaseCheck();
+            ShowAll();
+            st.setDatabaseReady(1);
+        }
+        return true;
+    } catch (const DataSourceError &error) {
+        emit splashDone();
+        // The cause (a file held by another program, missing rights) and the file,
+        // so that the user can do something about it.
+        MessageBoxes::errorBox(this, Texts::ErrorCaption, ViewTexts::ConnectFailed + error.message());
+        st.setTotalRecordCount(-1);
+        store().disconnectStore();
+        return false;
+    }
+}
+
+void CvantorZARNEView::openDirectoryAt(const QString &serverUri)
+{
+    auto &st = m_session;
+    // Everything that followed the store in use lets go of it before it goes:
+    // its changes, its rows on screen, its blank rows and what could be undone.
+    delete m_live;
+    m_live = nullptr;
+    m_shown->forget();
+    m_grid.SetRowCount(1);
+    m_shownRecordCount = 0;
+    st.setBlankRowCount(0);
+    st.setTotalRecordCount(-1);
+    st.setDatabaseReady(0);
+    m_doc->openStore(serverUri);
+    st.store = &m_doc->store();
+    st.setServerInUse(m_doc->serverAddress());
+    makeFileCommands();
+    st.commandStates.setEditingAllowed(true);
+    if (!connectAndShow()) {
+        // Nothing is shown, and the label says so, as after a first connection
+        // that failed.
+        CountRefresh();
+        m_doc->SetTitle(ViewTexts::NotConnectedTitle);
+        st.setOptions(Texts::Unknown, QString());
+        SetStatusLine(ViewTexts::NoData);
+    } else {
+        startTimerIfStopped();
+    }
+    if (store().sharedWithOthers())
+        startLiveWork();
+    else
+        applyRights();
+}
+
+void CvantorZARNEView::makeFileCommands()
+{
+    m_files.emplace(
+        m_session, m_grid, m_doc->store(), this, [this](const QString &text) { SetStatusLine(text); },
+        [this] { ShowAll(); });
 }
 
 void CvantorZARNEView::startupDatabaseCheck()

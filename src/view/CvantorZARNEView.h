@@ -75,6 +75,11 @@ public:
     // The live refresh of a directory on a server; null for the file.
     LiveRefresh *liveRefresh() const { return m_live; }
     void dataSourceFailed() override;
+    // Opens the directory at `serverUri` (empty: the file in the program's
+    // folder) in place of the one in use, as opening another file does: the rows
+    // shown, the blank rows and the undo history go, the new directory is
+    // connected and shown, and other users' changes are followed there.
+    void openDirectoryAt(const QString &serverUri);
 
     // --- rows, counts, selection, status ---
     void CountRefresh() override;
@@ -180,6 +185,10 @@ private:
     bool runCommand(int id);
     void startLiveWork();
     void applyRights();
+    // Connects the store and shows every record; false (said in a box) when the
+    // store refused.
+    bool connectAndShow();
+    void makeFileCommands();
 
     ProgramSession &m_session;
     CvantorZARNEDoc *m_doc;
