@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -36,6 +37,32 @@ namespace {
 
 constexpr int Records = 80;
 constexpr int ServerWaitMs = 20000;
+
+// Counts the events of one type an object gets while `when` holds.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QObject *watched, QEvent::Type type, std::function<bool()> when)
+        : m_type(type)
+        , m_when(std::move(when))
+    {
+        watched->installEventFilter(this);
+    }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type && m_when())
+            ++m_count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<bool()> m_when;
+    int m_count = 0;
+};
 
 QString boxes()
 {
@@ -291,6 +318,74 @@ private slots:
         QVERIFY(b.typeInto(4, 3, QStringLiteral("Факультет без замка")));
         QCOMPARE(boxes(), QString());
         QCOMPARE(stored(id, "fak"), QStringLiteral("Факультет без замка"));
+    }
+
+    // While an edit waits for a record another session holds, the window goes
+    // on: timers fire, the grid repaints, and after a moment the status line
+    // says why. A lock that outlasts the wait ends in the box saying nothing was
+    // stored and the old text in the cell; one released within it lets the edit
+    // be stored.
+    void aLockWaitKeepsTheWindowGoing_data()
+    {
+        QTest::addColumn<bool>("released");
+        QTest::newRow("the lock outlasts the wait") << false;
+        QTest::newRow("the other user finishes within it") << true;
+    }
+    void aLockWaitKeepsTheWindowGoing()
+    {
+        QFETCH(bool, released);
+        constexpr int LockWaitMs = 1500;
+        Window b(editorUri());
+        CGridCtrl &g = b.grid();
+        b.recordset().setTimeouts(LockWaitMs, 30000);
+        const int row = 5;
+        const int id = g.CellText(row, 1).toInt();
+        const QString phone = g.CellText(row, 10);
+        Client holder(editorUri());
+        QVERIFY(holder.exec("BEGIN"));
+        QVERIFY(holder.exec("SELECT id FROM zarne WHERE id = $1 FOR UPDATE", {QByteArray::number(id)}));
+
+        // What happens while the edit waits, seen from the event loop.
+        int ticksWhileSaid = 0, paintsWhileSaid = 0;
+        QTimer ticker;
+        ticker.setInterval(25);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            if (b.statusLine() != ServerTexts::WaitingForServer)
+                return;
+            ++ticksWhileSaid;
+            g.viewport()->update();
+        });
+        EventCounter paints(g.viewport(), QEvent::Paint,
+                            [&] { return b.statusLine() == ServerTexts::WaitingForServer; });
+        QElapsedTimer clock;
+        if (released)
+            QTimer::singleShot(LockWaitMs / 2, this, [&] { QVERIFY(holder.exec("COMMIT")); });
+        ticker.start();
+        clock.start();
+        QVERIFY(b.typeInto(row, 10, QStringLiteral("777-77-77")));
+        const qint64 took = clock.elapsed();
+        ticker.stop();
+        paintsWhileSaid = paints.count();
+
+        QVERIFY2(ticksWhileSaid >= 5, qPrintable(QString::number(ticksWhileSaid)));
+        QVERIFY2(paintsWhileSaid >= 1, qPrintable(QString::number(paintsWhileSaid)));
+        QVERIFY(b.statusLine() != ServerTexts::WaitingForServer);
+        const QString told = boxes();
+        if (released) {
+            QVERIFY2(took < LockWaitMs, qPrintable(QString::number(took)));
+            QCOMPARE(told, QString());
+            QCOMPARE(stored(id, "telephone"), QStringLiteral("777-77-77"));
+            QCOMPARE(g.CellText(row, 10), QStringLiteral("777-77-77"));
+        } else {
+            QVERIFY2(took >= LockWaitMs, qPrintable(QString::number(took)));
+            QVERIFY2(told.contains(QStringLiteral("Запись занята: другой пользователь изменяет её и ещё не закончил. "
+                                                  "Ничего не записано; повторите изменение позже.")),
+                     qPrintable(told));
+            QCOMPARE(g.CellText(row, 10), phone);
+            QCOMPARE(stored(id, "telephone"), phone);
+            QVERIFY(holder.exec("ROLLBACK"));
+        }
+        QVERIFY(!b.view()->liveRefresh()->isLost());
     }
 
     // An address libpq cannot read as it was meant is never echoed: the box and

@@ -51,6 +51,15 @@ public:
     virtual bool connectionLost() const { return false; }
     // The directory in use for the window's caption (never a password).
     virtual QString displayName() const = 0;
+    // A statement that has to wait for its answer (a record another user's
+    // unfinished change holds) lets the program's events go on meanwhile: the
+    // window repaints and timers fire, user input is held until the answer is
+    // in. Off unless asked for: then a statement holds the thread until it is
+    // answered. An engine that never waits for others ignores it.
+    virtual void setEventsGoOnWhileWaiting(bool on) { Q_UNUSED(on); }
+    // A statement is waiting for its answer: nothing may ask the store for
+    // another until it is in.
+    virtual bool waitingForAnswer() const { return false; }
 
     // What the connected user may do.
     struct Rights
@@ -163,6 +172,9 @@ signals:
     void connectionBroken();
     // A connection begun by connectInBackground was made, or could not be.
     void connectionAttempted(bool connected);
+    // A statement has waited a moment for its answer (true), and the answer
+    // came after such a wait (false).
+    void waitingForServer(bool waiting);
 
 protected:
     explicit DirectoryStore(QObject *parent = nullptr) : QObject(parent) {}

@@ -158,6 +158,19 @@ PGresult *PQgetResult(PGconn *conn)
 {
     VZ_PASS_ON(PQgetResult, nullptr, conn);
 }
+int PQsendQueryParams(PGconn *conn, const char *command, int nParams, const Oid *paramTypes,
+                      const char *const *paramValues, const int *paramLengths, const int *paramFormats,
+                      int resultFormat)
+{
+    VZ_PASS_ON(PQsendQueryParams, 0, conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats,
+               resultFormat);
+}
+
+int PQisBusy(PGconn *conn)
+{
+    VZ_PASS_ON(PQisBusy, 0, conn);
+}
+
 int PQconsumeInput(PGconn *conn)
 {
     VZ_PASS_ON(PQconsumeInput, 0, conn);

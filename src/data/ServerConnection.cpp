@@ -422,9 +422,49 @@ void ServerConnection::raise(pg_result *r, const QString &context)
     throw DataSourceError(msg);
 }
 
+void ServerConnection::refuseWhileWaiting(const QString &context) const
+{
+    if (m_inFlight)
+        throw DataSourceError(errorText(ServerDataTexts::StillAnswering, context));
+}
+
+pg_result *ServerConnection::runWaiting(const QByteArray &sql, int count, const char *const *values, const int *lengths)
+{
+    if (!PQsendQueryParams(m_conn, sql.constData(), count, nullptr, values, lengths, nullptr, 0))
+        return nullptr;
+    m_inFlight = true;
+    m_answerWait->sent();
+    // A connection in blocking mode has sent the whole statement already; the
+    // answer is read as it comes, whenever the socket has some of it.
+    while (PQisBusy(m_conn)) {
+        m_answerWait->waitReadable(PQsocket(m_conn));
+        if (!PQconsumeInput(m_conn))
+            break;
+    }
+    pg_result *kept = nullptr;
+    while (pg_result *r = PQgetResult(m_conn)) {
+        const ExecStatusType status = PQresultStatus(r);
+        const bool failed = status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK;
+        const bool keptFailed =
+            kept && PQresultStatus(kept) != PGRES_COMMAND_OK && PQresultStatus(kept) != PGRES_TUPLES_OK;
+        if (keptFailed && !failed) {
+            PQclear(r);
+            continue;
+        }
+        PQclear(kept);
+        kept = r;
+        if (PQstatus(m_conn) == CONNECTION_BAD)
+            break;
+    }
+    m_inFlight = false;
+    m_answerWait->answered();
+    return kept;
+}
+
 ServerConnection::Result ServerConnection::run(const QByteArray &sql, const std::vector<Value> &params,
                                                const QString &context)
 {
+    refuseWhileWaiting(context);
     m_reading = sql.startsWith("SELECT ") || sql.startsWith("COPY ");
     if (!m_conn)
         throw DataSourceError(errorText(connectionLostText(), context));
@@ -434,8 +474,9 @@ ServerConnection::Result ServerConnection::run(const QByteArray &sql, const std:
         values[i] = params[i].null ? nullptr : params[i].text.constData();
         lengths[i] = int(params[i].text.size());
     }
-    pg_result *r =
-        PQexecParams(m_conn, sql.constData(), int(params.size()), nullptr, values.data(), lengths.data(), nullptr, 0);
+    pg_result *r = m_answerWait ? runWaiting(sql, int(params.size()), values.data(), lengths.data())
+                                : PQexecParams(m_conn, sql.constData(), int(params.size()), nullptr, values.data(),
+                                               lengths.data(), nullptr, 0);
     const ExecStatusType status = PQresultStatus(r);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         raise(r, context);
@@ -450,6 +491,7 @@ int ServerConnection::columnsOf(const QByteArray &sql, int paramCount)
 
 const ServerConnection::Described &ServerConnection::described(const QByteArray &sql, int paramCount)
 {
+    refuseWhileWaiting(QString());
     m_reading = sql.startsWith("SELECT ");
     for (const Described &p : m_described)
         if (p.sql == sql)
@@ -473,6 +515,7 @@ const ServerConnection::Described &ServerConnection::described(const QByteArray 
 
 void ServerConnection::copyOut(const QByteArray &sql, const std::function<bool(QByteArrayView row)> &row)
 {
+    refuseWhileWaiting(QString());
     m_reading = true;
     if (!m_conn)
         throw DataSourceError(connectionLostText());

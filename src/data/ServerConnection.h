@@ -134,6 +134,24 @@ public:
     // Told when a statement found the connection broken, before it raises.
     std::function<void()> onBroken;
 
+    // Keeps the program going while a statement waits for its answer. Without
+    // one, run() blocks until the server answers.
+    class AnswerWait
+    {
+    public:
+        virtual ~AnswerWait() = default;
+        // A statement has gone to the server.
+        virtual void sent() = 0;
+        // Returns once `fd` may be readable (or sooner: the answer is looked for
+        // again each time).
+        virtual void waitReadable(int fd) = 0;
+        // The statement's answer is in, or the connection broke.
+        virtual void answered() = 0;
+    };
+    void setAnswerWait(AnswerWait *wait) { m_answerWait = wait; }
+    // A statement has been sent and its answer is not in yet.
+    bool waitingForAnswer() const { return m_inFlight; }
+
     // The program's texts for the two failures a user can do something about.
     static QString connectionLostText();
     static QString noRightText();
@@ -149,6 +167,11 @@ private:
     };
     const Described &described(const QByteArray &sql, int paramCount);
     [[noreturn]] void raise(pg_result *r, const QString &context);
+    // A statement sent, its answer waited for through m_answerWait; the first
+    // failure of its results, or the last result.
+    pg_result *runWaiting(const QByteArray &sql, int count, const char *const *values, const int *lengths);
+    // No statement may start while another waits for its answer.
+    void refuseWhileWaiting(const QString &context) const;
 
     // Notifications libpq read along with the answer to a statement are kept
     // here, and the wake-up descriptor is set, so that the GUI hears of them.
@@ -169,4 +192,6 @@ private:
     int m_watched = -1;
     bool m_reading = false; // the statement that failed only reads
     std::vector<Described> m_described;
+    AnswerWait *m_answerWait = nullptr;
+    bool m_inFlight = false;
 };

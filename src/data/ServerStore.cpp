@@ -9,6 +9,7 @@
 #include "ServerSchema.h"
 #include "resources/ServerDataTexts.h"
 
+#include <QEventLoop>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QThread>
@@ -220,8 +221,57 @@ ServerConnection &ServerStore::connection()
     if (!m_pg) {
         m_pg = std::make_unique<ServerConnection>();
         m_pg->onBroken = [this] { lost(); };
+        if (m_eventsGoOn)
+            m_pg->setAnswerWait(this);
     }
     return *m_pg;
+}
+
+void ServerStore::setEventsGoOnWhileWaiting(bool on)
+{
+    m_eventsGoOn = on;
+    if (m_pg)
+        m_pg->setAnswerWait(on ? this : nullptr);
+}
+
+void ServerStore::sent()
+{
+    m_waitClock.start();
+    m_saidWaiting = false;
+    // Notifications are taken once the answer is in: taking them now would ask
+    // the busy connection for the records they name.
+    if (m_notifier)
+        m_notifier->setEnabled(false);
+}
+
+void ServerStore::waitReadable(int fd)
+{
+    QEventLoop loop;
+    QSocketNotifier readable(fd, QSocketNotifier::Read);
+    connect(&readable, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+    QTimer say;
+    if (!m_saidWaiting) {
+        say.setSingleShot(true);
+        connect(&say, &QTimer::timeout, this, [this] {
+            m_saidWaiting = true;
+            emit waitingForServer(true);
+        });
+        say.start(int(qMax<qint64>(0, SayWaitingAfterMs - m_waitClock.elapsed())));
+    }
+    // Painting, timers and other sockets go on; keys and clicks wait for the
+    // answer, as they would behind a busy window.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void ServerStore::answered()
+{
+    // The notifications that came meanwhile are taken from the event loop.
+    if (m_notifier && m_open)
+        m_notifier->setEnabled(true);
+    if (m_saidWaiting) {
+        m_saidWaiting = false;
+        emit waitingForServer(false);
+    }
 }
 
 bool ServerStore::connectStore()
@@ -784,6 +834,9 @@ int ServerStore::notificationSocket() const
 
 void ServerStore::takeOthersChanges()
 {
+    // Asked from the event loop while a statement waits: taken once it is answered.
+    if (waitingForAnswer())
+        return;
     if (m_lost && !m_open)
         throw DataSourceError(ServerConnection::connectionLostText());
     if (m_open) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "DirectoryStore.h"
+#include "ServerConnection.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <map>
 #include <memory>
@@ -11,7 +13,6 @@
 
 class QSocketNotifier;
 class QTimer;
-class ServerConnection;
 class ServerResult;
 
 // The directory kept on a PostgreSQL server (tables zarne and options), shared
@@ -20,7 +21,7 @@ class ServerResult;
 // for every change; writes are conditional, so that another user's change is
 // reported, never overwritten. No password is ever stored or shown: the address
 // as given goes to libpq, and what the program shows is "user@host/database".
-class ServerStore : public DirectoryStore
+class ServerStore : public DirectoryStore, private ServerConnection::AnswerWait
 {
     Q_OBJECT
 public:
@@ -42,6 +43,10 @@ public:
     bool isConnected() const override { return m_open; }
     bool connectionLost() const override { return m_lost; }
     QString displayName() const override { return m_name; }
+    void setEventsGoOnWhileWaiting(bool on) override;
+    bool waitingForAnswer() const override { return m_pg && m_pg->waitingForAnswer(); }
+    // How long a statement waits for its answer before waitingForServer says so.
+    static constexpr int SayWaitingAfterMs = 300;
     Rights rights() const override { return m_open ? m_rights : Rights{false, false}; }
     bool sharedWithOthers() const override { return true; }
 
@@ -77,6 +82,15 @@ public:
     int notificationSocket() const;
 
 private:
+    // While a statement waits for its answer, the event loop runs without user
+    // input, and the notifications wait.
+    void sent() override;
+    void waitReadable(int fd) override;
+    void answered() override;
+    bool m_eventsGoOn = false;
+    bool m_saidWaiting = false;
+    QElapsedTimer m_waitClock;
+
     // The connection broke: everything that depended on it is let go.
     void lost();
     ServerConnection &server(const QString &context);

@@ -51,6 +51,9 @@ inline const QString GroupAborted = QStringLiteral("Предыдущее изм�
 inline const QString ServerFailed = QStringLiteral("Ошибка базы данных на сервере.");
 inline const QString ConnectionLost = QStringLiteral(
     "Соединение с сервером базы данных потеряно: изменения не могут быть записаны, пока оно не будет восстановлено.");
+// A statement of this program was asked for while another still waits for its answer.
+inline const QString StillAnswering =
+    QStringLiteral("Сервер ещё не ответил на предыдущую команду. Ничего не записано; повторите позже.");
 inline const QString RecordLocked = QStringLiteral(
     "Запись занята: другой пользователь изменяет её и ещё не закончил. Ничего не записано; повторите изменение позже.");
 inline const QString NoEditRight =

@@ -32,5 +32,9 @@ inline const QString ConnectionLost =
 inline const QString ShownWhileAway =
     QStringLiteral("Нет связи с сервером БД: показаны записи, прочитанные до её потери, они могут быть устаревшими; "
                    "изменять записи можно будет после восстановления связи");
+// A statement has waited a moment for the server, most often for a record another
+// user's unfinished change holds.
+inline const QString WaitingForServer =
+    QStringLiteral("Сервер не отвечает сразу: возможно, эту запись сейчас изменяет другой пользователь. Ожидание...");
 inline const QString Reconnected = QStringLiteral("Связь с сервером БД восстановлена, записи загружены заново");
 } // namespace ServerTexts

@@ -41,6 +41,9 @@ const QRect BlankCounterRect(324, 5, 64, 8);
 constexpr qint64 CommandProgressPaintMs = 20;
 // Milliseconds a long editing command runs before its progress bar appears.
 constexpr qint64 CommandProgressDelayMs = 100;
+// Milliseconds between two looks whether the server has answered, for a
+// command that waits for that.
+constexpr int CommandWhileWaitingMs = 50;
 } // namespace
 
 CvantorZARNEView::CvantorZARNEView(ProgramSession &session, CvantorZARNEDoc *doc, QWidget *parent,
@@ -307,6 +310,12 @@ bool CvantorZARNEView::OnCommand(int id)
 {
     // Other users' changes wait while a command works on the rows, and are taken
     // in once it is over (the command's own writes may have brought some along).
+    // A command asked for by code while a statement waits for the server (user
+    // input waits by itself) runs once the answer is in.
+    if (store().waitingForAnswer()) {
+        QTimer::singleShot(CommandWhileWaitingMs, this, [this, id] { OnCommand(id); });
+        return true;
+    }
     ++m_commandDepth;
     const bool handled = runCommand(id);
     if (--m_commandDepth == 0 && m_live)
@@ -348,6 +357,9 @@ bool CvantorZARNEView::runCommand(int id)
 
 void CvantorZARNEView::startLiveWork()
 {
+    // A record another user holds keeps a statement waiting: the window goes on
+    // meanwhile and says why.
+    store().setEventsGoOnWhileWaiting(true);
     m_live = new LiveRefresh(store(), *this);
     // A stored cell may have connected again after a loss: the directory is then
     // read again at once, not at the next try. The cells a command stores (a
@@ -379,7 +391,8 @@ void CvantorZARNEView::setQuickSearchFocused(bool focused)
 
 bool CvantorZARNEView::rowsHeld() const
 {
-    return m_commandDepth > 0 || QApplication::activeModalWidget() || QApplication::activePopupWidget();
+    return m_commandDepth > 0 || m_doc->store().waitingForAnswer() || QApplication::activeModalWidget()
+           || QApplication::activePopupWidget();
 }
 
 void CvantorZARNEView::dataSourceFailed()
@@ -532,6 +545,10 @@ void CvantorZARNEView::timerEvent(QTimerEvent *event)
         QWidget::timerEvent(event);
         return;
     }
+    // The splash, the reminder and the update check wait for a statement's
+    // answer: the next tick comes soon.
+    if (store().waitingForAnswer())
+        return;
     if (timerTicks <= 4)
         ++timerTicks;
     if (timerTicks >= 2)

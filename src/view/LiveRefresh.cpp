@@ -53,6 +53,7 @@ LiveRefresh::LiveRefresh(DirectoryStore &store, CvantorZARNEView &view) : QObjec
     connect(&m_set, &DirectoryStore::othersChanged, this, &LiveRefresh::changesArrived);
     connect(&m_set, &DirectoryStore::connectionBroken, this, &LiveRefresh::connectionLost);
     connect(&m_set, &DirectoryStore::connectionAttempted, this, &LiveRefresh::attempted);
+    connect(&m_set, &DirectoryStore::waitingForServer, this, &LiveRefresh::serverWaiting);
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, &LiveRefresh::retry);
 }
@@ -67,6 +68,19 @@ void LiveRefresh::setRetryDelays(int firstMs, int longestMs)
     // A try already waited for comes after the new first wait instead.
     if (m_lost)
         scheduleRetry();
+}
+
+void LiveRefresh::serverWaiting(bool waiting)
+{
+    // Said while the wait lasts; what the status line said before comes back
+    // unless the answer brought its own words.
+    if (waiting) {
+        m_statusBeforeWait = m_view.statusLine();
+        m_view.SetStatusLine(ServerTexts::WaitingForServer);
+        m_view.repaint();
+    } else if (m_view.statusLine() == ServerTexts::WaitingForServer) {
+        m_view.SetStatusLine(m_statusBeforeWait);
+    }
 }
 
 void LiveRefresh::changesArrived(const DirectoryStore::OtherChanges &changes)

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QTimer>
 #include <map>
 #include <optional>
@@ -58,6 +59,7 @@ private:
     void retry();
     void attempted(bool connected);
     void changesArrived(const DirectoryStore::OtherChanges &changes);
+    void serverWaiting(bool waiting);
     void waitForRowsFree();
     // Starts the timer for the next try and says when it comes.
     void scheduleRetry();
@@ -76,4 +78,5 @@ private:
     bool m_pending = false;
     // The box or menu whose end the pending changes wait for.
     QPointer<QObject> m_waitingFor;
+    QString m_statusBeforeWait;
 };
