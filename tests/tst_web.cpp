@@ -518,6 +518,45 @@ private slots:
         const int code = web.stop();
         QVERIFY2(code == 0, qPrintable(web.log()));
     }
+
+    // The server restarted under vzweb: while it is away the pages answer from
+    // the rows read before (and the log says the server cannot be read); once it
+    // is back, vzweb connects again by itself within its growing waits, reads
+    // the directory anew and follows its changes again.
+    void serverRestarted()
+    {
+        PgCluster cluster;
+        QVERIFY2(cluster.start(), qPrintable(cluster.error()));
+        QVERIFY2(cluster.createDatabase(), qPrintable(cluster.error()));
+        QString error;
+        QVERIFY2(ServerDirectory::copyFile(m_fixture, cluster.uri(), &error), qPrintable(error));
+        WebServerProcess web;
+        QVERIFY2(web.start(cluster.uri()), qPrintable(web.log()));
+        const QList<int> before = webIds(web.port(), QStringLiteral("Ив"));
+        QVERIFY(before.size() > 1);
+        const QByteArray record = get(web.port(), "/api/record/3").body;
+
+        QVERIFY2(cluster.stop(), qPrintable(cluster.error()));
+        QTRY_VERIFY2_WITH_TIMEOUT(web.log().contains(QStringLiteral("the directory server cannot be read")),
+                                  qPrintable(web.log()), 10000);
+        QCOMPARE(webIds(web.port(), QStringLiteral("Ив")), before);
+        QCOMPARE(get(web.port(), "/api/record/3").body, record);
+        const Reply page = get(web.port(), "/?q=" + q(QStringLiteral("Ив")));
+        QCOMPARE(page.status, 200);
+
+        QVERIFY2(cluster.start(), qPrintable(cluster.error()));
+        // Changed while vzweb was not listening: found by the reading anew.
+        QVERIFY(cluster.exec(QStringLiteral("UPDATE zarne SET name = 'Вернувшийся Сервер' WHERE id = 3")));
+        QTRY_COMPARE_WITH_TIMEOUT(json(get(web.port(), "/api/record/3")).value(QStringLiteral("name")).toString(),
+                                  QStringLiteral("Вернувшийся Сервер"), 20000);
+        QVERIFY2(web.log().count(QStringLiteral("directory read from the server")) == 2, qPrintable(web.log()));
+        // And heard again as it happens.
+        QVERIFY(cluster.exec(QStringLiteral("DELETE FROM zarne WHERE id = 4")));
+        QTRY_COMPARE_WITH_TIMEOUT(get(web.port(), "/api/record/4").status, 404, 10000);
+        QCOMPARE(webIds(web.port(), QStringLiteral("Ив")), before);
+        const int code = web.stop();
+        QVERIFY2(code == 0, qPrintable(web.log()));
+    }
 };
 
 VZ_TEST_MAIN(TestWeb)
