@@ -596,6 +596,35 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DataSourceError, set.Open(QStringLiteral("SELECT * FROM OPTIONS")));
         set.bindingSwitch = 1;
     }
+
+    // Options that could not be read make the store refuse every write until
+    // they are read, from this file or another one.
+    void unreadOptionsRefuseWrites()
+    {
+        const QString file = TestSupport::makeDatabase(db(QStringLiteral("norow.mdb")), 3);
+        QVERIFY(TestSupport::exec(file, QStringLiteral("DELETE FROM OPTIONS")));
+        const int id = TestSupport::query(file, QStringLiteral("SELECT min(ID) FROM ZARNE")).value(0).toInt();
+        CvantorZARNESet set;
+        set.basePath = file.chopped(4);
+        QCOMPARE(set.loadDirectory(), DirectoryStore::LoadState::Ready);
+        QVERIFY(set.rights().edit);
+        QString version, thanks;
+        QVERIFY_THROWS_EXCEPTION(DataSourceError, set.readOptions(&version, &thanks));
+        QVERIFY(!set.rights().edit);
+        QVERIFY(set.rights().ownsTables);
+        QVERIFY_THROWS_EXCEPTION(DataSourceError, set.updateField(id, 10, QStringLiteral("1"), QString()));
+        QVERIFY_THROWS_EXCEPTION(DataSourceError, set.insertRecord(2, QStringLiteral("Новый")));
+        QVERIFY_THROWS_EXCEPTION(DataSourceError, set.deleteRecord(id));
+        QVERIFY_THROWS_EXCEPTION(DataSourceError, set.beginGroup());
+        set.disconnectStore();
+        QCOMPARE(TestSupport::query(file, QStringLiteral("SELECT count(*) FROM ZARNE")), QStringList{"3"});
+
+        QVERIFY(TestSupport::exec(file, QStringLiteral("INSERT INTO OPTIONS VALUES ('1.0', 'Все')")));
+        set.readOptions(&version, &thanks);
+        QCOMPARE(version, QStringLiteral("1.0"));
+        QVERIFY(set.rights().edit);
+        QVERIFY(set.updateField(id, 10, QStringLiteral("1"), QString()).stored());
+    }
 };
 
 VZ_TEST_MAIN(TestData)

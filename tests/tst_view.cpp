@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -443,6 +444,65 @@ private slots:
         QCOMPARE(w.view()->countLabel()->text(), QStringLiteral("Нет связи с базой данных"));
         QCOMPARE(w.statusLine(), QStringLiteral("Не удалось получить данные"));
         QVERIFY(w.enabledFlags().isEmpty());
+    }
+
+    // A file whose options cannot be read (no row in OPTIONS, no such table):
+    // the box says why, the rows read stay in the grid, and the label says there
+    // is no link to the database. Then nothing may be written either: editing
+    // is off and the status line says why, until a file whose options are read
+    // is opened.
+    void unreadableOptionsOpenReadOnly_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("no row") << "DELETE FROM OPTIONS"
+                                << "В таблице OPTIONS нет строки с версией базы данных.";
+        QTest::newRow("no table") << "DROP TABLE OPTIONS"
+                                  << "Ошибка базы данных.\n(no such table: OPTIONS)";
+    }
+    void unreadableOptionsOpenReadOnly()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, box);
+        Window w(-1, [&](const QString &path) {
+            TestSupport::makeDatabase(path, 5);
+            QVERIFY(TestSupport::exec(path, sql));
+        });
+        QCOMPARE(TestSupport::takeBoxes(), QStringList{QStringLiteral("vantor ZARNE|") + box});
+        CGridCtrl &g = w.grid();
+        QCOMPARE(g.RowCount(), 6);
+        QCOMPARE(w.view()->countLabel()->text(), QStringLiteral("Нет связи с базой данных"));
+        const QString readOnly = QStringLiteral(
+            "Справочник открыт только для чтения: таблица OPTIONS не прочитана, изменения в файл не записываются.");
+        QCOMPARE(w.statusLine(), readOnly);
+        for (int id : {int(Cmd::AddRow), int(Cmd::AddRows), int(Cmd::Paste), int(Cmd::Cut), int(Cmd::DeleteRows)})
+            QVERIFY2(!w.enabled(id), qPrintable(QString::number(id)));
+        // A cell does not open for editing, and says why; nothing is written.
+        QVERIFY(!w.openEditor(2, 10));
+        QCOMPARE(w.statusLine(), readOnly);
+        w.clickRowNumber(2);
+        QVERIFY(!w.enabled(Cmd::Cut) && !w.enabled(Cmd::DeleteRows));
+        w.closeDatabase();
+        QCOMPARE(TestSupport::query(w.dbPath(), QStringLiteral("SELECT count(*) FROM ZARNE")), QStringList{"5"});
+        QCOMPARE(TestSupport::query(w.dbPath(), QStringLiteral("SELECT TELEPHONE FROM ZARNE ORDER BY NAME")).value(1),
+                 g.CellText(2, 10));
+
+        // A file whose options are read: shown, and written to, again.
+        const QString other = TestSupport::makeDatabase(TestSupport::root() + QStringLiteral("/readable.mdb"), 4);
+        MessageBoxes::pushFileName(other);
+        w.command(Cmd::FileOpen);
+        QCOMPARE(TestSupport::takeBoxes(), QStringList());
+        QCOMPARE(w.view()->countLabel()->text(), QStringLiteral("Показано записей: 4  (из 4)"));
+        QLineEdit *editor = w.openEditor(2, 10);
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("123-45-67"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(TestSupport::takeBoxes(), QStringList());
+        const int id = g.CellText(2, 1).toInt();
+        w.closeDatabase();
+        QCOMPARE(TestSupport::query(other, QStringLiteral("SELECT TELEPHONE FROM ZARNE WHERE ID = %1").arg(id)),
+                 QStringList{"123-45-67"});
     }
 
     void missingDatabasePickedAndMadeDefault_data()

@@ -159,6 +159,8 @@ QString CvantorZARNESet::fileToConnect() const
 
 void CvantorZARNESet::setDatabaseFile(const QString &file)
 {
+    // Another file's options are its own.
+    m_optionsUnread = false;
     basePath = nameOf(file);
     m_directFile = file.endsWith(MdbSuffix) ? QString() : file;
 }
@@ -375,9 +377,31 @@ void CvantorZARNESet::ReadOptions(QString *version, QString *thanks)
     Close();
     bindingSwitch = 2;
     fieldCount = 0;
-    Open(QStringLiteral("SELECT * FROM OPTIONS"));
+    m_optionsUnread = true;
+    if (Open(QStringLiteral("SELECT * FROM OPTIONS")) && m_eof)
+        throw DataSourceError(DataTexts::OptionsNoRow);
     *version = textByName("VERSION");
     *thanks = textByName("THANKS");
+    m_optionsUnread = false;
+}
+
+DirectoryStore::Rights CvantorZARNESet::rights() const
+{
+    if (!m_optionsUnread)
+        return {};
+    return {false, true, DataTexts::ReadOnlyNoOptions};
+}
+
+void CvantorZARNESet::refuseWhileOptionsUnread() const
+{
+    if (m_optionsUnread)
+        throw DataSourceError(DataTexts::ReadOnlyNoOptions);
+}
+
+void CvantorZARNESet::beginGroup()
+{
+    refuseWhileOptionsUnread();
+    BeginTransaction();
 }
 
 void CvantorZARNESet::BeginTransaction()
@@ -776,6 +800,7 @@ DirectoryStore::WriteResult CvantorZARNESet::updateField(int id, int gridColumn,
     // Nobody else writes while the connection holds the file: what the user
     // started from is what is stored.
     Q_UNUSED(expected);
+    refuseWhileOptionsUnread();
     if (!UpdateField(id, text, gridColumn))
         return {Outcome::NoRecord, QString()};
     return {Outcome::Stored, text};
@@ -783,6 +808,7 @@ DirectoryStore::WriteResult CvantorZARNESet::updateField(int id, int gridColumn,
 
 int CvantorZARNESet::insertRecord(int gridColumn, const QString &text)
 {
+    refuseWhileOptionsUnread();
     if (!Open(QStringLiteral("SELECT * FROM ZARNE")))
         return -1;
     const int id = WriteField(text, gridColumn, true);
@@ -792,6 +818,7 @@ int CvantorZARNESet::insertRecord(int gridColumn, const QString &text)
 
 DirectoryStore::Outcome CvantorZARNESet::deleteRecord(int id)
 {
+    refuseWhileOptionsUnread();
     if (!OpenConnection())
         throw DataSourceError(DataTexts::NotConnected);
     Close();

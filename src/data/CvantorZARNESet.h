@@ -55,7 +55,8 @@ public:
     WriteResult updateField(int id, int gridColumn, const QString &text, const QString &expected) override;
     int insertRecord(int gridColumn, const QString &text) override;
     Outcome deleteRecord(int id) override;
-    void beginGroup() override { BeginTransaction(); }
+    void beginGroup() override;
+    Rights rights() const override;
     void commitGroup() override { CommitTransaction(); }
     void rollbackGroup() override { RollbackTransaction(); }
     bool inGroup() const override { return m_inTransaction; }
@@ -86,7 +87,8 @@ public:
         return loadDirectory(progress);
     }
     // VERSION and THANKS of the one row of OPTIONS, read by name as text. Raises
-    // DataSourceError when the table or a column is missing.
+    // DataSourceError when the table, a column or the row is missing; the
+    // directory is then read-only until the options of a file are read.
     void ReadOptions(QString *version, QString *thanks);
 
     // --- grouped writes ---
@@ -199,6 +201,10 @@ private:
     int m_knownCount = -1; // records in ZARNE as last counted on this connection; -1: not known
     bool m_writesStoredAsGiven = false;
     bool m_inTransaction = false;
+    // The last reading of OPTIONS failed: the loading said so, and the label
+    // says there is no link to the database, so nothing is written.
+    bool m_optionsUnread = false;
+    void refuseWhileOptionsUnread() const;
     quint64 m_fileDevice = 0, m_fileInode = 0;
     struct Cached
     {

@@ -66,6 +66,9 @@ public:
     {
         bool edit = true;       // insert, update and delete records
         bool ownsTables = true; // may replace the whole directory (updates)
+        // Why nothing may be edited although the user could, for the status
+        // line; empty when editing is on, or off by the user's rights.
+        QString readOnlyReason;
     };
     virtual Rights rights() const { return {}; }
     // Other users write to the same directory: a record may change or leave the

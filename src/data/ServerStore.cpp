@@ -129,7 +129,7 @@ struct ServerRights
 {
     bool tables = false;
     bool read = false;
-    DirectoryStore::Rights rights{false, false};
+    DirectoryStore::Rights rights{false, false, {}};
 };
 
 // Whether both tables are there, and what the connected user may do with them:

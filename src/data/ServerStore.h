@@ -47,7 +47,7 @@ public:
     bool waitingForAnswer() const override { return m_pg && m_pg->waitingForAnswer(); }
     // How long a statement waits for its answer before waitingForServer says so.
     static constexpr int SayWaitingAfterMs = 300;
-    Rights rights() const override { return m_open ? m_rights : Rights{false, false}; }
+    Rights rights() const override { return m_open ? m_rights : Rights{false, false, {}}; }
     bool sharedWithOthers() const override { return true; }
 
     LoadState loadDirectory(const std::function<void(int done, int total)> &progress = {}) override;
@@ -137,7 +137,7 @@ private:
     bool m_lost = false;
     bool m_inGroup = false;
     QString m_name;
-    Rights m_rights{false, false};
+    Rights m_rights{false, false, {}};
     // The options as last read on this connection: a change to them comes as a
     // "reload", which lets them go.
     std::optional<std::pair<QString, QString>> m_options;

@@ -33,7 +33,11 @@ bool CellCommit::editRefused()
 {
     if (m_session.commandStates.editingAllowed())
         return false;
-    m_view.SetStatusLine(m_view.store().connectionLost() ? ServerTexts::ShownWhileAway : ServerTexts::ReadOnly);
+    const DirectoryStore &store = m_view.store();
+    const QString readOnly = store.rights().readOnlyReason;
+    m_view.SetStatusLine(store.connectionLost() ? ServerTexts::ShownWhileAway
+                         : readOnly.isEmpty()   ? ServerTexts::ReadOnly
+                                                : readOnly);
     return true;
 }
 

@@ -27,6 +27,11 @@ inline const QString ColumnNotFound = QStringLiteral("Столбец %1 не н�
 inline const QString TextTooLong = QStringLiteral("Текст длиннее %1 символов не может быть записан в базу данных.");
 inline const QString ColumnNotChangeable = QStringLiteral("Столбец не может быть изменён.");
 inline const QString RecordNotDeleted = QStringLiteral("Запись не удалена.");
+inline const QString OptionsNoRow = QStringLiteral("В таблице OPTIONS нет строки с версией базы данных.");
+// The options of the file could not be read: the label says there is no link to
+// the database, and nothing is written to it meanwhile.
+inline const QString ReadOnlyNoOptions = QStringLiteral(
+    "Справочник открыт только для чтения: таблица OPTIONS не прочитана, изменения в файл не записываются.");
 
 // --- why a database file is refused: the reason its check gives ---
 inline const QString CheckNoFile = QStringLiteral("файл не найден");

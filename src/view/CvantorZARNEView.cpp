@@ -571,7 +571,9 @@ void CvantorZARNEView::ShowAll()
         m_doc->SetTitle(ViewTexts::NotConnectedTitle);
         st.setLocalBaseVersion(Texts::Unknown);
         st.setDatabaseReady(0);
-        SetStatusLine(ViewTexts::NoData);
+        // Rows that stayed in the grid are shown, not written to.
+        const QString readOnly = store().rights().readOnlyReason;
+        SetStatusLine(readOnly.isEmpty() ? ViewTexts::NoData : readOnly);
         return;
     }
     // While the server is away the rows kept answered, which the status line says.
@@ -722,6 +724,9 @@ int CvantorZARNEView::Loading(const DirectoryQuery &query)
     if (result.shown && result.records >= 0)
         SetStatusLine(store().connectionLost() ? ServerTexts::ShownWhileAway : Texts::Ready);
     m_shownRecordCount = result.records;
+    // Every loading finds out afresh whether the directory may be written to
+    // (the options of a file may be unreadable, a server may refuse).
+    m_session.commandStates.setEditingAllowed(store().rights().edit);
     emit loaded(result.records);
     return result.records;
 }
