@@ -549,7 +549,9 @@ private slots:
         QVERIFY(cluster.exec(QStringLiteral("UPDATE zarne SET name = 'Вернувшийся Сервер' WHERE id = 3")));
         QTRY_COMPARE_WITH_TIMEOUT(json(get(web.port(), "/api/record/3")).value(QStringLiteral("name")).toString(),
                                   QStringLiteral("Вернувшийся Сервер"), 20000);
-        QVERIFY2(web.log().count(QStringLiteral("directory read from the server")) == 2, qPrintable(web.log()));
+        // Its log comes through a pipe of its own, read as it arrives.
+        QTRY_VERIFY2_WITH_TIMEOUT(web.log().count(QStringLiteral("directory read from the server")) == 2,
+                                  qPrintable(web.log()), 5000);
         // And heard again as it happens.
         QVERIFY(cluster.exec(QStringLiteral("DELETE FROM zarne WHERE id = 4")));
         QTRY_COMPARE_WITH_TIMEOUT(get(web.port(), "/api/record/4").status, 404, 10000);

@@ -436,8 +436,14 @@ pg_result *ServerConnection::runWaiting(const QByteArray &sql, int count, const 
     m_answerWait->sent();
     // A connection in blocking mode has sent the whole statement already; the
     // answer is read as it comes, whenever the socket has some of it.
-    while (PQisBusy(m_conn)) {
+    while (PQisBusy(m_conn) && PQsocket(m_conn) >= 0) {
         m_answerWait->waitReadable(PQsocket(m_conn));
+        // Closed meanwhile: the statement's answer is nobody's now.
+        if (!m_conn) {
+            m_inFlight = false;
+            m_answerWait->answered();
+            return nullptr;
+        }
         if (!PQconsumeInput(m_conn))
             break;
     }
