@@ -211,6 +211,7 @@ void CvantorZARNEView::OnInitialUpdate()
     MakeStaticHyperlink(this, Ctl::Banner);
     m_quickSearch->insertItem(m_quickSearch->count(), QString());
     layoutStrip();
+    emit firstUpdateDone();
 }
 
 bool CvantorZARNEView::connectAndShow()
