@@ -37,68 +37,79 @@ QString pasteText(int variant)
     return lines.join(QLatin1Char('\n'));
 }
 
-// The floor: `passes` times the paste's 100 single-column UPDATEs by ID, each pass
-// in a transaction of its own, on an exclusive connection to a copy of the same
-// directory. A pass is one user command (the paste, or its undo), and each must be
-// on disk by itself when it is done: the user may quit, or the power fail, between
-// the paste and the undo. So a paste with its undo is two committed groups of 100,
-// not one of 200; one transaction for both would leave the pasted texts never
-// stored, which is not the same result. (Until the floor put both passes in one
-// transaction.)
+// The floor: the paste's 100 single-column UPDATEs by ID, or the 100 that put the
+// texts from before it back (its undo), each command in a transaction of its own,
+// on an exclusive connection to a copy of the same directory. The records are the
+// ones the paste reaches in the grid, so the same pages of the file are written;
+// the texts from before are known beforehand, as a program that shows them holds
+// them. Each command must be on disk by itself when it is done: the user may
+// quit, or the power fail, between the paste and the undo. So a paste with its
+// undo is two committed groups of 100, not one of 200; one transaction for both
+// would leave the pasted texts never stored, which is not the same result.
 struct Updates
 {
     sqlite3 *db = nullptr;
     std::vector<int> ids;
     std::vector<sqlite3_stmt *> statements;
+    std::vector<QByteArray> before; // row by row, PasteSize texts each
     int variant = 0;
 
-    Updates()
+    explicit Updates(std::vector<int> records) : ids(std::move(records))
     {
         const QString path = scratchFolder() + QStringLiteral("/updates.mdb");
         QFile::remove(path);
         QFile::copy(database(Records), path);
         sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT ID FROM ZARNE ORDER BY ID", -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW && ids.size() < size_t(PasteSize))
-            ids.push_back(sqlite3_column_int(st, 0));
-        sqlite3_finalize(st);
         for (int c = 2; c < 2 + PasteSize; ++c) {
-            const QByteArray sql =
-                QByteArray("UPDATE ZARNE SET ")
-                + CvantorZARNESet::columnName(CvantorZARNESet::Field(CvantorZARNESet::fieldForGridColumn(c)))
-                + " = ?1 WHERE ID = ?2";
+            const QByteArray column =
+                CvantorZARNESet::columnName(CvantorZARNESet::Field(CvantorZARNESet::fieldForGridColumn(c)));
             sqlite3_stmt *u = nullptr;
-            sqlite3_prepare_v2(db, sql.constData(), -1, &u, nullptr);
+            sqlite3_prepare_v2(db, QByteArray("UPDATE ZARNE SET " + column + " = ?1 WHERE ID = ?2").constData(), -1, &u,
+                               nullptr);
             statements.push_back(u);
         }
+        QByteArray columns;
+        for (int c = 2; c < 2 + PasteSize; ++c)
+            columns += (c > 2 ? ", " : "")
+                       + QByteArray(
+                           CvantorZARNESet::columnName(CvantorZARNESet::Field(CvantorZARNESet::fieldForGridColumn(c))));
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, QByteArray("SELECT " + columns + " FROM ZARNE WHERE ID = ?1").constData(), -1, &st,
+                           nullptr);
+        for (const int id : ids) {
+            sqlite3_bind_int(st, 1, id);
+            const bool found = sqlite3_step(st) == SQLITE_ROW;
+            for (int c = 0; c < PasteSize; ++c)
+                before.emplace_back(found ? reinterpret_cast<const char *>(sqlite3_column_text(st, c)) : "");
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
     }
     ~Updates()
     {
-        for (sqlite3_stmt *st : statements)
-            sqlite3_finalize(st);
+        for (sqlite3_stmt *s : statements)
+            sqlite3_finalize(s);
         sqlite3_close(db);
     }
-    bool run(int passes)
+    // One command: the pasted texts, or the texts from before them.
+    bool run(bool paste)
     {
-        bool ok = true;
-        for (int pass = 0; pass < passes; ++pass) {
-            ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+        bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (paste)
             ++variant;
-            for (int r = 0; r < PasteSize; ++r) {
-                for (int c = 0; c < PasteSize; ++c) {
-                    const QByteArray text = QStringLiteral("вставка %1 %2.%3").arg(variant).arg(r).arg(c).toUtf8();
-                    sqlite3_stmt *st = statements[size_t(c)];
-                    sqlite3_bind_text(st, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-                    sqlite3_bind_int(st, 2, ids[size_t(r)]);
-                    ok = sqlite3_step(st) == SQLITE_DONE && ok;
-                    sqlite3_reset(st);
-                }
+        for (int r = 0; r < PasteSize; ++r) {
+            for (int c = 0; c < PasteSize; ++c) {
+                const QByteArray text = paste ? QStringLiteral("вставка %1 %2.%3").arg(variant).arg(r).arg(c).toUtf8()
+                                              : before[size_t(r * PasteSize + c)];
+                sqlite3_stmt *st = statements[size_t(c)];
+                sqlite3_bind_text(st, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_int(st, 2, ids[size_t(r)]);
+                ok = sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(db) == 1 && ok;
+                sqlite3_reset(st);
             }
-            ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
         }
-        return ok;
+        return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
     }
 };
 
@@ -111,7 +122,10 @@ int main()
     CvantorZARNEView *view = w.view();
     CGridCtrl &grid = view->grid();
     EditController &editing = *w.frame->editController();
-    Updates updates;
+    std::vector<int> pasteRecords;
+    for (int r = 0; r < PasteSize; ++r)
+        pasteRecords.push_back(grid.CellText(PasteRow + r, 1).toInt());
+    Updates updates(pasteRecords);
 
     // One edited cell, from the end of the edit to "Запись в БД обновлена" painted.
     if (wanted("cell_commit")) {
@@ -165,7 +179,7 @@ int main()
                 undo();
                 ok = ok && editing.history().redoEntries().size() == size_t(PasteSize * PasteSize);
             },
-            [&] { ok = updates.run(2) && ok; }, prepare);
+            [&] { ok = updates.run(true) && updates.run(false) && ok; }, prepare);
         if (!ok)
             failed("paste_undo", "the paste or its undo did not happen");
         timeFigure("paste_undo", ours, &floor);
@@ -177,12 +191,13 @@ int main()
                 paste();
                 ok = ok && pasted();
             },
-            [&] { ok = updates.run(1) && ok; },
+            [&] { ok = updates.run(true) && ok; },
             [&] {
                 if (!editing.history().undoEntries().empty())
                     undo();
                 prepare();
-            });
+            },
+            [&] { ok = updates.run(false) && ok; });
         if (!ok)
             failed("paste_100", "the paste did not happen");
         timeFigure("paste_100", ours, &floor);
@@ -195,11 +210,12 @@ int main()
                 undo();
                 ok = ok && !pasted();
             },
-            [&] { ok = updates.run(1) && ok; },
+            [&] { ok = updates.run(false) && ok; },
             [&] {
                 prepare();
                 paste();
-            });
+            },
+            [&] { ok = updates.run(true) && ok; });
         if (!ok)
             failed("undo_100", "the undo did not happen");
         timeFigure("undo_100", ours, &floor);
