@@ -1,9 +1,11 @@
 // Editing as the user waits for it, on 32766 records in the real main window: one
 // committed cell, and a 10 x 10 paste with its undo, against the same
 // single-column UPDATEs by ID, one transaction per command, through the SQLite C
-// API, on a connection set up as the program's.
+// API, on a connection set up as the program's, and the changed cells shown.
 
 #include "BenchSupport.h"
+#include "FloorRows.h"
+#include "FloorTable.h"
 
 #include "app/CMainFrame.h"
 #include "core/ProgramSession.h"
@@ -15,7 +17,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QHeaderView>
+#include <QPainter>
+#include <QStaticText>
+#include <QStyledItemDelegate>
 #include <sqlite3.h>
+#include <unordered_map>
 
 using namespace BenchSupport;
 
@@ -37,24 +44,53 @@ QString pasteText(int variant)
     return lines.join(QLatin1Char('\n'));
 }
 
+// The least painting of a cell: the table paints the background and the lines,
+// a cell its text. A text the table changed is kept laid out as it was shown (a
+// text shown before is not laid out again); the others are drawn as they come.
+struct PlainCell : QStyledItemDelegate
+{
+    std::unordered_map<int, QStaticText> changed; // by row * 13 + column of the table
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QRect r = option.rect.adjusted(3, 0, -3, 0);
+        const auto it = changed.find(index.row() * 13 + index.column());
+        if (it == changed.end()) {
+            painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
+            return;
+        }
+        painter->save();
+        painter->setClipRect(r);
+        painter->drawStaticText(QPointF(r.left(), r.top() + (r.height() - it->second.size().height()) / 2), it->second);
+        painter->restore();
+    }
+};
+
 // The floor: the paste's 100 single-column UPDATEs by ID, or the 100 that put the
 // texts from before it back (its undo), each command in a transaction of its own,
-// on an exclusive connection to a copy of the same directory. The records are the
-// ones the paste reaches in the grid, so the same pages of the file are written;
-// the texts from before are known beforehand, as a program that shows them holds
-// them. Each command must be on disk by itself when it is done: the user may
-// quit, or the power fail, between the paste and the undo. So a paste with its
-// undo is two committed groups of 100, not one of 200; one transaction for both
-// would leave the pasted texts never stored, which is not the same result.
+// on an exclusive connection to a copy of the same directory, and then the same
+// cells shown: the changed block of a bare table of the same rows, the grid's
+// size and scrolled as far, repainted. The records are the ones the paste reaches
+// in the grid, so the same pages of the file are written; the texts from before
+// are the table's, as a program that shows them holds them. Each command must be
+// on disk by itself when it is done: the user may quit, or the power fail,
+// between the paste and the undo. So a paste with its undo is two committed
+// groups of 100, not one of 200; one transaction for both would leave the pasted
+// texts never stored, which is not the same result.
 struct Updates
 {
     sqlite3 *db = nullptr;
     std::vector<int> ids;
     std::vector<sqlite3_stmt *> statements;
-    std::vector<QByteArray> before; // row by row, PasteSize texts each
+    std::vector<QByteArray> before;       // row by row, PasteSize texts each
+    std::vector<QStaticText> beforeShown; // as the table showed them
+    FloorTable::Model model;
+    QTableView table;
+    PlainCell painting;
     int variant = 0;
 
-    explicit Updates(std::vector<int> records) : ids(std::move(records))
+    // The grid shows `top` as its first row, in rows of `rowHeight` under a
+    // header of `headerHeight`, in `size`.
+    Updates(const FloorRows &rows, int top, int rowHeight, int headerHeight, QSize size)
     {
         const QString path = scratchFolder() + QStringLiteral("/updates.mdb");
         QFile::remove(path);
@@ -62,29 +98,30 @@ struct Updates
         sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
         for (int c = 2; c < 2 + PasteSize; ++c) {
-            const QByteArray column =
-                CvantorZARNESet::columnName(CvantorZARNESet::Field(CvantorZARNESet::fieldForGridColumn(c)));
+            const QByteArray column = CvantorZARNESet::columnName(CvantorZARNESet::Field(FloorTable::fieldOf(c)));
             sqlite3_stmt *u = nullptr;
             sqlite3_prepare_v2(db, QByteArray("UPDATE ZARNE SET " + column + " = ?1 WHERE ID = ?2").constData(), -1, &u,
                                nullptr);
             statements.push_back(u);
         }
-        QByteArray columns;
-        for (int c = 2; c < 2 + PasteSize; ++c)
-            columns += (c > 2 ? ", " : "")
-                       + QByteArray(
-                           CvantorZARNESet::columnName(CvantorZARNESet::Field(CvantorZARNESet::fieldForGridColumn(c))));
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db, QByteArray("SELECT " + columns + " FROM ZARNE WHERE ID = ?1").constData(), -1, &st,
-                           nullptr);
-        for (const int id : ids) {
-            sqlite3_bind_int(st, 1, id);
-            const bool found = sqlite3_step(st) == SQLITE_ROW;
-            for (int c = 0; c < PasteSize; ++c)
-                before.emplace_back(found ? reinterpret_cast<const char *>(sqlite3_column_text(st, c)) : "");
-            sqlite3_reset(st);
+        FloorTable::setUp(table, model);
+        table.setItemDelegate(&painting);
+        table.resize(size);
+        table.verticalHeader()->setDefaultSectionSize(rowHeight);
+        table.horizontalHeader()->setFixedHeight(headerHeight);
+        model.fill(rows);
+        for (int r = 0; r < PasteSize; ++r) {
+            ids.push_back(text(PasteRow + r, 1).toInt());
+            for (int c = 0; c < PasteSize; ++c) {
+                before.push_back(text(PasteRow + r, 2 + c));
+                beforeShown.emplace_back(QString::fromUtf8(before.back()));
+                beforeShown.back().setTextFormat(Qt::PlainText);
+                painting.changed[(PasteRow + r - 1) * 13 + 1 + c] = beforeShown.back();
+            }
         }
-        sqlite3_finalize(st);
+        QApplication::processEvents();
+        table.scrollTo(model.index(top - 1, 0), QAbstractItemView::PositionAtTop);
+        QApplication::processEvents();
     }
     ~Updates()
     {
@@ -92,24 +129,48 @@ struct Updates
             sqlite3_finalize(s);
         sqlite3_close(db);
     }
+    // The text of a cell, by the grid's row and column.
+    QByteArray text(int row, int col) const
+    {
+        const auto &cell = model.cells[size_t(row - 1) * 13 + size_t(col - 1)];
+        return QByteArray(model.bytes.data() + cell.first, cell.second);
+    }
     // One command: the pasted texts, or the texts from before them.
     bool run(bool paste)
     {
         bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
         if (paste)
             ++variant;
+        std::vector<QByteArray> texts;
+        texts.reserve(PasteSize * PasteSize);
         for (int r = 0; r < PasteSize; ++r) {
             for (int c = 0; c < PasteSize; ++c) {
-                const QByteArray text = paste ? QStringLiteral("вставка %1 %2.%3").arg(variant).arg(r).arg(c).toUtf8()
-                                              : before[size_t(r * PasteSize + c)];
+                texts.push_back(paste ? QStringLiteral("вставка %1 %2.%3").arg(variant).arg(r).arg(c).toUtf8()
+                                      : before[size_t(r * PasteSize + c)]);
+                const QByteArray &text = texts.back();
                 sqlite3_stmt *st = statements[size_t(c)];
-                sqlite3_bind_text(st, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(st, 1, text.constData(), int(text.size()), SQLITE_STATIC);
                 sqlite3_bind_int(st, 2, ids[size_t(r)]);
                 ok = sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(db) == 1 && ok;
                 sqlite3_reset(st);
             }
         }
-        return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+        ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+        for (int r = 0; r < PasteSize; ++r) {
+            for (int c = 0; c < PasteSize; ++c) {
+                const size_t i = size_t(r * PasteSize + c);
+                QStaticText &shown = painting.changed[(PasteRow + r - 1) * 13 + 1 + c];
+                if (paste) {
+                    shown = QStaticText(QString::fromUtf8(texts[i]));
+                    shown.setTextFormat(Qt::PlainText);
+                } else {
+                    shown = beforeShown[i];
+                }
+            }
+        }
+        emit model.dataChanged(model.index(PasteRow - 1, 1), model.index(PasteRow + PasteSize - 2, PasteSize));
+        QApplication::processEvents();
+        return ok;
     }
 };
 
@@ -122,10 +183,20 @@ int main()
     CvantorZARNEView *view = w.view();
     CGridCtrl &grid = view->grid();
     EditController &editing = *w.frame->editController();
-    std::vector<int> pasteRecords;
+    FloorRows rows;
+    {
+        sqlite3 *db = openReadOnly(database(Records));
+        rows.read(db);
+        rows.sort();
+        sqlite3_close(db);
+    }
+    grid.MoveFocusTo(PasteRow, 2);
+    w.settle();
+    Updates updates(rows, grid.rowAt(0) + 1, grid.verticalHeader()->defaultSectionSize(),
+                    grid.horizontalHeader()->height(), grid.size());
     for (int r = 0; r < PasteSize; ++r)
-        pasteRecords.push_back(grid.CellText(PasteRow + r, 1).toInt());
-    Updates updates(pasteRecords);
+        if (updates.ids[size_t(r)] != grid.CellText(PasteRow + r, 1).toInt())
+            failed("paste_undo", "the floor's table does not show the grid's rows");
 
     // One edited cell, from the end of the edit to "Запись в БД обновлена" painted.
     if (wanted("cell_commit")) {
