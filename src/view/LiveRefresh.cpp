@@ -77,7 +77,6 @@ void LiveRefresh::serverWaiting(bool waiting)
     if (waiting) {
         m_statusBeforeWait = m_view.statusLine();
         m_view.SetStatusLine(ServerTexts::WaitingForServer);
-        m_view.repaint();
     } else if (m_view.statusLine() == ServerTexts::WaitingForServer) {
         m_view.SetStatusLine(m_statusBeforeWait);
     }
