@@ -123,7 +123,7 @@ void CvantorZARNESet::exec(const char *sql)
         raise(rc, QString());
 }
 
-CvantorZARNESet::FileState CvantorZARNESet::tryConnect(const QString &file)
+CvantorZARNESet::FileState CvantorZARNESet::tryConnect(const QString &file, int attempt)
 {
     const QFileInfo fi(file);
     if (!fi.exists() || !fi.isFile())
@@ -188,6 +188,18 @@ CvantorZARNESet::FileState CvantorZARNESet::tryConnect(const QString &file)
     if (::stat(QFile::encodeName(m_file).constData(), &info) == 0) {
         m_fileDevice = quint64(info.st_dev);
         m_fileInode = quint64(info.st_ino);
+    }
+    // The file named is the one looked at only if nothing was put in its place
+    // while it was being opened: the connection would hold the file that went,
+    // under the name of the one that came.
+    int moved = 0;
+    constexpr int ReplacedRetries = 3;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved
+        && attempt < ReplacedRetries) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        m_file.clear();
+        return tryConnect(file, attempt + 1);
     }
     return FileState::Ok;
 }

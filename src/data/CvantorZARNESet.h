@@ -157,7 +157,7 @@ private:
     // table's name is looked for after the statement's first character, as the
     // statements name it.
     static int expectedColumns(const QString &statement);
-    FileState tryConnect(const QString &file);
+    FileState tryConnect(const QString &file, int attempt = 0);
     LoadState readDirectory(const std::function<void(int done, int total)> &progress);
     QString fileToConnect() const;
     void prepare(const QString &sql, const QVariantList &params);
