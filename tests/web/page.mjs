@@ -141,7 +141,11 @@ try {
         await typeInto(page, cfg.cases[0].letters);
         await page.waitForFunction((n) => document.querySelector('#results .card h2')?.textContent === n,
             {timeout: 10000}, cfg.cases[0].names[0]);
-        await Promise.all([page.waitForNavigation(), page.click('#results .card h2 a')]);
+        // Clicked inside the page in one step: the list may be drawn again (an
+        // answer or a change arriving) between finding the link and a click sent
+        // from outside.
+        await Promise.all([page.waitForNavigation(),
+            page.evaluate(() => document.querySelector('#results .card h2 a').click())]);
         assert(/\/record\/\d+$/.test(page.url()), 'at ' + page.url());
         const title = await page.$eval('h1', (h) => h.textContent);
         assert(title === cfg.cases[0].names[0], 'the record page shows ' + title);
