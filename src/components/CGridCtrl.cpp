@@ -375,7 +375,7 @@ bool CGridCtrl::SetCellText(int row, int col, const QString &text)
         return false;
     GridStore &s = d->store();
     s.setText(row, col, text);
-    s.cell(row, col).state |= GVIS_MODIFIED;
+    s.setState(row, col, s.cell(row, col).state | GVIS_MODIFIED);
     d->cellChanged(row, col);
     return true;
 }
@@ -394,7 +394,7 @@ bool CGridCtrl::SetCellItem(const CellItem &item)
     if (item.mask & GVIF_TEXT)
         s.setText(item.row, item.col, item.text);
     if (item.mask & GVIF_IMAGE)
-        s.cell(item.row, item.col).image = qint16(std::clamp(item.image, -1, 32767));
+        s.setImage(item.row, item.col, qint16(std::clamp(item.image, -1, 32767)));
     if (item.mask & GVIF_STATE)
         s.setState(item.row, item.col, item.state);
     d->cellChanged(item.row, item.col);
@@ -405,7 +405,7 @@ bool CGridCtrl::GetCellItem(CellItem &item) const
 {
     if (!IsCellInGrid(item.row, item.col))
         return false;
-    const GridCell &c = d->store().cell(item.row, item.col);
+    const GridCell c = d->store().cell(item.row, item.col);
     if (item.mask & GVIF_TEXT)
         item.text = d->store().text(item.row, item.col);
     if (item.mask & GVIF_IMAGE)
@@ -441,7 +441,7 @@ bool CGridCtrl::SetCellBackColor(int row, int col, quint32 colour)
 {
     if (!IsCellInGrid(row, col))
         return false;
-    d->store().cell(row, col).colour = colour;
+    d->store().setColour(row, col, colour);
     d->cellChanged(row, col);
     return true;
 }
@@ -488,7 +488,7 @@ bool CGridCtrl::SetCellImage(int row, int col, int image)
 {
     if (!IsCellInGrid(row, col))
         return false;
-    d->store().cell(row, col).image = qint16(std::clamp(image, -1, 32767));
+    d->store().setImage(row, col, qint16(std::clamp(image, -1, 32767)));
     d->cellChanged(row, col);
     return true;
 }
