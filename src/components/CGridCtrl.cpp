@@ -375,7 +375,7 @@ bool CGridCtrl::SetCellText(int row, int col, const QString &text)
         return false;
     GridStore &s = d->store();
     s.setText(row, col, text);
-    s.setState(row, col, s.cell(row, col).state | GVIS_MODIFIED);
+    s.setState(row, col, s.state(row, col) | GVIS_MODIFIED);
     d->cellChanged(row, col);
     return true;
 }
@@ -417,7 +417,7 @@ bool CGridCtrl::GetCellItem(CellItem &item) const
 
 unsigned CGridCtrl::CellState(int row, int col) const
 {
-    return IsCellInGrid(row, col) ? d->store().cell(row, col).state : 0u;
+    return IsCellInGrid(row, col) ? d->store().state(row, col) : 0u;
 }
 
 bool CGridCtrl::SetCellState(int row, int col, unsigned state)
@@ -434,7 +434,7 @@ bool CGridCtrl::SetCellState(int row, int col, unsigned state)
 
 quint32 CGridCtrl::CellBackColor(int row, int col) const
 {
-    return IsCellInGrid(row, col) ? d->store().cell(row, col).colour : CLR_DEFAULT;
+    return IsCellInGrid(row, col) ? d->store().colour(row, col) : CLR_DEFAULT;
 }
 
 bool CGridCtrl::SetCellBackColor(int row, int col, quint32 colour)
@@ -481,7 +481,7 @@ bool CGridCtrl::SetCellSelected(int row, int col, bool selected)
 
 int CGridCtrl::CellImage(int row, int col) const
 {
-    return IsCellInGrid(row, col) ? d->store().cell(row, col).image : -1;
+    return IsCellInGrid(row, col) ? d->store().image(row, col) : -1;
 }
 
 bool CGridCtrl::SetCellImage(int row, int col, int image)
@@ -518,7 +518,7 @@ QWidget *CGridCtrl::cellEditor() const
 
 bool CGridCtrl::IsCellEditable(int row, int col) const
 {
-    return d->isDataCell(row, col) && !(d->store().cell(row, col).state & GVIS_READONLY);
+    return d->isDataCell(row, col) && !(d->store().state(row, col) & GVIS_READONLY);
 }
 
 // --- columns ---

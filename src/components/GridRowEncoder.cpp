@@ -78,11 +78,8 @@ void encodeRows(const GridStore &grid, int from, int to, const QByteArray &sep, 
     const int columns = grid.columnCount();
     // Room for every value unquoted; a value in quotes asks for more when it comes.
     qsizetype size = 64 + 16;
-    for (int r = from; r < to; ++r) {
-        size += 2 + qsizetype(columns) * sep.size();
-        for (int c = 2; c < columns; ++c)
-            size += grid.utf8(r, c).size();
-    }
+    for (int r = from; r < to; ++r)
+        size += 2 + qsizetype(columns) * sep.size() + grid.rowBytes(r);
     QByteArray &out = part.bytes;
     out = QByteArray(size, Qt::Uninitialized);
     qsizetype used = 0;
@@ -129,11 +126,8 @@ VZ_CP1251_BLOCK_TARGET void encodeRowsInBlocks(const GridStore &grid, int from, 
     const int columns = grid.columnCount();
     const QByteArrayView separator(&sep, 1);
     qsizetype size = 64 + 16;
-    for (int r = from; r < to; ++r) {
-        size += 2 + qsizetype(columns);
-        for (int c = 2; c < columns; ++c)
-            size += grid.utf8(r, c).size();
-    }
+    for (int r = from; r < to; ++r)
+        size += 2 + qsizetype(columns) + grid.rowBytes(r);
     QByteArray &out = part.bytes;
     out = QByteArray(size, Qt::Uninitialized);
     char *p = out.data();

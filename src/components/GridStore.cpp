@@ -11,10 +11,8 @@ GridCell GridStore::tableCell(quint32 source, int col) const
     GridCell c;
     if (source == NoSource)
         return c;
-    if (col == 0)
-        c.image = 0;
-    else if (col == 1)
-        c.state = GVIS_READONLY;
+    c.image = tableImage(source, col);
+    c.state = tableState(source, col);
     const int f = m_fieldOf[size_t(col)];
     if (source == BlankRow || f < 0)
         return c;
@@ -45,6 +43,23 @@ GridCell &GridStore::writable(int row, int col)
     return m_cells[size_t(p.block) * size_t(m_columns) + size_t(col)];
 }
 
+qsizetype GridStore::rowBytes(int row) const
+{
+    const Physical &p = m_physical[m_rows[size_t(row)]];
+    if (p.block != NoBlock) {
+        qsizetype n = 0;
+        const GridCell *c = m_cells.data() + size_t(p.block) * size_t(m_columns);
+        for (int i = 0; i < m_columns; ++i)
+            n += qsizetype(c[i].length);
+        return n;
+    }
+    if (p.source >= BlankRow)
+        return 0;
+    // The fields of a table's row lie together.
+    const quint32 *s = m_start + size_t(p.source) * size_t(m_fields);
+    return qsizetype(s[m_fields] - s[0]);
+}
+
 void GridStore::prefetch(int row) const
 {
     const Physical &p = m_physical[m_rows[size_t(row)]];
@@ -53,7 +68,10 @@ void GridStore::prefetch(int row) const
         for (size_t at = 0; at < size_t(m_columns) * sizeof(GridCell); at += 64)
             __builtin_prefetch(record + at);
     } else if (p.source < BlankRow) {
-        __builtin_prefetch(m_start + size_t(p.source) * size_t(m_fields));
+        // The row's starts and the end of its last field, which may lie on the next line.
+        const quint32 *s = m_start + size_t(p.source) * size_t(m_fields);
+        __builtin_prefetch(s);
+        __builtin_prefetch(s + m_fields);
     }
 }
 
@@ -107,13 +125,13 @@ void GridStore::setText(int row, int col, const QString &text)
 
 void GridStore::setImage(int row, int col, qint16 image)
 {
-    if (cell(row, col).image != image)
+    if (this->image(row, col) != image)
         writable(row, col).image = image;
 }
 
 void GridStore::setColour(int row, int col, quint32 colour)
 {
-    if (cell(row, col).colour != colour)
+    if (this->colour(row, col) != colour)
         writable(row, col).colour = colour;
 }
 
@@ -297,7 +315,7 @@ void GridStore::replaceRows(const GridRowSource &source)
 
 bool GridStore::setSelected(int row, int col, bool on)
 {
-    if (bool(cell(row, col).state & GVIS_SELECTED) == on)
+    if (bool(this->state(row, col) & GVIS_SELECTED) == on)
         return false;
     GridCell &c = writable(row, col);
     quint16 &count = m_selectedInRow[m_rows[size_t(row)]];
@@ -337,7 +355,7 @@ bool GridStore::clearSelection()
 void GridStore::setState(int row, int col, unsigned state)
 {
     setSelected(row, col, state & GVIS_SELECTED);
-    if (cell(row, col).state != quint8(state & 0xFF))
+    if (this->state(row, col) != quint8(state & 0xFF))
         writable(row, col).state = quint8(state & 0xFF);
 }
 

@@ -43,6 +43,25 @@ public:
         return tableCell(p.source, col);
     }
 
+    // The cell's state, colour and image, without its text.
+    quint8 state(int row, int col) const
+    {
+        const Physical &p = m_physical[m_rows[size_t(row)]];
+        return p.block != NoBlock ? m_cells[size_t(p.block) * size_t(m_columns) + size_t(col)].state
+                                  : tableState(p.source, col);
+    }
+    quint32 colour(int row, int col) const
+    {
+        const Physical &p = m_physical[m_rows[size_t(row)]];
+        return p.block != NoBlock ? m_cells[size_t(p.block) * size_t(m_columns) + size_t(col)].colour : CLR_DEFAULT;
+    }
+    qint16 image(int row, int col) const
+    {
+        const Physical &p = m_physical[m_rows[size_t(row)]];
+        return p.block != NoBlock ? m_cells[size_t(p.block) * size_t(m_columns) + size_t(col)].image
+                                  : tableImage(p.source, col);
+    }
+
     QByteArrayView utf8(int row, int col) const
     {
         const Physical &p = m_physical[m_rows[size_t(row)]];
@@ -70,6 +89,8 @@ public:
         const QByteArrayView u = utf8(row, col);
         return u.isEmpty() ? QString() : QString::fromUtf8(u);
     }
+    // At least as many bytes as the texts of the row's cells hold together.
+    qsizetype rowBytes(int row) const;
     // Asks for the memory of a row's cells ahead of reading them.
     void prefetch(int row) const;
     void setUtf8(int row, int col, const char *utf8, qsizetype length);
@@ -89,7 +110,7 @@ public:
     void reorder(int first, const std::vector<int> &order);
 
     // --- selection ---
-    bool isSelected(int row, int col) const { return cell(row, col).state & GVIS_SELECTED; }
+    bool isSelected(int row, int col) const { return state(row, col) & GVIS_SELECTED; }
     bool setSelected(int row, int col, bool on); // true when it changed
     int selectedInRow(int row) const { return m_selectedInRow[m_rows[size_t(row)]]; }
     int selectedCells() const { return m_selectedCells; }
@@ -114,6 +135,12 @@ private:
     const char *base(const GridCell &c) const { return c.shared ? m_shared.constData() : m_text.data(); }
     const char *sharedEnd() const { return m_shared.constData() + m_shared.size(); }
     const char *ownEnd() const { return m_text.data() + m_text.size(); }
+    // A table's row shows image 0 in column 0 and has column 1 read-only.
+    static quint8 tableState(quint32 source, int col)
+    {
+        return source != NoSource && col == 1 ? quint8(GVIS_READONLY) : quint8(0);
+    }
+    static qint16 tableImage(quint32 source, int col) { return source != NoSource && col == 0 ? 0 : -1; }
     GridCell tableCell(quint32 source, int col) const;
     // The cell, the row given cells of its own first.
     GridCell &writable(int row, int col);
