@@ -28,48 +28,49 @@ GridCell GridStore::tableCell(quint32 source, int col) const
 GridCell &GridStore::writable(int row, int col)
 {
     Physical &p = m_physical[m_rows[size_t(row)]];
-    if (p.block == NoBlock) {
+    if (!p.hasBlock()) {
+        const quint32 source = p.source();
         if (!m_freeBlocks.empty()) {
-            p.block = m_freeBlocks.back();
+            p.setBlock(m_freeBlocks.back());
             m_freeBlocks.pop_back();
         } else {
-            p.block = quint32(m_cells.size() / size_t(std::max(m_columns, 1)));
+            p.setBlock(quint32(m_cells.size() / size_t(std::max(m_columns, 1))));
             m_cells.resize(m_cells.size() + size_t(m_columns));
         }
-        GridCell *c = m_cells.data() + size_t(p.block) * size_t(m_columns);
+        GridCell *c = m_cells.data() + size_t(p.block()) * size_t(m_columns);
         for (int i = 0; i < m_columns; ++i)
-            c[i] = tableCell(p.source, i);
+            c[i] = tableCell(source, i);
     }
-    return m_cells[size_t(p.block) * size_t(m_columns) + size_t(col)];
+    return m_cells[size_t(p.block()) * size_t(m_columns) + size_t(col)];
 }
 
 qsizetype GridStore::rowBytes(int row) const
 {
     const Physical &p = m_physical[m_rows[size_t(row)]];
-    if (p.block != NoBlock) {
+    if (p.hasBlock()) {
         qsizetype n = 0;
-        const GridCell *c = m_cells.data() + size_t(p.block) * size_t(m_columns);
+        const GridCell *c = m_cells.data() + size_t(p.block()) * size_t(m_columns);
         for (int i = 0; i < m_columns; ++i)
             n += qsizetype(c[i].length);
         return n;
     }
-    if (p.source >= BlankRow)
+    if (p.source() >= BlankRow)
         return 0;
     // The fields of a table's row lie together.
-    const quint32 *s = m_start + size_t(p.source) * size_t(m_fields);
+    const quint32 *s = m_start + size_t(p.source()) * size_t(m_fields);
     return qsizetype(s[m_fields] - s[0]);
 }
 
 void GridStore::prefetch(int row) const
 {
     const Physical &p = m_physical[m_rows[size_t(row)]];
-    if (p.block != NoBlock) {
-        const char *record = reinterpret_cast<const char *>(m_cells.data() + size_t(p.block) * size_t(m_columns));
+    if (p.hasBlock()) {
+        const char *record = reinterpret_cast<const char *>(m_cells.data() + size_t(p.block()) * size_t(m_columns));
         for (size_t at = 0; at < size_t(m_columns) * sizeof(GridCell); at += 64)
             __builtin_prefetch(record + at);
-    } else if (p.source < BlankRow) {
+    } else if (p.source() < BlankRow) {
         // The row's starts and the end of its last field, which may lie on the next line.
-        const quint32 *s = m_start + size_t(p.source) * size_t(m_fields);
+        const quint32 *s = m_start + size_t(p.source()) * size_t(m_fields);
         __builtin_prefetch(s);
         __builtin_prefetch(s + m_fields);
     }
@@ -150,14 +151,14 @@ quint32 GridStore::takeRow()
 void GridStore::releaseRow(quint32 physical)
 {
     Physical &p = m_physical[physical];
-    if (p.block != NoBlock) {
-        GridCell *c = m_cells.data() + size_t(p.block) * size_t(m_columns);
+    if (p.hasBlock()) {
+        GridCell *c = m_cells.data() + size_t(p.block()) * size_t(m_columns);
         for (int i = 0; i < m_columns; ++i) {
             if (!c[i].shared)
                 m_garbage += c[i].length;
             c[i] = GridCell();
         }
-        m_freeBlocks.push_back(p.block);
+        m_freeBlocks.push_back(p.block());
     }
     p = Physical();
     if (m_selectedInRow[physical]) {
@@ -208,12 +209,12 @@ void GridStore::setColumnCount(int columns)
     m_selectedRows = 0;
     for (size_t r = 0; r < m_rows.size(); ++r) {
         const Physical &from = m_physical[m_rows[r]];
-        physical[r].source = from.source;
-        if (from.block != NoBlock) {
-            const GridCell *old = m_cells.data() + size_t(from.block) * size_t(m_columns);
-            physical[r].block = quint32(cells.size() / size_t(std::max(columns, 1)));
+        physical[r] = from;
+        if (from.hasBlock()) {
+            const GridCell *old = m_cells.data() + size_t(from.block()) * size_t(m_columns);
+            physical[r].setBlock(quint32(cells.size() / size_t(std::max(columns, 1))));
             cells.resize(cells.size() + size_t(columns));
-            GridCell *to = cells.data() + size_t(physical[r].block) * size_t(columns);
+            GridCell *to = cells.data() + size_t(physical[r].block()) * size_t(columns);
             for (int c = 0; c < keep; ++c) {
                 to[c] = old[c];
                 if (to[c].state & GVIS_SELECTED)
@@ -223,7 +224,7 @@ void GridStore::setColumnCount(int columns)
                 if (!old[c].shared)
                     m_garbage += old[c].length;
             if (columns == 0)
-                physical[r].block = NoBlock;
+                physical[r] = Physical();
         }
         m_selectedCells += selected[r];
         if (selected[r])
@@ -295,11 +296,11 @@ void GridStore::replaceRows(const GridRowSource &source)
     m_freeBlocks.clear();
     m_physical.assign(size_t(rows + 1), Physical());
     if (m_columns > 0)
-        m_physical[0].block = 0;
+        m_physical[0].setBlock(0);
     if (m_columns >= 2) {
         for (int r = 0; r < rows; ++r) {
             const int t = source.tableRow(r);
-            m_physical[size_t(r) + 1].source = t < 0 || !m_start ? BlankRow : quint32(t);
+            m_physical[size_t(r) + 1].value = t < 0 || !m_start ? BlankRow : quint32(t);
         }
     }
     m_rows.resize(size_t(rows + 1));
@@ -341,7 +342,7 @@ bool GridStore::clearSelection()
     for (size_t p = 0; p < m_selectedInRow.size() && m_selectedRows > 0; ++p) {
         if (!m_selectedInRow[p])
             continue;
-        GridCell *c = m_cells.data() + size_t(m_physical[p].block) * size_t(m_columns);
+        GridCell *c = m_cells.data() + size_t(m_physical[p].block()) * size_t(m_columns);
         for (int i = 0; i < m_columns; ++i)
             c[i].state &= ~GVIS_SELECTED;
         m_selectedInRow[p] = 0;
@@ -376,12 +377,12 @@ void GridStore::dropTableIfUnused()
         return;
     for (const quint32 r : m_rows) {
         const Physical &p = m_physical[r];
-        if (p.block == NoBlock) {
-            if (p.source < BlankRow)
+        if (!p.hasBlock()) {
+            if (p.source() < BlankRow)
                 return;
             continue;
         }
-        const GridCell *c = m_cells.data() + size_t(p.block) * size_t(m_columns);
+        const GridCell *c = m_cells.data() + size_t(p.block()) * size_t(m_columns);
         for (int i = 0; i < m_columns; ++i)
             if (c[i].shared)
                 return;
@@ -398,10 +399,10 @@ void GridStore::compact()
     size_t blocks = 0;
     for (size_t r = 0; r < m_rows.size(); ++r) {
         const Physical &p = m_physical[m_rows[r]];
-        if (p.block == NoBlock)
+        if (!p.hasBlock())
             continue;
         ++blocks;
-        const GridCell *c = m_cells.data() + size_t(p.block) * size_t(m_columns);
+        const GridCell *c = m_cells.data() + size_t(p.block()) * size_t(m_columns);
         for (int i = 0; i < m_columns; ++i)
             if (!c[i].shared)
                 live += c[i].length;
@@ -417,9 +418,9 @@ void GridStore::compact()
     for (size_t r = 0; r < m_rows.size(); ++r) {
         const quint32 p = m_rows[r];
         Physical n = m_physical[p];
-        if (n.block != NoBlock) {
-            const GridCell *c = m_cells.data() + size_t(n.block) * size_t(m_columns);
-            n.block = quint32(cells.size() / size_t(std::max(m_columns, 1)));
+        if (n.hasBlock()) {
+            const GridCell *c = m_cells.data() + size_t(n.block()) * size_t(m_columns);
+            n.setBlock(quint32(cells.size() / size_t(std::max(m_columns, 1))));
             for (int i = 0; i < m_columns; ++i) {
                 GridCell k = c[i];
                 if (!k.shared) {

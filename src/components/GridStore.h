@@ -38,41 +38,41 @@ public:
     GridCell cell(int row, int col) const
     {
         const Physical &p = m_physical[m_rows[size_t(row)]];
-        if (p.block != NoBlock)
-            return m_cells[size_t(p.block) * size_t(m_columns) + size_t(col)];
-        return tableCell(p.source, col);
+        if (p.hasBlock())
+            return m_cells[size_t(p.block()) * size_t(m_columns) + size_t(col)];
+        return tableCell(p.source(), col);
     }
 
     // The cell's state, colour and image, without its text.
     quint8 state(int row, int col) const
     {
         const Physical &p = m_physical[m_rows[size_t(row)]];
-        return p.block != NoBlock ? m_cells[size_t(p.block) * size_t(m_columns) + size_t(col)].state
-                                  : tableState(p.source, col);
+        return p.hasBlock() ? m_cells[size_t(p.block()) * size_t(m_columns) + size_t(col)].state
+                            : tableState(p.source(), col);
     }
     quint32 colour(int row, int col) const
     {
         const Physical &p = m_physical[m_rows[size_t(row)]];
-        return p.block != NoBlock ? m_cells[size_t(p.block) * size_t(m_columns) + size_t(col)].colour : CLR_DEFAULT;
+        return p.hasBlock() ? m_cells[size_t(p.block()) * size_t(m_columns) + size_t(col)].colour : CLR_DEFAULT;
     }
     qint16 image(int row, int col) const
     {
         const Physical &p = m_physical[m_rows[size_t(row)]];
-        return p.block != NoBlock ? m_cells[size_t(p.block) * size_t(m_columns) + size_t(col)].image
-                                  : tableImage(p.source, col);
+        return p.hasBlock() ? m_cells[size_t(p.block()) * size_t(m_columns) + size_t(col)].image
+                            : tableImage(p.source(), col);
     }
 
     QByteArrayView utf8(int row, int col) const
     {
         const Physical &p = m_physical[m_rows[size_t(row)]];
-        if (p.block != NoBlock) {
-            const GridCell &c = m_cells[size_t(p.block) * size_t(m_columns) + size_t(col)];
+        if (p.hasBlock()) {
+            const GridCell &c = m_cells[size_t(p.block()) * size_t(m_columns) + size_t(col)];
             return QByteArrayView(base(c) + c.offset, qsizetype(c.length));
         }
         const int f = m_fieldOf[size_t(col)];
-        if (p.source >= BlankRow || f < 0)
+        if (p.source() >= BlankRow || f < 0)
             return QByteArrayView(NoText, 0);
-        const quint32 *s = m_start + size_t(p.source) * size_t(m_fields) + size_t(f);
+        const quint32 *s = m_start + size_t(p.source()) * size_t(m_fields) + size_t(f);
         return QByteArrayView(m_shared.constData() + s[0], qsizetype(s[1] - s[0]));
     }
     // The end of the buffer that holds the cell's text: a reader may look past the
@@ -80,9 +80,9 @@ public:
     const char *bufferEnd(int row, int col) const
     {
         const Physical &p = m_physical[m_rows[size_t(row)]];
-        if (p.block != NoBlock)
-            return m_cells[size_t(p.block) * size_t(m_columns) + size_t(col)].shared ? sharedEnd() : ownEnd();
-        return p.source >= BlankRow || m_fieldOf[size_t(col)] < 0 ? NoText : sharedEnd();
+        if (p.hasBlock())
+            return m_cells[size_t(p.block()) * size_t(m_columns) + size_t(col)].shared ? sharedEnd() : ownEnd();
+        return p.source() >= BlankRow || m_fieldOf[size_t(col)] < 0 ? NoText : sharedEnd();
     }
     QString text(int row, int col) const
     {
@@ -121,15 +121,20 @@ public:
     size_t memoryBytes() const;
 
 private:
-    static constexpr quint32 NoBlock = 0xFFFFFFFFu;
-    static constexpr quint32 NoSource = 0xFFFFFFFFu; // an empty row
-    static constexpr quint32 BlankRow = 0xFFFFFFFEu; // a table's blank row: no texts
+    static constexpr quint32 BlockBit = 0x80000000u;
+    static constexpr quint32 NoSource = 0x7FFFFFFFu; // an empty row
+    static constexpr quint32 BlankRow = 0x7FFFFFFEu; // a table's blank row: no texts
     static constexpr char NoText[1] = "";
 
+    // A physical row: the number of its row in the table (or NoSource, or
+    // BlankRow) until it has cells of its own, then the block of those cells.
     struct Physical
     {
-        quint32 source = NoSource; // the row of the table, or NoSource, or BlankRow
-        quint32 block = NoBlock;   // the row's own cells, if it has any
+        quint32 value = NoSource;
+        bool hasBlock() const { return value & BlockBit; }
+        quint32 block() const { return value & ~BlockBit; }
+        quint32 source() const { return value; } // of a row without a block
+        void setBlock(quint32 block) { value = block | BlockBit; }
     };
 
     const char *base(const GridCell &c) const { return c.shared ? m_shared.constData() : m_text.data(); }
