@@ -11,6 +11,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <sqlite3.h>
 #include <thread>
@@ -584,6 +585,72 @@ private slots:
         sqlite3_close(reader);
         QVERIFY(opened);
         QCOMPARE(other.CountRecords(), 3);
+    }
+
+    // The rows read while the windows are made are taken over only for the file
+    // a connection opens then, still the one that was read.
+    void firstReadIsTakenOverOnlyForTheFileOpened()
+    {
+        const auto heldByAnother = [](const QString &file) {
+            sqlite3 *reader = nullptr;
+            sqlite3_open_v2(QFile::encodeName(file).constData(), &reader, SQLITE_OPEN_READONLY, nullptr);
+            const int rc = sqlite3_exec(reader, "SELECT count(*) FROM ZARNE", nullptr, nullptr, nullptr);
+            sqlite3_close(reader);
+            return rc == SQLITE_BUSY;
+        };
+        {
+            const QString file = TestSupport::makeDatabase(db(QStringLiteral("first.mdb")), 3);
+            CvantorZARNESet set;
+            set.basePath = file.chopped(4);
+            set.beginFirstRead();
+            QVERIFY(set.connectStore());
+            QVERIFY(set.directory().isCurrent());
+            QCOMPARE(set.loadDirectory(), DirectoryStore::LoadState::Ready);
+            QCOMPARE(set.directory().rowCount(), 3);
+            QCOMPARE(set.connectedFile(), file);
+        }
+        {
+            // Replaced after it was read: the file now in its place is read.
+            const QString file = TestSupport::makeDatabase(db(QStringLiteral("replaced.mdb")), 3);
+            const QString newer = TestSupport::makeDatabase(db(QStringLiteral("newer.mdb")), 5);
+            CvantorZARNESet set;
+            set.basePath = file.chopped(4);
+            set.beginFirstRead();
+            QTRY_VERIFY(heldByAnother(file));
+            QVERIFY(std::rename(QFile::encodeName(newer).constData(), QFile::encodeName(file).constData()) == 0);
+            QCOMPARE(set.loadDirectory(), DirectoryStore::LoadState::Ready);
+            QCOMPARE(set.directory().rowCount(), 5);
+        }
+        {
+            // Another file named before connecting: that one is read, and the first
+            // is let go.
+            const QString file = TestSupport::makeDatabase(db(QStringLiteral("named.mdb")), 3);
+            const QString other = TestSupport::makeDatabase(db(QStringLiteral("instead.mdb")), 4);
+            CvantorZARNESet set;
+            set.basePath = file.chopped(4);
+            set.beginFirstRead();
+            set.setDatabaseFile(other);
+            QCOMPARE(set.loadDirectory(), DirectoryStore::LoadState::Ready);
+            QCOMPARE(set.directory().rowCount(), 4);
+            QVERIFY(!heldByAnother(file));
+            QVERIFY(heldByAnother(other));
+        }
+        {
+            // A file that is not there is asked for as without the first read.
+            const QString file = db(QStringLiteral("absent.mdb"));
+            QFile::remove(file);
+            CvantorZARNESet set;
+            set.basePath = file.chopped(4);
+            QStringList asked;
+            set.setFileChooser([&](const QString &failed) {
+                asked << failed;
+                return QString();
+            });
+            set.beginFirstRead();
+            QVERIFY(!set.connectStore());
+            QCOMPARE(asked, QStringList{file});
+            QVERIFY(!QFile::exists(file));
+        }
     }
 
     void missingTableIsAnError()

@@ -16,6 +16,7 @@
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QToolButton>
 
 // Start-up: the single running copy with real processes, the Russian standard
 // texts, the frame shown maximised with the program's caption.
@@ -318,7 +319,7 @@ private slots:
     // The first screen loads neither the network library nor the print support:
     // they live in modules loaded at their first use. The dynamic loader lists
     // every library it starts until the grid has been painted.
-    void theFirstScreenLoadsNoNetworkNorPrinting()
+    void theFirstScreenLoadsNoNetworkPrintingNorPicturePlugins()
     {
         const QString folder = makeCopy(QStringLiteral("firstscreen"));
         QVERIFY(!folder.isEmpty());
@@ -338,7 +339,10 @@ private slots:
         const QByteArray loaded = p.readAllStandardError();
         // The loader did report: the widgets library is there.
         QVERIFY(loaded.contains("libQt6Widgets.so"));
-        for (const char *library : {"libQt6Network.so", "libQt6PrintSupport.so", "libvznet.so", "libvzprint.so"})
+        // Nor the picture plugins (and libjpeg behind one): the first screen's
+        // pictures are the program's own.
+        for (const char *library : {"libQt6Network.so", "libQt6PrintSupport.so", "libvznet.so", "libvzprint.so",
+                                    "/imageformats/", "libjpeg.so"})
             QVERIFY2(!loaded.contains(library), library);
     }
 
@@ -352,6 +356,12 @@ private slots:
         QVERIFY(frame->isVisible());
         QVERIFY(frame->windowState() & Qt::WindowMaximized);
         QVERIFY(frame->windowTitle().startsWith(QStringLiteral("vantor ZARNE")));
+        // The arrows for menus and buttons with no room, read when first drawn.
+        for (const char *button : {"qt_menubar_ext_button", "qt_toolbar_ext_button"}) {
+            auto *arrow = frame->findChild<QToolButton *>(QLatin1String(button));
+            QVERIFY2(arrow, button);
+            QVERIFY2(!arrow->icon().pixmap(16, 16).isNull(), button);
+        }
     }
 };
 

@@ -13,6 +13,8 @@ CStart::CStart(QWidget *owner)
     // The main window keeps the focus it is about to get.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_QuitOnClose, false);
+    // The picture covers the whole window: nothing is painted under it first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedSize(Width, Height);
     QScreen *screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
     if (screen) {

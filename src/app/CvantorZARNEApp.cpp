@@ -5,6 +5,7 @@
 #include "core/CvantorZARNEDoc.h"
 #include "core/ProgramSession.h"
 #include "platform/ProgramFolder.h"
+#include "resources/DeferredIconStyle.h"
 #include "resources/Pictures.h"
 #include "update/DatabaseInstaller.h"
 #include "view/CvantorZARNEView.h"
@@ -53,7 +54,9 @@ bool CvantorZARNEApp::InitInstance()
     // Only the one running copy may finish or undo an update a crash interrupted.
     DatabaseInstaller::recoverInterrupted(ProgramFolder::path());
 
-    // Russian standard dialogs and the window icon.
+    // The desktop's style, whose pictures for items with no room are read when
+    // first drawn; then Russian standard dialogs and the window icon.
+    QApplication::setStyle(new DeferredIconStyle);
     installTranslations();
     QApplication::setWindowIcon(Pictures::appIcon());
 
@@ -63,6 +66,8 @@ bool CvantorZARNEApp::InitInstance()
     // not looked at.
     m_session = std::make_unique<ProgramSession>();
     m_doc = std::make_unique<CvantorZARNEDoc>();
+    // The directory is read while the windows are made.
+    m_doc->store().beginFirstRead();
     m_frame = new CMainFrame(*m_session, m_doc.get());
     m_instance->setMainWindow(m_frame);
     m_frame->createView();

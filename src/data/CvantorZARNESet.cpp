@@ -69,6 +69,47 @@ CvantorZARNESet::~CvantorZARNESet()
     CloseConnection();
 }
 
+void CvantorZARNESet::beginFirstRead()
+{
+    if (m_db || m_firstReadThread.joinable())
+        return;
+    m_firstRead.reset(new CvantorZARNESet(FirstReadTag{}));
+    CvantorZARNESet *set = m_firstRead.get();
+    const QString file = QFileInfo(fileToConnect()).absoluteFilePath();
+    m_firstReadThread = std::thread([set, file] {
+        // Whatever fails here fails again on the usual way, which says why.
+        try {
+            if (set->tryConnect(file) == FileState::Ok)
+                set->readDirectory({});
+        } catch (...) {
+            set->CloseConnection();
+        }
+        malloc_trim(0);
+    });
+}
+
+void CvantorZARNESet::settleFirstRead()
+{
+    if (!m_firstReadThread.joinable())
+        return;
+    m_firstReadThread.join();
+    const std::unique_ptr<CvantorZARNESet> read = std::move(m_firstRead);
+    if (m_db || !read->m_db || read->m_file != QFileInfo(fileToConnect()).absoluteFilePath())
+        return;
+    struct stat info;
+    if (::stat(QFile::encodeName(read->m_file).constData(), &info) != 0 || quint64(info.st_dev) != read->m_fileDevice
+        || quint64(info.st_ino) != read->m_fileInode)
+        return;
+    std::swap(m_db, read->m_db);
+    std::swap(m_cache, read->m_cache);
+    std::swap(m_directory, read->m_directory);
+    m_file = read->m_file;
+    m_fileDevice = read->m_fileDevice;
+    m_fileInode = read->m_fileInode;
+    m_knownCount = read->m_knownCount;
+    m_writesStoredAsGiven = read->m_writesStoredAsGiven;
+}
+
 void CvantorZARNESet::raise(int rc, const QString &context) const
 {
     const QString detail = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
@@ -166,6 +207,7 @@ void CvantorZARNESet::setDatabaseFile(const QString &file)
 
 bool CvantorZARNESet::OpenConnection()
 {
+    settleFirstRead();
     if (m_db)
         return true;
     QString file = fileToConnect();
@@ -185,6 +227,7 @@ bool CvantorZARNESet::OpenConnection()
 
 void CvantorZARNESet::CloseConnection()
 {
+    settleFirstRead();
     Close();
     // Without the exclusive connection the copy in memory is nobody's guarantee.
     m_directory.drop();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 struct sqlite3;
@@ -45,6 +46,7 @@ public:
 
     // --- the store ---
     bool connectStore() override { return OpenConnection(); }
+    void beginFirstRead() override;
     void disconnectStore() override { CloseConnection(); }
     bool isConnected() const override { return m_db != nullptr; }
     QString displayName() const override { return connectedFile(); }
@@ -135,6 +137,15 @@ public:
     QString textByName(const char *column) const;
 
 private:
+    struct FirstReadTag
+    {
+    };
+    // A set of its own for the first read: nothing of the program's folder is set.
+    explicit CvantorZARNESet(FirstReadTag) {}
+    // Waits for the first read, and takes its connection and rows over when they
+    // are of the file a connection would open now, still in place; closes them
+    // otherwise.
+    void settleFirstRead();
     enum class FileState { Ok, Missing, NotADatabase };
     // Raise DataSourceError for a text too long to store and for a grid column
     // that shows no field.
@@ -207,4 +218,8 @@ private:
         bool inUse = false;
     };
     std::vector<Cached> m_cache;
+    // The first read while it runs: the set it fills is touched by nobody else
+    // until the thread has been joined.
+    std::unique_ptr<CvantorZARNESet> m_firstRead;
+    std::thread m_firstReadThread;
 };

@@ -39,6 +39,11 @@ public:
     // that exists but cannot be used (locked, unreadable, a server that refuses).
     virtual bool connectStore() = 0;
     virtual void disconnectStore() = 0;
+    // The program is starting: the first connection, and the reading of the
+    // rows, may begin now on a thread of their own while the windows are made.
+    // connectStore and loadDirectory then take over what is ready, or do it all
+    // themselves (and report what went wrong) as without this.
+    virtual void beginFirstRead() {}
     // Connects without making the caller wait for a server that is slow to
     // answer: connectionAttempted(connected) follows from the event loop. An
     // engine whose connection is at hand connects at once and tells then.

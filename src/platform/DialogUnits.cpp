@@ -1,7 +1,9 @@
 #include "DialogUnits.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QWidget>
+#include <QtMath>
 
 namespace DialogUnits {
 
@@ -50,12 +52,15 @@ QRect toPixels(const QWidget *w, const QRect &dlu)
 
 int captionWidth(const QWidget *w, const QString &caption)
 {
-    // Title bars write the caption in a bold face of about the window's font.
-    QFont titleFont = w->font();
-    titleFont.setBold(true);
+    // Title bars write the caption in a bold face of about the window's font, and
+    // a bold face runs up to about an eighth wider than the regular one. Measured
+    // in the regular face, which the window has loaded already: the title bar's
+    // font is the window manager's in any case, and a bold face would be read from
+    // its file for no more than an estimate.
+    constexpr double BoldWidening = 1.15;
     // Room for the window's icon and its buttons beside the caption.
     constexpr int TitleBarReserve = 160;
-    return QFontMetrics(titleFont).horizontalAdvance(caption) + TitleBarReserve;
+    return qCeil(QFontMetricsF(w->font()).horizontalAdvance(caption) * BoldWidening) + TitleBarReserve;
 }
 
 } // namespace DialogUnits

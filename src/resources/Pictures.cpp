@@ -114,14 +114,16 @@ QImage readCached(const QString &path, QSize device)
     if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
         return {};
     const qsizetype bytes = qsizetype(device.width()) * device.height() * 4;
-    const QByteArray data = f.readAll();
-    if (data.size() != qsizetype(sizeof CacheMagic) + bytes
-        || !data.startsWith(QByteArrayView(CacheMagic, sizeof CacheMagic)))
+    char magic[sizeof CacheMagic];
+    if (f.size() != qint64(sizeof CacheMagic) + bytes || f.read(magic, sizeof magic) != qint64(sizeof magic)
+        || std::memcmp(magic, CacheMagic, sizeof magic) != 0)
         return {};
+    // Read straight into the picture's own lines (four bytes a pixel leave no
+    // padding between them): a splash-sized picture is most of a megabyte.
     QImage image(device, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < device.height(); ++y)
-        std::memcpy(image.scanLine(y), data.constData() + sizeof CacheMagic + qsizetype(y) * device.width() * 4,
-                    size_t(device.width()) * 4);
+    if (image.isNull() || image.bytesPerLine() != qsizetype(device.width()) * 4
+        || f.read(reinterpret_cast<char *>(image.bits()), bytes) != bytes)
+        return {};
     return image;
 }
 

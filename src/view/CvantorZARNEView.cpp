@@ -225,6 +225,7 @@ void CvantorZARNEView::OnInitialUpdate()
     MakeStaticHyperlink(this, Ctl::Banner);
     m_quickSearch->insertItem(m_quickSearch->count(), QString());
     layoutStrip();
+    emit firstUpdateDone();
 }
 
 void CvantorZARNEView::startupDatabaseCheck()

@@ -152,6 +152,8 @@ signals:
     void loaded(int count);
     // At the start of the first update, before anything is loaded.
     void firstUpdateStarting();
+    // The first update is over: the first connection and loading were tried.
+    void firstUpdateDone();
     // The splash window may go: the view timer's second tick after the start, or
     // a first connection that failed.
     void splashDone();

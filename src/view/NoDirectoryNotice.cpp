@@ -9,7 +9,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 NoDirectoryNotice::NoDirectoryNotice(CvantorZARNEView &view) : QFrame(view.grid().viewport()), m_view(view)
@@ -42,13 +41,13 @@ NoDirectoryNotice::NoDirectoryNotice(CvantorZARNEView &view) : QFrame(view.grid(
     connect(m_open, &QPushButton::clicked, this, [this] { m_view.issueCommand(Cmd::FileOpen); });
     connect(&view, &CvantorZARNEView::loaded, this, &NoDirectoryNotice::onLoaded);
     // A first connection that failed (the file chooser cancelled) loads nothing:
-    // once the first update is over, no directory means this notice.
-    connect(&view, &CvantorZARNEView::firstUpdateStarting, this, [this] {
-        QTimer::singleShot(0, this, [this] {
-            // Only a directory kept in a file is opened that way.
-            if (!m_view.session().databaseReady() && !m_view.store().requestedFile().isEmpty())
-                onLoaded(-1);
-        });
+    // once the first update is over, no directory means this notice. (Not from an
+    // event-loop turn after its start: the splash's wait would run it before the
+    // loading, and lay the notice out at every start.)
+    connect(&view, &CvantorZARNEView::firstUpdateDone, this, [this] {
+        // Only a directory kept in a file is opened that way.
+        if (!m_view.session().databaseReady() && !m_view.store().requestedFile().isEmpty())
+            onLoaded(-1);
     });
     parentWidget()->installEventFilter(this);
     hide();
