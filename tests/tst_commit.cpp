@@ -134,6 +134,32 @@ private slots:
         CHECK_STORED(w);
     }
 
+    // Pasted cells are cleaned as typed ones are: the grid shows what is stored,
+    // and undo and redo put back exactly what each cell showed.
+    void pastedTextIsShownAndStoredCleaned()
+    {
+        Window w(10);
+        CGridCtrl &g = w.grid();
+        const int id = g.CellText(3, 1).toInt();
+        const QString before12 = g.CellText(3, 12), before13 = g.CellText(3, 13);
+        QApplication::clipboard()->setText(QStringLiteral("Д'Артаньян\t'О''Нил'"));
+        w.click(3, 12);
+        w.command(Cmd::Paste);
+        QCOMPARE(g.CellText(3, 12), QStringLiteral("Д Артаньян"));
+        QCOMPARE(g.CellText(3, 13), QStringLiteral("О Нил"));
+        QCOMPARE(storedRecord(w, id).mid(12 - 2, 2), QStringList({"Д Артаньян", "О Нил"}));
+        CHECK_STORED(w);
+
+        w.command(Cmd::Undo);
+        QCOMPARE(g.CellText(3, 12), before12);
+        QCOMPARE(g.CellText(3, 13), before13);
+        CHECK_STORED(w);
+        w.command(Cmd::Redo);
+        QCOMPARE(g.CellText(3, 12), QStringLiteral("Д Артаньян"));
+        QCOMPARE(g.CellText(3, 13), QStringLiteral("О Нил"));
+        CHECK_STORED(w);
+    }
+
     void spacesInABlankRowMakeARecord()
     {
         Window w(30);

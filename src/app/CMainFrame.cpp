@@ -43,6 +43,34 @@ public:
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
+
+// Holds the message pane outside the status bar's layout: a label lays its
+// parent's layout out again with every text it is given, and the status bar then
+// lays out and repaints all its panes. Every command writes a message; only the
+// message pane need be repainted for it.
+class MessagePaneHolder : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    void hold(QWidget *pane)
+    {
+        m_pane = pane;
+        setMinimumSize(pane->minimumSize());
+        setSizePolicy(pane->sizePolicy());
+    }
+    QSize sizeHint() const override { return m_pane ? m_pane->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override { return m_pane ? m_pane->minimumSizeHint() : QSize(); }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        if (m_pane)
+            m_pane->setGeometry(rect());
+    }
+
+private:
+    QWidget *m_pane = nullptr;
+};
 } // namespace
 
 CMainFrame::CMainFrame(ProgramSession &session, CvantorZARNEDoc *doc, QWidget *parent)
@@ -209,12 +237,14 @@ void CMainFrame::buildStatusBar()
     bar->setObjectName(QStringLiteral("statusBar"));
     ControlId::set(bar, Cmd::ViewStatusBar);
 
-    m_messagePane = new QLabel(Texts::Ready, bar);
+    auto *holder = new MessagePaneHolder(bar);
+    m_messagePane = new QLabel(Texts::Ready, holder);
     m_messagePane->setObjectName(QStringLiteral("statusLine"));
     // A long message must not widen the window.
     m_messagePane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_messagePane->setMinimumWidth(1);
-    bar->addWidget(m_messagePane, 1);
+    holder->hold(m_messagePane);
+    bar->addWidget(holder, 1);
 
     for (int i = 0; i < 3; ++i) {
         const QString name = QString::fromLatin1(IndicatorNames[i]);

@@ -1,5 +1,7 @@
 #include "CleaningRule.h"
 
+#include <algorithm>
+
 namespace {
 inline bool isCleaned(QChar c)
 {
@@ -11,6 +13,9 @@ bool ApplyCleaningRule(QString &text)
 {
     if (text.isEmpty())
         return false;
+    // Most texts hold none of them: such a text stays as it is, uncopied.
+    if (std::none_of(text.cbegin(), text.cend(), isCleaned))
+        return true;
     QString out;
     out.reserve(text.size());
     const qsizetype n = text.size();

@@ -55,13 +55,17 @@ int CellCommit::EndEdit(int row, int col)
         m_group.noteChange(row, col, storedText);
     }
 
-    QString text = grid.CellText(row, col);
+    const QString shown = grid.CellText(row, col);
+    QString text = shown;
     qsizetype end = text.size();
     while (end > 0 && text.at(end - 1).isSpace())
         --end;
     text.truncate(end);
     ApplyCleaningRule(text);
-    grid.SetCellText(row, col, text);
+    // Typing and paste have put the text in the cell already: it is set again
+    // only when the cleaning changed it.
+    if (text != shown || !(grid.CellState(row, col) & GVIS_MODIFIED))
+        grid.SetCellText(row, col, text);
 
     try {
         if (!store(row, col, text, storedText, id))

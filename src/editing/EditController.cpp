@@ -153,6 +153,7 @@ void EditController::groupStored()
 {
     m_history.closeGroup();
     auto &flags = m_session.commandStates;
+    const CommandStates::Batch batch(flags);
     flags.set(CommandStates::Undo, m_history.canUndo());
     flags.set(CommandStates::Redo, false);
 }
@@ -230,6 +231,7 @@ void EditController::historyStep(UndoStack::Direction direction)
     const UndoStack::Snapshot before = m_history.snapshot();
     m_group.clearChanges();
     m_changedMeanwhile = 0;
+    m_rowsOfRecords.clear();
     try {
         if (!set.connectStore()) {
             MessageBoxes::appBox(m_view.widget(), Texts::NoConnection);
@@ -247,10 +249,14 @@ void EditController::historyStep(UndoStack::Direction direction)
         skipped = 0;
     }
     m_group.clearChanges();
+    m_rowsOfRecords.clear();
     skipped -= m_changedMeanwhile;
     // The cells put back repaint themselves.
-    flags.set(CommandStates::Undo, m_history.canUndo());
-    flags.set(CommandStates::Redo, m_history.canRedo());
+    {
+        const CommandStates::Batch batch(flags);
+        flags.set(CommandStates::Undo, m_history.canUndo());
+        flags.set(CommandStates::Redo, m_history.canRedo());
+    }
     m_view.SetStatusLine(skipped ? (undo ? EditTexts::UndoSkipped : EditTexts::RedoSkipped).arg(skipped)
                                  : Texts::Ready);
     if (m_changedMeanwhile > 0)
@@ -263,7 +269,10 @@ bool EditController::restoreEntry(const UndoEntry &e, UndoEntry &back)
 {
     CGridCtrl &grid = m_view.grid();
     DirectoryStore &set = m_view.store();
-    const int row = FindRowById(e.ID);
+    // Column 1 does not change while a step runs: each record is looked for once,
+    // not once for every column of it that the step puts back.
+    const auto known = m_rowsOfRecords.find(e.ID);
+    const int row = known != m_rowsOfRecords.end() ? known->second : m_rowsOfRecords[e.ID] = FindRowById(e.ID);
     // Where other users write, a record may have left the rows shown (their
     // change took it out of the query): it is put back all the same.
     if (row < 0 && !set.sharedWithOthers())

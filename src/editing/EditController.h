@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <unordered_map>
 
 class ProgramSession;
 class ViewAccess;
@@ -72,4 +73,6 @@ private:
     // Entries of the running undo or redo whose records other users changed or
     // deleted since.
     int m_changedMeanwhile = 0;
+    // The rows of the records the running undo or redo has looked for (-1: not shown).
+    std::unordered_map<int, int> m_rowsOfRecords;
 };
