@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QTableView>
 #include <cstring>
+#include <memory>
 
 using namespace BenchSupport;
 
@@ -29,16 +30,10 @@ using FloorTable::Widths;
 struct Rows : GridRowSource
 {
     FloorRows read;
-    QByteArray buffer;
+    GridTable shared;
     int rowCount() const override { return read.rowCount(); }
-    QByteArray bytes() const override { return buffer; }
-    void row(int index, GridSlice *cells, int columns) const override
-    {
-        const int r = read.order[size_t(index)];
-        for (int c = 1; c < columns; ++c)
-            cells[c - 1] = {read.start[size_t(r) * FloorRows::Columns + size_t(fieldOf(c))],
-                            read.length(r, fieldOf(c))};
-    }
+    GridTable table() const override { return shared; }
+    int tableRow(int index) const override { return read.order[size_t(index)]; }
 };
 
 Rows &rows()
@@ -49,7 +44,12 @@ Rows &rows()
         made.read.read(db);
         made.read.sort();
         sqlite3_close(db);
-        made.buffer = QByteArray(made.read.bytes.data(), qsizetype(made.read.bytes.size()));
+        made.shared.bytes = QByteArray(made.read.bytes.data(), qsizetype(made.read.bytes.size()));
+        made.shared.starts = std::make_shared<const std::vector<quint32>>(made.read.start);
+        made.shared.fields = FloorRows::Columns;
+        made.shared.fieldOfColumn.push_back(-1);
+        for (int c = 1; c < 14; ++c)
+            made.shared.fieldOfColumn.push_back(fieldOf(c));
         return made;
     }();
     return r;

@@ -2,8 +2,11 @@
 #include "TestSupport.h"
 #include "UserInput.h"
 #include "components/CGridCtrl.h"
+#include "components/GridModel.h"
+#include "data/DirectoryRows.h"
 #include "platform/Cp1251.h"
 #include "resources/Pictures.h"
+#include "view/GridRows.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -1073,6 +1076,92 @@ private slots:
         for (int r = 1; r <= 5; ++r)
             got << g.CellText(r, 1);
         QCOMPARE(got, QStringList({"100", "10", "9", "2", "0"}));
+    }
+
+    // Rows that replace the grid's show their directory's texts, with the row
+    // marker and a read-only ID, and hold only a reference to their record until
+    // a cell of theirs is written; the directory changed afterwards leaves the
+    // rows shown as they were.
+    void replacedRowsShowTheirRecordsUntilWritten()
+    {
+        Fixture f(0);
+        CGridCtrl &g = *f.grid;
+        const GridStore &store = static_cast<GridModel *>(g.model())->store;
+        auto batchOf = [](const QList<QList<QByteArray>> &records) {
+            DirectoryRows::Batch b;
+            for (const QList<QByteArray> &r : records) {
+                QByteArrayView values[DirectoryRows::Columns];
+                values[0] = r[1];                                     // NAME
+                values[2] = r[2].isEmpty() ? QByteArrayView() : r[2]; // FAK, NULL when empty
+                values[8] = r[0];                                     // ID
+                b.appendRow(values);
+            }
+            b.finish();
+            return b;
+        };
+        DirectoryRows directory;
+        directory.adopt(batchOf({{"1", "Петров", "ФМФ"}, {"2", "Абрамов", ""}, {"3", "Ёлкина", "ИФ"}}));
+        std::vector<int> shown = directory.select({});
+        shown.push_back(-1); // a blank row
+        g.ReplaceRows(GridRows::SelectedRows(directory, shown));
+        auto row = [&](int r) {
+            QStringList out;
+            for (int c = 1; c <= 3; ++c)
+                out << g.CellText(r, c);
+            return out;
+        };
+        QCOMPARE(g.RowCount(), 5);
+        QCOMPARE(g.CellText(0, 2), QStringLiteral("Фамилия Имя Отчество"));
+        // Column 3 shows the faculty, empty for a NULL.
+        QCOMPARE(row(1), QStringList({"2", "Абрамов", ""}));
+        QCOMPARE(row(2), QStringList({"3", "Ёлкина", "ИФ"}));
+        QCOMPARE(row(3), QStringList({"1", "Петров", "ФМФ"}));
+        QCOMPARE(row(4), QStringList({"", "", ""}));
+        for (int r = 1; r <= 4; ++r) {
+            QCOMPARE(g.CellImage(r, 0), 0);
+            QCOMPARE(g.CellState(r, 1), unsigned(GVIS_READONLY));
+            QVERIFY(g.IsCellEditable(r, 2));
+            QCOMPARE(g.CellBackColor(r, 2), CLR_DEFAULT);
+        }
+
+        // Other users' changes to the directory: one record new, one gone.
+        DirectoryRows::Batch fetched = batchOf({{"4", "Иванова", "ФИЯ"}});
+        QCOMPARE(directory.recordsChanged({1, 4}, fetched), 2);
+        QCOMPARE(directory.value(directory.rowOf(4), 0), QByteArrayView("Иванова"));
+        QCOMPARE(row(1), QStringList({"2", "Абрамов", ""}));
+        QCOMPARE(row(2), QStringList({"3", "Ёлкина", "ИФ"}));
+        QCOMPARE(row(3), QStringList({"1", "Петров", "ФМФ"}));
+
+        // A cell written, selected, coloured: only that cell changes.
+        QVERIFY(g.SetCellText(2, 2, QStringLiteral("Ёлкина-Петрова")));
+        QCOMPARE(row(2), QStringList({"3", "Ёлкина-Петрова", "ИФ"}));
+        QCOMPARE(g.CellState(2, 2), unsigned(GVIS_MODIFIED));
+        QCOMPARE(g.CellState(2, 1), unsigned(GVIS_READONLY));
+        QCOMPARE(g.CellImage(2, 0), 0);
+        QVERIFY(g.SetCellSelected(3, 3, true));
+        QVERIFY(g.IsCellSelected(3, 3));
+        QCOMPARE(row(3), QStringList({"1", "Петров", "ФМФ"}));
+        QVERIFY(g.SetCellBackColor(1, 2, BlankRowColor));
+        QCOMPARE(g.CellBackColor(1, 2), BlankRowColor);
+        QCOMPARE(row(1), QStringList({"2", "Абрамов", ""}));
+        QCOMPARE(g.CellBackColor(1, 3), CLR_DEFAULT);
+        QCOMPARE(row(2), QStringList({"3", "Ёлкина-Петрова", "ИФ"}));
+
+        // Many rows take a few bytes each, not a cell's worth for every column.
+        QCOMPARE(directory.select({}).size(), size_t(3));
+        std::vector<int> many;
+        for (int i = 0; i < 3000; ++i)
+            many.push_back(i % directory.rowCount());
+        g.ReplaceRows(GridRows::SelectedRows(directory, many));
+        QCOMPARE(g.RowCount(), 3001);
+        QCOMPARE(g.CellText(3000, 2), QString::fromUtf8(directory.value(many.back(), 0)));
+        QVERIFY2(store.memoryBytes() < 3000 * 32, QByteArray::number(qulonglong(store.memoryBytes())));
+        // Shrunk and grown again, the rows come back empty.
+        g.SetRowCount(2);
+        g.SetRowCount(4);
+        QCOMPARE(row(3), QStringList({"", "", ""}));
+        QCOMPARE(g.CellImage(3, 0), -1);
+        QCOMPARE(g.CellText(1, 2), QString::fromUtf8(directory.value(many.front(), 0)));
     }
 
     void removeRowMovesTheRowsBelowUp()

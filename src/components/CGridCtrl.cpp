@@ -375,7 +375,7 @@ bool CGridCtrl::SetCellText(int row, int col, const QString &text)
         return false;
     GridStore &s = d->store();
     s.setText(row, col, text);
-    s.cell(row, col).state |= GVIS_MODIFIED;
+    s.setState(row, col, s.state(row, col) | GVIS_MODIFIED);
     d->cellChanged(row, col);
     return true;
 }
@@ -394,7 +394,7 @@ bool CGridCtrl::SetCellItem(const CellItem &item)
     if (item.mask & GVIF_TEXT)
         s.setText(item.row, item.col, item.text);
     if (item.mask & GVIF_IMAGE)
-        s.cell(item.row, item.col).image = qint16(std::clamp(item.image, -1, 32767));
+        s.setImage(item.row, item.col, qint16(std::clamp(item.image, -1, 32767)));
     if (item.mask & GVIF_STATE)
         s.setState(item.row, item.col, item.state);
     d->cellChanged(item.row, item.col);
@@ -405,7 +405,7 @@ bool CGridCtrl::GetCellItem(CellItem &item) const
 {
     if (!IsCellInGrid(item.row, item.col))
         return false;
-    const GridCell &c = d->store().cell(item.row, item.col);
+    const GridCell c = d->store().cell(item.row, item.col);
     if (item.mask & GVIF_TEXT)
         item.text = d->store().text(item.row, item.col);
     if (item.mask & GVIF_IMAGE)
@@ -417,7 +417,7 @@ bool CGridCtrl::GetCellItem(CellItem &item) const
 
 unsigned CGridCtrl::CellState(int row, int col) const
 {
-    return IsCellInGrid(row, col) ? d->store().cell(row, col).state : 0u;
+    return IsCellInGrid(row, col) ? d->store().state(row, col) : 0u;
 }
 
 bool CGridCtrl::SetCellState(int row, int col, unsigned state)
@@ -434,14 +434,14 @@ bool CGridCtrl::SetCellState(int row, int col, unsigned state)
 
 quint32 CGridCtrl::CellBackColor(int row, int col) const
 {
-    return IsCellInGrid(row, col) ? d->store().cell(row, col).colour : CLR_DEFAULT;
+    return IsCellInGrid(row, col) ? d->store().colour(row, col) : CLR_DEFAULT;
 }
 
 bool CGridCtrl::SetCellBackColor(int row, int col, quint32 colour)
 {
     if (!IsCellInGrid(row, col))
         return false;
-    d->store().cell(row, col).colour = colour;
+    d->store().setColour(row, col, colour);
     d->cellChanged(row, col);
     return true;
 }
@@ -481,14 +481,14 @@ bool CGridCtrl::SetCellSelected(int row, int col, bool selected)
 
 int CGridCtrl::CellImage(int row, int col) const
 {
-    return IsCellInGrid(row, col) ? d->store().cell(row, col).image : -1;
+    return IsCellInGrid(row, col) ? d->store().image(row, col) : -1;
 }
 
 bool CGridCtrl::SetCellImage(int row, int col, int image)
 {
     if (!IsCellInGrid(row, col))
         return false;
-    d->store().cell(row, col).image = qint16(std::clamp(image, -1, 32767));
+    d->store().setImage(row, col, qint16(std::clamp(image, -1, 32767)));
     d->cellChanged(row, col);
     return true;
 }
@@ -518,7 +518,7 @@ QWidget *CGridCtrl::cellEditor() const
 
 bool CGridCtrl::IsCellEditable(int row, int col) const
 {
-    return d->isDataCell(row, col) && !(d->store().cell(row, col).state & GVIS_READONLY);
+    return d->isDataCell(row, col) && !(d->store().state(row, col) & GVIS_READONLY);
 }
 
 // --- columns ---

@@ -18,8 +18,9 @@ class GridRowSource;
 // an in-place editor, clipboard operations, header-click sorting and printing.
 // Rows and columns count from 0; row 0 and column 0 are the fixed headers.
 //
-// Texts are kept compactly (UTF-8, no object per cell), so that 32766 x 14 cells
-// fill fast and cost little memory.
+// Texts are kept compactly (UTF-8, no object per cell), and rows that replaced the
+// grid's hold only a reference to their row of the source's table until one of
+// their cells is written, so that 32766 x 14 cells fill fast and cost little memory.
 //
 // The owner hears of what the user does through the signals below, sent
 // synchronously while the grid is at work (see there). Changes made through the
@@ -58,7 +59,8 @@ public:
     bool RemoveRow(int row); // the rows below move up
     bool InsertRow(int row); // an empty row there; the rows from it move down
     // Every data and blank row replaced by the source's rows in one step, so that
-    // no emptied grid is ever painted; the texts are not copied (see GridRowSource).
+    // no emptied grid is ever painted; neither the texts nor their places are copied
+    // (see GridRowSource).
     void ReplaceRows(const GridRowSource &source);
 
     // --- cells ---

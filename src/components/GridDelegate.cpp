@@ -18,7 +18,7 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     const int row = index.row() + 1, col = index.column() + 1;
     if (!store.contains(row, col))
         return;
-    const GridCell &cell = store.cell(row, col);
+    const GridCell cell = store.cell(row, col);
     const QPalette &pal = m_grid->palette();
     const Colours &look = colours(pal);
     const QRect r = option.rect;

@@ -57,7 +57,7 @@ void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalI
                           m_grid->palette().color(QPalette::Highlight));
 
     QRect inner = rect.adjusted(5, 0, -5, 0);
-    const GridCell &cell = store.cell(row, col);
+    const GridCell cell = store.cell(row, col);
     if (cell.image >= 0 && size_t(cell.image) < d.images.size()) {
         const QPixmap pm = d.headerImage(cell.image, background, GridLook::headerText(pal));
         const QSize sz = pm.deviceIndependentSize().toSize();

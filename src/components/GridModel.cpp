@@ -128,11 +128,10 @@ void GridModel::replaceRows(const GridRowSource &source)
     const RowSpan shown = shownRows();
     std::vector<char> stays;
     if (shown.first <= shown.last) {
-        const QByteArray bytes = source.bytes();
-        std::vector<GridSlice> slices(size_t(store.columnCount() - 1));
+        const GridTable table = source.table();
         const int kept = std::min(oldModel, newModel);
         for (int r = std::max(shown.first, 0); r <= std::min(shown.last, kept - 1); ++r)
-            stays.push_back(rowStays(r, source, bytes, r, slices) ? 1 : 0);
+            stays.push_back(rowStays(r, table, source.tableRow(r)) ? 1 : 0);
     }
     // The columns stay, so the views keep their column geometry: only the rows
     // beyond the shorter list come or go, and the rows both lists share change text.
@@ -184,26 +183,18 @@ void GridModel::replaceRows(const GridRowSource &source)
     }
 }
 
-bool GridModel::rowStays(int modelRow, const GridRowSource &source, const QByteArray &bytes, int sourceRow,
-                         std::vector<GridSlice> &slices) const
+bool GridModel::rowStays(int modelRow, const GridTable &table, int tableRow) const
 {
     // The cells a replaced row gets: image 0 in column 0, column 1 read-only, and
-    // every text a slice of the source's bytes; nothing selected, no colour.
+    // every text the table's; nothing selected, no colour.
     const int columns = store.columnCount();
-    std::fill(slices.begin(), slices.end(), GridSlice());
-    source.row(sourceRow, slices.data(), columns);
     const int row = modelRow + 1;
     for (int c = 0; c < columns; ++c) {
-        const GridCell &cell = store.cell(row, c);
+        const GridCell cell = store.cell(row, c);
         if (cell.colour != CLR_DEFAULT || cell.image != (c == 0 ? 0 : -1)
             || cell.state != (c == 1 ? unsigned(GVIS_READONLY) : 0u))
             return false;
-        if (c == 0)
-            continue;
-        const GridSlice &slice = slices[size_t(c - 1)];
-        const QByteArrayView now =
-            slice.length > 0 ? QByteArrayView(bytes.constData() + slice.offset, slice.length) : QByteArrayView();
-        if (store.utf8(row, c) != now)
+        if (c > 0 && store.utf8(row, c) != table.text(tableRow, c))
             return false;
     }
     return true;

@@ -46,9 +46,8 @@ private:
     };
     // The model rows on screen, first > last when none.
     RowSpan shownRows() const;
-    // Whether the model row keeps every cell when the source's row replaces it.
-    bool rowStays(int modelRow, const GridRowSource &source, const QByteArray &bytes, int sourceRow,
-                  std::vector<GridSlice> &slices) const;
+    // Whether the model row keeps every cell when the table's row replaces it.
+    bool rowStays(int modelRow, const GridTable &table, int tableRow) const;
     // Any change but a replacement lays out and repaints the whole grid.
     void wholeLayout();
 

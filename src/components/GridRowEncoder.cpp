@@ -78,11 +78,8 @@ void encodeRows(const GridStore &grid, int from, int to, const QByteArray &sep, 
     const int columns = grid.columnCount();
     // Room for every value unquoted; a value in quotes asks for more when it comes.
     qsizetype size = 64 + 16;
-    for (int r = from; r < to; ++r) {
-        size += 2 + qsizetype(columns) * sep.size();
-        for (int c = 2; c < columns; ++c)
-            size += qsizetype(grid.cell(r, c).length);
-    }
+    for (int r = from; r < to; ++r)
+        size += 2 + qsizetype(columns) * sep.size() + grid.rowBytes(r);
     QByteArray &out = part.bytes;
     out = QByteArray(size, Qt::Uninitialized);
     qsizetype used = 0;
@@ -129,11 +126,8 @@ VZ_CP1251_BLOCK_TARGET void encodeRowsInBlocks(const GridStore &grid, int from, 
     const int columns = grid.columnCount();
     const QByteArrayView separator(&sep, 1);
     qsizetype size = 64 + 16;
-    for (int r = from; r < to; ++r) {
-        size += 2 + qsizetype(columns);
-        for (int c = 2; c < columns; ++c)
-            size += qsizetype(grid.cell(r, c).length);
-    }
+    for (int r = from; r < to; ++r)
+        size += 2 + qsizetype(columns) + grid.rowBytes(r);
     QByteArray &out = part.bytes;
     out = QByteArray(size, Qt::Uninitialized);
     char *p = out.data();
@@ -147,11 +141,8 @@ VZ_CP1251_BLOCK_TARGET void encodeRowsInBlocks(const GridStore &grid, int from, 
                 __builtin_prefetch(grid.utf8(r + PrefetchRows, c).data());
         // The cells' own records of the row after that, so that finding those
         // texts' places does not wait for memory either.
-        if (r + 2 * PrefetchRows < to) {
-            const char *record = reinterpret_cast<const char *>(&grid.cell(r + 2 * PrefetchRows, 0));
-            for (size_t at = 0; at < size_t(columns) * sizeof(GridCell); at += 64)
-                __builtin_prefetch(record + at);
-        }
+        if (r + 2 * PrefetchRows < to)
+            grid.prefetch(r + 2 * PrefetchRows);
         for (int c = 2; c < columns; ++c) {
             const QByteArrayView value = grid.utf8(r, c);
             const char *readable = grid.bufferEnd(r, c);

@@ -358,8 +358,11 @@ CvantorZARNESet::LoadState CvantorZARNESet::readDirectory(const std::function<vo
         raise(rc, QString());
     m_writesStoredAsGiven = writesStoredAsGiven(rows);
     // The pages read are in memory now as rows; the connection's copy of them
-    // would only add to what the program holds while the grid is filled.
+    // would only add to what the program holds while the grid is filled. The
+    // pages it gave back lie between blocks still in use, where the allocator
+    // would keep them: they go back to the system.
     sqlite3_db_release_memory(m_db);
+    malloc_trim(0);
     return LoadState::Ready;
 }
 

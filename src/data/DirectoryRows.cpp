@@ -167,7 +167,7 @@ void DirectoryRows::drop()
     m_orderStale = false;
     m_tieById = false;
     m_bytes = QByteArray();
-    std::vector<quint32>().swap(m_offset);
+    m_offsets = std::make_shared<std::vector<quint32>>();
     std::vector<quint16>().swap(m_nulls);
     std::vector<int>().swap(m_ids);
     std::vector<int>().swap(m_byId);
@@ -180,7 +180,8 @@ int DirectoryRows::read(sqlite3_stmt *st, int expectedRows, qint64 expectedBytes
 {
     drop();
     const size_t expected = size_t(std::max(expectedRows, 0));
-    m_offset.reserve(expected * Columns + 1);
+    std::vector<quint32> &offsets = *m_offsets;
+    offsets.reserve(expected * Columns + 1);
     m_nulls.reserve(expected);
     m_ids.reserve(expected);
     // The texts are fewer bytes than the file; pages reserved and never written
@@ -194,7 +195,7 @@ int DirectoryRows::read(sqlite3_stmt *st, int expectedRows, qint64 expectedBytes
         for (int c = 0; c < Columns; ++c) {
             const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
             const int n = sqlite3_column_bytes(st, c);
-            m_offset.push_back(quint32(bytes.size()));
+            offsets.push_back(quint32(bytes.size()));
             if (t)
                 bytes.append(t, n);
             else
@@ -209,7 +210,7 @@ int DirectoryRows::read(sqlite3_stmt *st, int expectedRows, qint64 expectedBytes
         drop();
         return rc;
     }
-    m_offset.push_back(quint32(bytes.size()));
+    offsets.push_back(quint32(bytes.size()));
     indexRows();
     return rc;
 }
@@ -382,7 +383,7 @@ void DirectoryRows::adopt(Batch &&batch)
 {
     drop();
     m_bytes = std::move(batch.bytes);
-    m_offset = std::move(batch.offset);
+    m_offsets = std::make_shared<std::vector<quint32>>(std::move(batch.offset));
     m_nulls = std::move(batch.nulls);
     m_ids = std::move(batch.ids);
     m_tieById = true;
@@ -481,6 +482,7 @@ int DirectoryRows::rebuildWith(const std::vector<int> &wanted, const Batch &fetc
     next.reserve(rows + int(inserted.size()), rows ? m_bytes.size() / rows + 1 : 64);
     std::vector<int> renumbered(size_t(rows), -1);
     QByteArrayView values[Columns];
+    const std::vector<quint32> &offsets = *m_offsets;
     auto take = [&](const Batch &from, int r) {
         for (int f = 0; f < Columns; ++f)
             values[f] = (from.nulls[size_t(r)] & (1u << f)) ? QByteArrayView() : from.value(r, f);
@@ -496,12 +498,12 @@ int DirectoryRows::rebuildWith(const std::vector<int> &wanted, const Batch &fetc
         }
         // A row's values lie together: copied at once.
         const size_t first = size_t(r) * Columns;
-        const quint32 from = m_offset[first];
-        const quint32 to = m_offset[first + Columns];
+        const quint32 from = offsets[first];
+        const quint32 to = offsets[first + Columns];
         const quint32 at = quint32(next.bytes.size());
         next.bytes.append(m_bytes.constData() + from, to - from);
         for (int f = 0; f < Columns; ++f)
-            next.offset.push_back(m_offset[first + size_t(f)] - from + at);
+            next.offset.push_back(offsets[first + size_t(f)] - from + at);
         next.nulls.push_back(m_nulls[size_t(r)]);
         next.ids.push_back(m_ids[size_t(r)]);
     }
@@ -524,7 +526,7 @@ int DirectoryRows::rebuildWith(const std::vector<int> &wanted, const Batch &fetc
     }
 
     m_bytes = std::move(next.bytes);
-    m_offset = std::move(next.offset);
+    m_offsets = std::make_shared<std::vector<quint32>>(std::move(next.offset));
     m_nulls = std::move(next.nulls);
     m_ids = std::move(next.ids);
     // Kept rows keep their IDs and so their order by ID; new ones are put in.
@@ -602,8 +604,9 @@ void DirectoryRows::appendInPlace(const Batch &fetched, int from)
 {
     // A row of empty slices at the end of the buffer, its values patched in.
     const int row = rowCount();
-    const quint32 end = m_offset.back();
-    m_offset.insert(m_offset.end(), Columns, end);
+    std::vector<quint32> &offsets = offsetsToWrite();
+    const quint32 end = offsets.back();
+    offsets.insert(offsets.end(), Columns, end);
     m_nulls.push_back(quint16((1u << Columns) - 1));
     m_ids.push_back(fetched.ids[size_t(from)]);
     const auto at = std::lower_bound(m_byId.begin(), m_byId.end(), m_ids.back(),
@@ -645,7 +648,8 @@ void DirectoryRows::removeInPlace(int row)
         for (int f = 0; f < Columns; ++f)
             m_patched.erase(size_t(last) * Columns + size_t(f));
     }
-    m_offset.resize(m_offset.size() - Columns);
+    std::vector<quint32> &offsets = offsetsToWrite();
+    offsets.resize(offsets.size() - Columns);
     m_nulls.pop_back();
     m_ids.pop_back();
 }
@@ -709,6 +713,13 @@ void DirectoryRows::fieldWritten(int id, int field, QByteArrayView value)
         m_orderStale = true;
 }
 
+std::vector<quint32> &DirectoryRows::offsetsToWrite()
+{
+    if (m_offsets.use_count() > 1)
+        m_offsets = std::make_shared<std::vector<quint32>>(*m_offsets);
+    return *m_offsets;
+}
+
 void DirectoryRows::applyPatches()
 {
     // The grid may still refer to the old buffer; the new one is made beside it.
@@ -719,7 +730,7 @@ void DirectoryRows::applyPatches()
     bytes.reserve(m_bytes.size() + more);
     const int rows = rowCount();
     std::vector<quint32> offsets;
-    offsets.reserve(m_offset.size());
+    offsets.reserve(m_offsets->size());
     for (int r = 0; r < rows; ++r) {
         for (int f = 0; f < Columns; ++f) {
             const size_t i = size_t(r) * Columns + size_t(f);
@@ -732,7 +743,7 @@ void DirectoryRows::applyPatches()
         }
     }
     offsets.push_back(quint32(bytes.size()));
-    m_offset.swap(offsets);
+    m_offsets = std::make_shared<std::vector<quint32>>(std::move(offsets));
     m_patched.clear();
     m_bytes = bytes;
 }
@@ -840,6 +851,6 @@ std::vector<int> DirectoryRows::select(const DirectoryQuery &query)
 
 size_t DirectoryRows::memoryBytes() const
 {
-    return size_t(m_bytes.capacity()) + m_offset.capacity() * sizeof(quint32) + m_nulls.capacity() * sizeof(quint16)
+    return size_t(m_bytes.capacity()) + m_offsets->capacity() * sizeof(quint32) + m_nulls.capacity() * sizeof(quint16)
            + (m_ids.capacity() + m_byId.capacity() + m_order.capacity()) * sizeof(int);
 }

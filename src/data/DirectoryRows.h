@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -111,16 +112,20 @@ public:
     // The buffer the values are slices of; valid values satisfy
     // value(row, f).data() == bytes().constData() + offset(row, f).
     const QByteArray &bytes() const { return m_bytes; }
-    quint32 offset(int row, int field) const { return m_offset[size_t(row) * Columns + size_t(field)]; }
+    quint32 offset(int row, int field) const { return (*m_offsets)[size_t(row) * Columns + size_t(field)]; }
     // -1 for a NULL.
     qint32 length(int row, int field) const
     {
         if (m_nulls[size_t(row)] & (1u << field))
             return -1;
         const size_t i = size_t(row) * Columns + size_t(field);
-        return qint32(m_offset[i + 1] - m_offset[i]);
+        const std::vector<quint32> &o = *m_offsets;
+        return qint32(o[i + 1] - o[i]);
     }
     int id(int row) const { return m_ids[size_t(row)]; }
+    // The starts of the values, offset() of every field of every row and the end
+    // of the last: a view that the copy never writes, to be held as long as wanted.
+    std::shared_ptr<const std::vector<quint32>> sharedOffsets() const { return m_offsets; }
 
     // Keeps the copy exact after the recordset stored `value` in one field of the
     // record `id`.
@@ -136,6 +141,8 @@ private:
     bool before(int a, QByteArrayView keyA, int b, QByteArrayView keyB) const;
     bool sameRow(int row, const Batch &batch, int other) const;
     void applyPatches();
+    // The starts to change in place: a copy of them when others hold them too.
+    std::vector<quint32> &offsetsToWrite();
     int rowOfId(int id) const;
     // The two ways of recordsChanged: a few records where they lie, or the
     // whole copy made again with the changed ones.
@@ -164,11 +171,13 @@ private:
     bool m_orderStale = false;
     bool m_tieById = false; // rows of identical names: by ID (a server's rows), or in the table's order
     QByteArray m_bytes;
-    std::vector<quint32> m_offset; // rows x Columns + 1: a value ends where the next begins
-    std::vector<quint16> m_nulls;  // per row, a bit for each NULL field
-    std::vector<int> m_ids;        // per row, the value of ID
-    std::vector<int> m_byId;       // rows in ascending ID
-    std::vector<int> m_order;      // rows in the loading's order
+    // rows x Columns + 1: a value ends where the next begins. Shared with the grid,
+    // which shows rows of it: written only while nobody else holds it, else copied.
+    std::shared_ptr<std::vector<quint32>> m_offsets = std::make_shared<std::vector<quint32>>();
+    std::vector<quint16> m_nulls; // per row, a bit for each NULL field
+    std::vector<int> m_ids;       // per row, the value of ID
+    std::vector<int> m_byId;      // rows in ascending ID
+    std::vector<int> m_order;     // rows in the loading's order
     // Values written since the reading, by row * Columns + field; folded into the
     // buffer at the next selection.
     std::unordered_map<size_t, QByteArray> m_patched;

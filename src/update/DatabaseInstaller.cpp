@@ -746,9 +746,12 @@ void DatabaseInstaller::rollBack()
 void DatabaseInstaller::recoverInterrupted(const QString &programFolder)
 {
     const QString folder = QDir::cleanPath(QFileInfo(programFolder).absoluteFilePath());
-    const QStringList stale =
-        QDir(folder).entryList({StagingPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString &name : stale) {
+    // The names are compared plainly: a name filter would bring in the regular
+    // expression engine at every start for this one prefix.
+    const QStringList folders = QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : folders) {
+        if (!name.startsWith(StagingPrefix))
+            continue;
         const QString staging = folder + QLatin1Char('/') + name;
         if (!isRealDir(staging))
             continue;

@@ -180,7 +180,7 @@ void CvantorZARNEView::OnInitialUpdate()
     });
     connect(&m_grid, &CGridCtrl::cellRightClicked, this, &CvantorZARNEView::onGridRightClick);
     // Header-click sorting compares keys made once per sort, not texts.
-    connect(&m_grid, &CGridCtrl::sortStarting, this, [this](int col) { m_headerSort.begin(col, m_grid.RowCount()); });
+    connect(&m_grid, &CGridCtrl::sortStarting, this, [this](int col) { m_headerSort.begin(m_grid, col); });
     m_grid.SetCompareFunction([this](const CGridCtrl &g, int col, int a, int b) {
         return m_headerSort.compare(g, col, a, b, [this](int row) { return isBlankRow(row); });
     });

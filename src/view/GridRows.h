@@ -4,6 +4,8 @@
 #include "data/DirectoryRows.h"
 #include "data/DirectoryStore.h"
 
+#include <iterator>
+#include <memory>
 #include <vector>
 
 // The directory's rows as the grid shows them: column 0 the row marker, column 1
@@ -19,6 +21,19 @@ inline constexpr DirectoryStore::Field FieldOf[ColumnCount] = {
     DirectoryStore::ADUCATION, DirectoryStore::DATA_BORN, DirectoryStore::TELEPHONE, DirectoryStore::EMAIL,
     DirectoryStore::URL,       DirectoryStore::COMMENT};
 
+// The directory in memory as a table of the grid's columns: column 0 shows no
+// field, column 1 the ID, then the fields in the grid's order.
+inline GridTable TableOf(const QByteArray &bytes, std::shared_ptr<const std::vector<quint32>> starts)
+{
+    GridTable t;
+    t.bytes = bytes;
+    t.starts = std::move(starts);
+    t.fields = DirectoryRows::Columns;
+    t.fieldOfColumn.assign(std::begin(FieldOf), std::end(FieldOf));
+    t.fieldOfColumn[0] = -1;
+    return t;
+}
+
 // Selected rows of the directory in memory; a row of -1 is a blank row, whose
 // cells stay empty.
 class SelectedRows : public GridRowSource
@@ -26,15 +41,8 @@ class SelectedRows : public GridRowSource
 public:
     SelectedRows(const DirectoryRows &rows, const std::vector<int> &selected) : m_rows(rows), m_selected(selected) {}
     int rowCount() const override { return int(m_selected.size()); }
-    QByteArray bytes() const override { return m_rows.bytes(); }
-    void row(int index, GridSlice *cells, int columns) const override
-    {
-        const int r = m_selected[size_t(index)];
-        if (r < 0)
-            return;
-        for (int c = 1; c < columns && c < ColumnCount; ++c)
-            cells[c - 1] = {m_rows.offset(r, FieldOf[c]), m_rows.length(r, FieldOf[c])};
-    }
+    GridTable table() const override { return TableOf(m_rows.bytes(), m_rows.sharedOffsets()); }
+    int tableRow(int index) const override { return m_selected[size_t(index)]; }
 
 private:
     const DirectoryRows &m_rows;
@@ -47,17 +55,12 @@ class BatchRows : public GridRowSource
 public:
     explicit BatchRows(const DirectoryRows::Batch &batch) : m_batch(batch) {}
     int rowCount() const override { return m_batch.rowCount(); }
-    QByteArray bytes() const override { return m_batch.bytes; }
-    void row(int index, GridSlice *cells, int columns) const override
+    // The grid keeps the starts beyond the batch's life: a copy of them.
+    GridTable table() const override
     {
-        const size_t first = size_t(index) * DirectoryRows::Columns;
-        for (int c = 1; c < columns && c < ColumnCount; ++c) {
-            const int f = FieldOf[c];
-            const quint32 begin = m_batch.offset[first + size_t(f)];
-            const bool null = m_batch.nulls[size_t(index)] & (1u << f);
-            cells[c - 1] = {begin, null ? -1 : qint32(m_batch.offset[first + size_t(f) + 1] - begin)};
-        }
+        return TableOf(m_batch.bytes, std::make_shared<const std::vector<quint32>>(m_batch.offset));
     }
+    int tableRow(int index) const override { return index; }
 
 private:
     const DirectoryRows::Batch &m_batch;

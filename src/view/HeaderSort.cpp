@@ -5,6 +5,8 @@
 #include "platform/Cp1251.h"
 #include "platform/Utf8.h"
 
+#include <algorithm>
+
 QByteArray HeaderSort::SortKey(QByteArrayView utf8)
 {
     qsizetype end = utf8.size();
@@ -52,20 +54,16 @@ int HeaderSort::CompareTexts(const QString &a, const QString &b)
     return CompareSortKeys(SortKey(a), SortKey(b));
 }
 
-void HeaderSort::begin(int col, int rows)
+void HeaderSort::begin(const CGridCtrl &grid, int col)
 {
-    m_keys.assign(size_t(rows), QByteArray());
-    m_made.assign(size_t(rows), false);
+    // Every row's key is made before the comparisons, the rows in their order:
+    // reading the cells one after another lets the memory's answers overlap,
+    // where keys made as the comparisons ask for them would wait for each in turn.
+    const int rows = grid.RowCount();
+    m_keys.assign(size_t(std::max(rows, 0)), QByteArray());
+    for (int r = 1; r < rows; ++r)
+        m_keys[size_t(r)] = SortKey(grid.CellUtf8(r, col));
     m_column = col;
-}
-
-const QByteArray &HeaderSort::keyOf(const CGridCtrl &grid, int row)
-{
-    if (!m_made[size_t(row)]) {
-        m_keys[size_t(row)] = SortKey(grid.CellUtf8(row, m_column));
-        m_made[size_t(row)] = true;
-    }
-    return m_keys[size_t(row)];
 }
 
 int HeaderSort::compare(const CGridCtrl &grid, int col, int a, int b, const std::function<bool(int)> &isBlank)
@@ -81,5 +79,5 @@ int HeaderSort::compare(const CGridCtrl &grid, int col, int a, int b, const std:
     }
     if (col != m_column || size_t(qMax(a, b)) >= m_keys.size())
         return CompareTexts(grid.CellText(a, col), grid.CellText(b, col));
-    return CompareSortKeys(keyOf(grid, a), keyOf(grid, b));
+    return CompareSortKeys(m_keys[size_t(a)], m_keys[size_t(b)]);
 }

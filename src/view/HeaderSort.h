@@ -21,16 +21,13 @@ public:
     static int CompareSortKeys(const QByteArray &a, const QByteArray &b);
     static int CompareTexts(const QString &a, const QString &b);
 
-    // A sort of column `col` over `rows` rows begins: the keys made for the last
-    // one go.
-    void begin(int col, int rows);
+    // A sort of the grid's column `col` begins: the keys of its rows are made,
+    // those of the last sort go.
+    void begin(const CGridCtrl &grid, int col);
     // The grid's comparison of rows a and b in column col; `isBlank` tells blank rows.
     int compare(const CGridCtrl &grid, int col, int a, int b, const std::function<bool(int)> &isBlank);
 
 private:
-    const QByteArray &keyOf(const CGridCtrl &grid, int row);
-
     std::vector<QByteArray> m_keys;
-    std::vector<bool> m_made;
     int m_column = -1;
 };

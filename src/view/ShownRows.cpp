@@ -1,6 +1,7 @@
 #include "ShownRows.h"
 
 #include "CvantorZARNEView.h"
+#include "GridRows.h"
 
 #include "components/CGridCtrl.h"
 #include "components/GridModel.h"
@@ -17,31 +18,6 @@
 #include <unordered_map>
 
 namespace {
-
-// The rows of the directory in memory as the grid shows them (a row of -1 is a
-// blank row, its cells empty): column 1 the ID, then the fields.
-class RowsInMemory : public GridRowSource
-{
-public:
-    RowsInMemory(const DirectoryRows &rows, const std::vector<int> &shown) : m_rows(rows), m_shown(shown) {}
-    int rowCount() const override { return int(m_shown.size()); }
-    QByteArray bytes() const override { return m_rows.bytes(); }
-    void row(int index, GridSlice *cells, int columns) const override
-    {
-        const int r = m_shown[size_t(index)];
-        if (r < 0)
-            return;
-        cells[0] = {m_rows.offset(r, DirectoryStore::ID), m_rows.length(r, DirectoryStore::ID)};
-        for (int c = 2; c < columns && c < CvantorZARNEView::ColumnCount; ++c) {
-            const int f = DirectoryStore::fieldForGridColumn(c);
-            cells[c - 1] = {m_rows.offset(r, f), m_rows.length(r, f)};
-        }
-    }
-
-private:
-    const DirectoryRows &m_rows;
-    const std::vector<int> &m_shown;
-};
 
 QByteArray sortKey(QByteArrayView name)
 {
@@ -415,7 +391,7 @@ int ShownRows::refreshRows()
         return -1;
     const Kept kept = keep();
     const std::vector<int> rows = rowsNow(kept);
-    m_grid.ReplaceRows(RowsInMemory(directory, rows));
+    m_grid.ReplaceRows(GridRows::SelectedRows(directory, rows));
     int records = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (rows[i] < 0)
