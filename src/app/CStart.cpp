@@ -22,7 +22,6 @@ CStart::CStart(QWidget *owner)
         r.moveCenter(screen->availableGeometry().center());
         move(r.topLeft());
     }
-    m_picture = Pictures::bitmap(PictureId, devicePixelRatioF());
 }
 
 CStart::~CStart() = default;
@@ -30,8 +29,11 @@ CStart::~CStart() = default;
 void CStart::paintEvent(QPaintEvent *event)
 {
     {
+        // Read for each paint and let go: the window is painted once or twice in
+        // its second of life, and the grid's first screen comes while it is up.
+        const QImage picture = Pictures::uncachedBitmap(PictureId, devicePixelRatioF());
         QPainter p(this);
-        p.drawPixmap(0, 0, m_picture);
+        p.drawImage(0, 0, picture);
     }
     QDialog::paintEvent(event);
     if (!m_painted) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPixmap>
 
 // The splash window: the start-up picture on a frameless window centred on the
 // screen, shown while the directory loads. Enter and Esc do not close it; its
@@ -31,6 +30,5 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QPixmap m_picture;
     bool m_painted = false;
 };

@@ -70,13 +70,12 @@ void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalI
     if (horizontal && d.sortColumn == col)
         inner.setRight(inner.right() - 12);
     if (!text.isEmpty() && inner.width() > 0) {
-        QFont f = painter->font();
-        if (horizontal)
-            f.setWeight(QFont::DemiBold);
-        painter->setFont(f);
+        // In the window's own face: the header's ground sets the titles apart, and a
+        // bold face would be read from a font file of its own at every start for
+        // them alone.
         painter->setPen(GridLook::headerText(pal));
         painter->drawText(inner, Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetrics(f).elidedText(text, Qt::ElideRight, inner.width()));
+                          painter->fontMetrics().elidedText(text, Qt::ElideRight, inner.width()));
     }
     if (horizontal && d.sortColumn == col && rect.width() > 16) {
         // A small triangle: up for ascending, down for descending.

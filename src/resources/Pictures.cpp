@@ -372,6 +372,13 @@ QPixmap bitmap(int id, qreal devicePixelRatio)
     return cached(QStringLiteral("bitmap %1@%2").arg(id).arg(ratio), [&] { return renderBitmap(id, ratio); });
 }
 
+QImage uncachedBitmap(int id, qreal devicePixelRatio)
+{
+    if (bitmapSize(id).isEmpty())
+        return {};
+    return renderBitmap(id, normalisedRatio(devicePixelRatio));
+}
+
 QIcon appIcon()
 {
     // Small sizes have drawings of their own, on whole pixels; the 22 is the 24

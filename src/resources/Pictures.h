@@ -33,6 +33,9 @@ QPixmap bitmap(int id);
 // The same picture for a screen of the given device pixel ratio: bitmapSize(id) ×
 // ratio pixels, with that ratio set, so it paints at the logical size.
 QPixmap bitmap(int id, qreal devicePixelRatio);
+// The same picture, not kept once given: for a picture shown once, for a moment
+// (the start-up picture is most of a megabyte).
+QImage uncachedBitmap(int id, qreal devicePixelRatio);
 
 // The application icon, 16 to 256 pixels (16 and 32 are drawn for their size).
 QIcon appIcon();

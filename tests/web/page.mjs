@@ -143,9 +143,12 @@ try {
             {timeout: 10000}, cfg.cases[0].names[0]);
         // Clicked inside the page in one step: the list may be drawn again (an
         // answer or a change arriving) between finding the link and a click sent
-        // from outside.
-        await Promise.all([page.waitForNavigation(),
-            page.evaluate(() => document.querySelector('#results .card h2 a').click())]);
+        // from outside. The record's page is waited for by its address: the
+        // search page's own address changes as it is typed in, which counts as a
+        // navigation too.
+        await page.evaluate(() => document.querySelector('#results .card h2 a').click());
+        await page.waitForFunction(() => /\/record\/\d+$/.test(location.pathname) && document.querySelector('h1'),
+            {timeout: 10000});
         assert(/\/record\/\d+$/.test(page.url()), 'at ' + page.url());
         const title = await page.$eval('h1', (h) => h.textContent);
         assert(title === cfg.cases[0].names[0], 'the record page shows ' + title);
