@@ -2,6 +2,7 @@
 
 #include "CommandIds.h"
 #include "PaletteIconEngine.h"
+#include "platform/SvgRendering.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -16,7 +17,6 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOption>
-#include <QSvgRenderer>
 #include <QtGlobal>
 
 #include <cmath>
@@ -164,15 +164,8 @@ QImage render(const QString &file, QSize logical, qreal ratio, const QRectF &are
     }
     image = QImage(device, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    QSvgRenderer renderer(drawing);
-    if (renderer.isValid()) {
-        if (!area.isEmpty())
-            renderer.setViewBox(area);
-        QPainter p(&image);
-        renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(device)));
-        p.end();
+    if (SvgRendering::render(drawing, area, &image))
         writeCached(cached, image);
-    }
     image.setDevicePixelRatio(ratio);
     return image;
 }
