@@ -82,6 +82,18 @@ class TestWeb : public QObject
         return path;
     }
 
+    // A throwaway cluster holding the fixture's directory, and vzweb serving it:
+    // empty when both run, else what went wrong.
+    QString startOnServer(PgCluster &cluster, WebServerProcess &web)
+    {
+        if (!cluster.start() || !cluster.createDatabase())
+            return cluster.error();
+        QString error;
+        if (!ServerDirectory::copyFile(m_fixture, cluster.uri(), &error))
+            return error;
+        return web.start(cluster.uri()) ? QString() : web.log();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -478,12 +490,9 @@ private slots:
     void server()
     {
         PgCluster cluster;
-        QVERIFY2(cluster.start(), qPrintable(cluster.error()));
-        QVERIFY2(cluster.createDatabase(), qPrintable(cluster.error()));
-        QString error;
-        QVERIFY2(ServerDirectory::copyFile(m_fixture, cluster.uri(), &error), qPrintable(error));
         WebServerProcess web;
-        QVERIFY2(web.start(cluster.uri()), qPrintable(web.log()));
+        const QString failed = startOnServer(cluster, web);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         QCOMPARE(webIds(web.port(), QStringLiteral("Ив")), webIds(m_web.port(), QStringLiteral("Ив")));
         QCOMPARE(webIds(web.port(), QStringLiteral("ё")), webIds(m_web.port(), QStringLiteral("ё")));
         QCOMPARE(get(web.port(), "/api/record/3").body, get(m_web.port(), "/api/record/3").body);
@@ -526,12 +535,9 @@ private slots:
     void serverRestarted()
     {
         PgCluster cluster;
-        QVERIFY2(cluster.start(), qPrintable(cluster.error()));
-        QVERIFY2(cluster.createDatabase(), qPrintable(cluster.error()));
-        QString error;
-        QVERIFY2(ServerDirectory::copyFile(m_fixture, cluster.uri(), &error), qPrintable(error));
         WebServerProcess web;
-        QVERIFY2(web.start(cluster.uri()), qPrintable(web.log()));
+        const QString failed = startOnServer(cluster, web);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         const QList<int> before = webIds(web.port(), QStringLiteral("Ив"));
         QVERIFY(before.size() > 1);
         const QByteArray record = get(web.port(), "/api/record/3").body;
