@@ -40,7 +40,7 @@ for f in bin/vantorZARNE share/vantorZARNE/vzdb.mdb share/vantorZARNE/vzhelp/100
     [ -s "$prefix/$f" ] || { echo "not installed: $f" >&2; fail=1; }
 done
 # The modules loaded at their first use.
-for m in vznet vzprint; do
+for m in vznet vzprint vzsvg; do
     compgen -G "$prefix/lib*/vantorZARNE/*$m*" >/dev/null || { echo "module not installed: $m" >&2; fail=1; }
 done
 # Installed without debugging symbols.
