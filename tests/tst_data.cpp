@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <QSet>
@@ -565,6 +566,22 @@ private slots:
             QVERIFY2(e.message().contains(QStringLiteral("занята")), qPrintable(e.message()));
         }
         QVERIFY(!other.IsConnectionOpen());
+        {
+            // Found held by the first read: said once, after one wait, not two.
+            CvantorZARNESet starting;
+            starting.basePath = file.chopped(4);
+            starting.beginFirstRead();
+            QElapsedTimer waited;
+            waited.start();
+            try {
+                starting.connectStore();
+                QFAIL("the first connection got the exclusively held file");
+            } catch (const DataSourceError &e) {
+                QVERIFY2(e.message().contains(QStringLiteral("занята")), qPrintable(e.message()));
+            }
+            QVERIFY2(waited.elapsed() < 3500, qPrintable(QString::number(waited.elapsed())));
+            QVERIFY(!starting.IsConnectionOpen());
+        }
         holder.CloseConnection();
 
         // Another program that only reads the file for a moment is waited for.

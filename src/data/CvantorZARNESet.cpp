@@ -77,10 +77,19 @@ void CvantorZARNESet::beginFirstRead()
     CvantorZARNESet *set = m_firstRead.get();
     const QString file = QFileInfo(fileToConnect()).absoluteFilePath();
     m_firstReadThread = std::thread([set, file] {
-        // Whatever fails here fails again on the usual way, which says why.
+        set->m_file = file;
         try {
-            if (set->tryConnect(file) == FileState::Ok)
-                set->readDirectory({});
+            if (set->tryConnect(file) != FileState::Ok)
+                return;
+        } catch (const DataSourceError &) {
+            // A file held by another program was waited for already: the first
+            // connection says so without waiting again.
+            set->m_firstReadError = std::current_exception();
+            return;
+        }
+        // Whatever fails from here fails again on the usual way, which says why.
+        try {
+            set->readDirectory({});
         } catch (...) {
             set->CloseConnection();
         }
@@ -88,13 +97,16 @@ void CvantorZARNESet::beginFirstRead()
     });
 }
 
-void CvantorZARNESet::settleFirstRead()
+void CvantorZARNESet::settleFirstRead(bool raise)
 {
     if (!m_firstReadThread.joinable())
         return;
     m_firstReadThread.join();
     const std::unique_ptr<CvantorZARNESet> read = std::move(m_firstRead);
-    if (m_db || !read->m_db || read->m_file != QFileInfo(fileToConnect()).absoluteFilePath())
+    const bool sameFile = read->m_file == QFileInfo(fileToConnect()).absoluteFilePath();
+    if (raise && !m_db && sameFile && read->m_firstReadError)
+        std::rethrow_exception(read->m_firstReadError);
+    if (m_db || !read->m_db || !sameFile)
         return;
     struct stat info;
     if (::stat(QFile::encodeName(read->m_file).constData(), &info) != 0 || quint64(info.st_dev) != read->m_fileDevice
@@ -221,7 +233,7 @@ void CvantorZARNESet::setDatabaseFile(const QString &file)
 
 bool CvantorZARNESet::OpenConnection()
 {
-    settleFirstRead();
+    settleFirstRead(true);
     if (m_db)
         return true;
     QString file = fileToConnect();
@@ -241,7 +253,7 @@ bool CvantorZARNESet::OpenConnection()
 
 void CvantorZARNESet::CloseConnection()
 {
-    settleFirstRead();
+    settleFirstRead(false);
     Close();
     // Without the exclusive connection the copy in memory is nobody's guarantee.
     m_directory.drop();

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariantList>
 #include <array>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -146,8 +147,9 @@ private:
     explicit CvantorZARNESet(FirstReadTag) {}
     // Waits for the first read, and takes its connection and rows over when they
     // are of the file a connection would open now, still in place; closes them
-    // otherwise.
-    void settleFirstRead();
+    // otherwise. With `raise`, a file the first read found held by another
+    // program raises what it raised there.
+    void settleFirstRead(bool raise);
     enum class FileState { Ok, Missing, NotADatabase };
     // Raise DataSourceError for a text too long to store and for a grid column
     // that shows no field.
@@ -228,4 +230,5 @@ private:
     // until the thread has been joined.
     std::unique_ptr<CvantorZARNESet> m_firstRead;
     std::thread m_firstReadThread;
+    std::exception_ptr m_firstReadError; // in the first read's own set
 };
