@@ -37,11 +37,11 @@ GridCell &GridStore::writable(int row, int col)
             p.setBlock(quint32(m_cells.size() / size_t(std::max(m_columns, 1))));
             m_cells.resize(m_cells.size() + size_t(m_columns));
         }
-        GridCell *c = m_cells.data() + size_t(p.block()) * size_t(m_columns);
+        GridCell *c = blockCells(p);
         for (int i = 0; i < m_columns; ++i)
             c[i] = tableCell(source, i);
     }
-    return m_cells[size_t(p.block()) * size_t(m_columns) + size_t(col)];
+    return blockCells(p)[col];
 }
 
 qsizetype GridStore::rowBytes(int row) const
@@ -49,7 +49,7 @@ qsizetype GridStore::rowBytes(int row) const
     const Physical &p = m_physical[m_rows[size_t(row)]];
     if (p.hasBlock()) {
         qsizetype n = 0;
-        const GridCell *c = m_cells.data() + size_t(p.block()) * size_t(m_columns);
+        const GridCell *c = blockCells(p);
         for (int i = 0; i < m_columns; ++i)
             n += qsizetype(c[i].length);
         return n;
@@ -65,7 +65,7 @@ void GridStore::prefetch(int row) const
 {
     const Physical &p = m_physical[m_rows[size_t(row)]];
     if (p.hasBlock()) {
-        const char *record = reinterpret_cast<const char *>(m_cells.data() + size_t(p.block()) * size_t(m_columns));
+        const char *record = reinterpret_cast<const char *>(blockCells(p));
         for (size_t at = 0; at < size_t(m_columns) * sizeof(GridCell); at += 64)
             __builtin_prefetch(record + at);
     } else if (p.source() < BlankRow) {
@@ -152,7 +152,7 @@ void GridStore::releaseRow(quint32 physical)
 {
     Physical &p = m_physical[physical];
     if (p.hasBlock()) {
-        GridCell *c = m_cells.data() + size_t(p.block()) * size_t(m_columns);
+        GridCell *c = blockCells(p);
         for (int i = 0; i < m_columns; ++i) {
             if (!c[i].shared)
                 m_garbage += c[i].length;
@@ -382,7 +382,7 @@ void GridStore::dropTableIfUnused()
                 return;
             continue;
         }
-        const GridCell *c = m_cells.data() + size_t(p.block()) * size_t(m_columns);
+        const GridCell *c = blockCells(p);
         for (int i = 0; i < m_columns; ++i)
             if (c[i].shared)
                 return;
@@ -402,7 +402,7 @@ void GridStore::compact()
         if (!p.hasBlock())
             continue;
         ++blocks;
-        const GridCell *c = m_cells.data() + size_t(p.block()) * size_t(m_columns);
+        const GridCell *c = blockCells(p);
         for (int i = 0; i < m_columns; ++i)
             if (!c[i].shared)
                 live += c[i].length;

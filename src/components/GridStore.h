@@ -39,7 +39,7 @@ public:
     {
         const Physical &p = m_physical[m_rows[size_t(row)]];
         if (p.hasBlock())
-            return m_cells[size_t(p.block()) * size_t(m_columns) + size_t(col)];
+            return blockCells(p)[col];
         return tableCell(p.source(), col);
     }
 
@@ -47,26 +47,24 @@ public:
     quint8 state(int row, int col) const
     {
         const Physical &p = m_physical[m_rows[size_t(row)]];
-        return p.hasBlock() ? m_cells[size_t(p.block()) * size_t(m_columns) + size_t(col)].state
-                            : tableState(p.source(), col);
+        return p.hasBlock() ? blockCells(p)[col].state : tableState(p.source(), col);
     }
     quint32 colour(int row, int col) const
     {
         const Physical &p = m_physical[m_rows[size_t(row)]];
-        return p.hasBlock() ? m_cells[size_t(p.block()) * size_t(m_columns) + size_t(col)].colour : CLR_DEFAULT;
+        return p.hasBlock() ? blockCells(p)[col].colour : CLR_DEFAULT;
     }
     qint16 image(int row, int col) const
     {
         const Physical &p = m_physical[m_rows[size_t(row)]];
-        return p.hasBlock() ? m_cells[size_t(p.block()) * size_t(m_columns) + size_t(col)].image
-                            : tableImage(p.source(), col);
+        return p.hasBlock() ? blockCells(p)[col].image : tableImage(p.source(), col);
     }
 
     QByteArrayView utf8(int row, int col) const
     {
         const Physical &p = m_physical[m_rows[size_t(row)]];
         if (p.hasBlock()) {
-            const GridCell &c = m_cells[size_t(p.block()) * size_t(m_columns) + size_t(col)];
+            const GridCell &c = blockCells(p)[col];
             return QByteArrayView(base(c) + c.offset, qsizetype(c.length));
         }
         const int f = m_fieldOf[size_t(col)];
@@ -81,7 +79,7 @@ public:
     {
         const Physical &p = m_physical[m_rows[size_t(row)]];
         if (p.hasBlock())
-            return m_cells[size_t(p.block()) * size_t(m_columns) + size_t(col)].shared ? sharedEnd() : ownEnd();
+            return blockCells(p)[col].shared ? sharedEnd() : ownEnd();
         return p.source() >= BlankRow || m_fieldOf[size_t(col)] < 0 ? NoText : sharedEnd();
     }
     QString text(int row, int col) const
@@ -137,6 +135,12 @@ private:
         void setBlock(quint32 block) { value = block | BlockBit; }
     };
 
+    // The cells of a row that has a block of its own.
+    const GridCell *blockCells(const Physical &p) const
+    {
+        return m_cells.data() + size_t(p.block()) * size_t(m_columns);
+    }
+    GridCell *blockCells(const Physical &p) { return m_cells.data() + size_t(p.block()) * size_t(m_columns); }
     const char *base(const GridCell &c) const { return c.shared ? m_shared.constData() : m_text.data(); }
     const char *sharedEnd() const { return m_shared.constData() + m_shared.size(); }
     const char *ownEnd() const { return m_text.data() + m_text.size(); }

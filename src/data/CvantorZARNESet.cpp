@@ -93,7 +93,6 @@ void CvantorZARNESet::beginFirstRead()
         } catch (...) {
             set->CloseConnection();
         }
-        malloc_trim(0);
     });
 }
 
